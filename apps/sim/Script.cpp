@@ -1,0 +1,378 @@
+#include "apps/sim/Script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "board/BallController.h"
+#include "board/UserController.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "progress/DataManagerController.h"
+
+namespace tp {
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size()) break;
+    size_t j = i;
+    if (line[i] == '"') {  // a quoted text keeps its spaces; the quotes stay on the word
+      j = line.find('"', i + 1);
+      j = j == std::string_view::npos ? line.size() : j + 1;
+    } else {
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+    }
+    out.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+std::optional<long long> Int(std::string_view w) {
+  long long v = 0;
+  auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  if (ec != std::errc{} || end != w.data() + w.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> Number(std::string_view w) {
+  // from_chars for floating point is missing from some standard libraries: parse by hand.
+  std::string s(w);
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string Num(double v) {
+  if (std::fabs(v) < 5e-5) v = 0;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  std::string s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+// The on-screen control bound to the handler, if it is shown.
+Button* ShownButton(Scene& scene, std::string_view handler) {
+  Button* found = nullptr;
+  scene.ForEachObject([&](GameObject& o) {
+    if (found || !IsShownUi(o)) return;
+    if (auto* b = o.GetComponent<Button>(); b && b->enabled && b->handler == handler) found = b;
+  });
+  return found;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(PreferenceStore& prefs, uint64_t seed, std::ostream& out)
+    : prefs_(prefs), seed_(seed), out_(out) {}
+
+ScriptRunner::~ScriptRunner() = default;
+
+bool ScriptRunner::Fail(std::string message) {
+  error_ = std::move(message);
+  return false;
+}
+
+bool ScriptRunner::NeedStarted() { return game_ ? true : Fail("the game has not started (use start)"); }
+
+bool ScriptRunner::Frame() {
+  backend_->Frame();
+  const std::string& e = game_->scene().random.Error();
+  if (!e.empty()) return Fail(e);
+  return true;
+}
+
+void ScriptRunner::StepSeconds(double seconds) {
+  const long frames = std::lround(seconds * 60.0);
+  for (long i = 0; i < frames; ++i)
+    if (!Frame()) return;
+}
+
+bool ScriptRunner::Settle() {
+  constexpr int kLimit = 120 * 60;
+  for (int i = 0; i < kLimit; ++i) {
+    if (game_->Settled()) return true;
+    if (!Frame()) return false;
+  }
+  return game_->Settled();
+}
+
+bool ScriptRunner::Tap(Vec2 world) {
+  backend_->PointerDownAt(world);
+  if (!Frame()) return false;
+  backend_->PointerUpAt(world);
+  return Frame();
+}
+
+bool ScriptRunner::RunLine(std::string_view line) {
+  error_.clear();
+  if (size_t hash = line.find('#'); hash != std::string_view::npos) {
+    // A '#' inside a quoted text is part of the text.
+    const size_t quote = line.find('"');
+    if (quote == std::string_view::npos || hash < quote) line = line.substr(0, hash);
+  }
+  const std::vector<std::string_view> w = Words(line);
+  if (w.empty()) return true;
+  const std::string_view cmd = w[0];
+  const size_t argc = w.size() - 1;
+  auto arity = [&](size_t n) {
+    return argc == n ? true : Fail(std::string(cmd) + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+  };
+
+  if (cmd == "random") {
+    if (argc == 0) return Fail("random takes one or more integers");
+    std::vector<int> values;
+    for (size_t i = 1; i < w.size(); ++i) {
+      auto v = Int(w[i]);
+      if (!v || *v < INT32_MIN || *v > INT32_MAX) return Fail("not an integer: " + std::string(w[i]));
+      values.push_back(static_cast<int>(*v));
+    }
+    for (int v : values) {
+      if (game_)
+        game_->scene().random.Queue(v);
+      else
+        queuedRandom_.push_back(v);
+    }
+    return true;
+  }
+  if (cmd == "pref") {
+    if (game_) return Fail("pref must come before start");
+    if (argc < 2) return Fail("pref takes a key and an integer or a quoted text");
+    const std::string key(w[1]);
+    // The value is the rest of the line, so a quoted text may hold spaces.
+    std::string_view rest = line.substr(static_cast<size_t>(w[2].data() - line.data()));
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
+      prefs_.SetString(key, rest.substr(1, rest.size() - 2));
+    } else {
+      if (argc != 2) return Fail("pref takes a key and an integer or a quoted text");
+      auto v = Int(rest);
+      if (!v || *v < INT32_MIN || *v > INT32_MAX) return Fail("pref value is neither a 32-bit integer nor a quoted text");
+      prefs_.SetInt(key, static_cast<int32_t>(*v));
+    }
+    prefs_.Save();
+    return true;
+  }
+  if (cmd == "start") {
+    if (!arity(0)) return false;
+    if (game_) return Fail("the game has already started");
+    game_ = std::make_unique<Game>(prefs_, seed_);
+    backend_ = std::make_unique<HeadlessBackend>(game_->scene());
+    for (int v : queuedRandom_) game_->scene().random.Queue(v);
+    queuedRandom_.clear();
+    game_->Start();
+    return Frame();
+  }
+  if (cmd == "press" || cmd == "drag") {
+    if (!arity(2) || !NeedStarted()) return false;
+    auto x = Number(w[1]);
+    auto y = Number(w[2]);
+    if (!x || !y) return Fail(std::string(cmd) + " takes two numbers (world x and y)");
+    const Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
+    if (cmd == "press")
+      backend_->PointerDownAt(p);
+    else
+      backend_->PointerMoveTo(p);
+    lastPointer_ = p;
+    return Frame();
+  }
+  if (cmd == "release") {
+    if (!arity(0) || !NeedStarted()) return false;
+    // Released where the pointer last was.
+    backend_->PointerUpAt(lastPointer_);
+    return Frame();
+  }
+  if (cmd == "shoot") {
+    if (!arity(1) || !NeedStarted()) return false;
+    auto c = Int(w[1]);
+    if (!c || *c < 0 || *c >= UserController::kColumns) return Fail("shoot takes a column from 0 to 4");
+    const UserController* board = game_->board();
+    const float x = board ? board->ballPos[*c][0].x : 0.f;
+    return Tap({x, -4.f});
+  }
+  if (cmd == "tap") {
+    if (!arity(1) || !NeedStarted()) return false;
+    Button* b = ShownButton(game_->scene(), w[1]);
+    if (!b) return Fail("no control bound to " + std::string(w[1]) + " is shown");
+    auto* rt = b->gameObject().GetComponent<RectTransform>();
+    const Vec2 screen = rt->ScreenRect().Center();
+    game_->scene().PointerDown(screen);
+    if (!Frame()) return false;
+    game_->scene().PointerUp(screen);
+    return Frame();
+  }
+  if (cmd == "ball") {
+    if (!arity(2) || !NeedStarted()) return false;
+    auto i = Int(w[1]);
+    auto j = Int(w[2]);
+    if (!i || !j) return Fail("ball takes a column and a row");
+    const UserController* board = game_->board();
+    const BallController* ball =
+        board && *i >= 0 && *i < 5 && *j >= 0 && *j < 7 ? board->Ball(static_cast<int>(*i), static_cast<int>(*j)) : nullptr;
+    if (!ball) return Fail("no ball at column " + std::string(w[1]) + ", row " + std::string(w[2]));
+    const Vec3 p = ball->gameObject().Position();
+    return Tap({p.x, p.y});
+  }
+  if (cmd == "step") {
+    if (!arity(1) || !NeedStarted()) return false;
+    auto s = Number(w[1]);
+    if (!s || *s < 0 || *s > 3600) return Fail("step takes seconds from 0 to 3600");
+    StepSeconds(*s);
+    return error_.empty();
+  }
+  if (cmd == "settle") {
+    if (!arity(0) || !NeedStarted()) return false;
+    if (!Settle()) return error_.empty() ? Fail("the game did not settle within 120 s") : false;
+    return true;
+  }
+  if (cmd == "state") {
+    if (!arity(0) || !NeedStarted()) return false;
+    out_ << StateJson() << '\n';
+    out_.flush();
+    return true;
+  }
+  return Fail("unknown command: " + std::string(cmd));
+}
+
+int ScriptRunner::Run(std::istream& in, std::ostream& err) {
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!RunLine(line)) {
+      err << "line " << number << ": " << error_ << '\n';
+      return 2;
+    }
+  }
+  return 0;
+}
+
+std::string ScriptRunner::StateJson() {
+  std::ostringstream j;
+  Scene& scene = game_->scene();
+  const UserController* board = game_->board();
+  const DataManagerController* data = game_->data();
+  j << '{';
+  j << "\"columns\":[";
+  for (int i = 0; i < UserController::kColumns; ++i) {
+    if (i) j << ',';
+    j << '[';
+    for (int k = 0; board && k < static_cast<int>(board->balls[i].size()); ++k) {
+      if (k) j << ',';
+      j << board->GetBallValue(i, k);
+    }
+    j << ']';
+  }
+  j << "],\"balls\":[";
+  for (int i = 0; i < UserController::kColumns; ++i) {
+    if (i) j << ',';
+    j << '[';
+    for (int k = 0; board && k < static_cast<int>(board->balls[i].size()); ++k) {
+      if (k) j << ',';
+      const BallController* b = board->Ball(i, k);
+      if (!b) {
+        j << "null";
+        continue;
+      }
+      const Vec3 p = b->gameObject().Position();
+      const GameObject* ring = b->gameObject().FindChild("Circle");
+      j << '[' << b->_ballValue << ',' << b->_xIndex << ',' << b->_yIndex << ',' << Num(p.x) << ','
+        << Num(p.y) << ',' << Quote(b->gameObject().tag()) << ',' << Num(ring ? ring->localScale.x : 0) << ','
+        << Bool(b->isPulseActive) << ']';
+    }
+    j << ']';
+  }
+  j << ']';
+  const BallController* shooter = board ? board->CurrentBall() : nullptr;
+  // The shooter is the waiting ball; once shot it belongs to its column.
+  const bool waiting = shooter && board && !board->isActiveBall;
+  if (waiting) {
+    j << ",\"shooter\":" << shooter->_ballValue << ",\"shooterX\":" << Num(shooter->gameObject().Position().x);
+  } else {
+    j << ",\"shooter\":null,\"shooterX\":null";
+  }
+  const bool inputOpen = board && !board->isActiveBall && !board->isActivePowerUp && board->TouchSurfaceEnabled();
+  j << ",\"inputOpen\":" << Bool(inputOpen);
+  const GameObject* line = board ? board->line.Get() : nullptr;
+  const auto* lr = line ? line->GetComponent<LineRenderer>() : nullptr;
+  j << ",\"line\":{\"shown\":" << Bool(line && line->activeInHierarchy()) << ",\"x\":" << Num(lr ? lr->points[0].x : 0)
+    << '}';
+  j << ",\"score\":" << (data ? data->GetCount() : 0);
+  j << ",\"bestScore\":" << (data ? data->GetBestCount() : 0);
+  j << ",\"bestValue\":" << (data ? data->GetBestValue() : 0);
+  j << ",\"maxBallValue\":" << (board ? board->maxBallValue : 0);
+  j << ",\"finger\":" << Bool(board && board->currentFinger);
+  const GameObject* hammer = board ? board->hummerPowerupButton.Get() : nullptr;
+  j << ",\"hammerButton\":" << Bool(hammer && hammer->activeInHierarchy());
+
+  // Texts by object name; where several share a name (the floating bonus texts), the first.
+  j << ",\"texts\":{";
+  bool first = true;
+  std::vector<std::string_view> named;
+  scene.ForEachObject([&](GameObject& o) {
+    auto* t = o.GetComponent<Text>();
+    if (!t || !o.activeInHierarchy()) return;
+    if (std::find(named.begin(), named.end(), o.name()) != named.end()) return;
+    named.push_back(o.name());
+    if (!first) j << ',';
+    first = false;
+    j << Quote(o.name()) << ':' << Quote(t->text);
+  });
+  j << "},\"prefs\":{";
+  first = true;
+  for (const auto& [key, value] : prefs_.All()) {
+    if (!first) j << ',';
+    first = false;
+    j << Quote(key) << ':';
+    if (const auto* i = std::get_if<int32_t>(&value))
+      j << *i;
+    else
+      j << Quote(std::get<std::string>(value));
+  }
+  j << "},\"events\":[";
+  first = true;
+  for (const std::string& e : game_->calls().Take()) {
+    if (!first) j << ',';
+    first = false;
+    j << Quote(e);
+  }
+  j << "]}";
+  return j.str();
+}
+
+}  // namespace tp

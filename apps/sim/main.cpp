@@ -1,0 +1,55 @@
+// tumbleplink-sim: plays the game's scene on the headless backend from a script.
+//   tumbleplink-sim [--seed N] [--script FILE] < script
+// Exit status: 0 when the script ran to its end, 2 on a bad line or bad arguments.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "apps/sim/Script.h"
+#include "platform/prefs.h"
+
+int main(int argc, char** argv) {
+  uint64_t seed = 1;
+  std::string scriptPath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        std::cerr << "tumbleplink-sim: " << a << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--seed") {
+      char* end = nullptr;
+      const char* v = value();
+      seed = std::strtoull(v, &end, 10);
+      if (!*v || *end) {
+        std::cerr << "tumbleplink-sim: --seed takes a non-negative integer\n";
+        return 2;
+      }
+    } else if (a == "--script") {
+      scriptPath = value();
+    } else if (a == "--help" || a == "-h") {
+      std::cout << "usage: tumbleplink-sim [--seed N] [--script FILE]\n"
+                   "Reads a script from FILE or standard input; see the README.\n";
+      return 0;
+    } else {
+      std::cerr << "tumbleplink-sim: unknown argument " << a << '\n';
+      return 2;
+    }
+  }
+  tp::MemoryPreferenceStore prefs;
+  tp::ScriptRunner runner(prefs, seed, std::cout);
+  if (!scriptPath.empty()) {
+    std::ifstream in(scriptPath);
+    if (!in) {
+      std::cerr << "tumbleplink-sim: cannot read " << scriptPath << '\n';
+      return 2;
+    }
+    return runner.Run(in, std::cerr);
+  }
+  return runner.Run(std::cin, std::cerr);
+}

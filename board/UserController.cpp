@@ -1,0 +1,437 @@
+#include "board/UserController.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "board/BallController.h"
+#include "effects/BackGroundBabblesController.h"
+#include "platform/render.h"
+#include "progress/DataManagerController.h"
+#include "progress/SaveProgressController.h"
+#include "services/SoundController.h"
+#include "services/VibrationManager.h"
+
+namespace tp {
+
+namespace {
+
+// Press, drag and release areas of the board, in world units (strict bounds).
+constexpr float kPressHalfWidth = 3.f;
+constexpr float kDragHalfWidth = 2.5f;
+constexpr float kAreaBottom = -4.5f;
+constexpr float kAreaTop = 3.4f;
+
+bool InArea(Vec3 p, float halfWidth) {
+  return p.x > -halfWidth && p.x < halfWidth && p.y > kAreaBottom && p.y < kAreaTop;
+}
+
+// A board text part as an integer; what does not read as one is 0.
+int ParseValue(std::string_view part) {
+  while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+  while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+  if (!part.empty() && part.front() == '+') part.remove_prefix(1);
+  int v = 0;
+  auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+  if (ec != std::errc{} || end != part.data() + part.size()) return 0;
+  return v;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char sep) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == sep) {
+      out.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Round lifecycle
+
+void UserController::Start() {
+  dataManager = ObjectRef(scene().Find("DataManager"));
+  backGround = ObjectRef(scene().Find("BackGround"));
+  for (int i = 0; i < kColumns; ++i)
+    for (int j = 0; j < LineSize; ++j)
+      ballPos[i][j] = {ballSize * static_cast<float>(i) - 2.4f, 3.5f - ballSize * static_cast<float>(j)};
+  for (auto& column : balls) column.clear();
+  StartLevelBallGeneraion(false);
+}
+
+GameObject& UserController::NewBall() {
+  GameObject* tpl = ballsObject.Get();
+  if (tpl) return scene().Instantiate(*tpl);
+  // Without a template the board still works with a bare ball; the scene always sets one.
+  GameObject& o = scene().CreateObject("Ball");
+  o.AddComponent<BallController>();
+  return o;
+}
+
+BallController* UserController::Ball(int i, int j) const {
+  if (i < 0 || i >= kColumns || j < 0 || j >= static_cast<int>(balls[i].size())) return nullptr;
+  return balls[i][static_cast<size_t>(j)].Get<BallController>();
+}
+
+BallController* UserController::CurrentBall() const { return currentBall.Get<BallController>(); }
+
+void UserController::StartLevelBallGeneraion(bool newGeneration) {
+  const bool resumed = !newGeneration && LoadLevel();
+  if (!resumed) {
+    int previous = -1;
+    for (int i = 0; i < kColumns; ++i) {
+      GameObject& o = NewBall();
+      balls[i].push_back(o.Ref());
+      auto* ball = o.GetComponent<BallController>();
+      ball->SetBallPosition(ballPos[i][0].x, ballPos[i][0].y);
+      int value = scene().random.Range(0, 5);
+      while (i > 0 && value == previous) value = scene().random.Range(0, 5);
+      ball->SetParams(i, 0, value, false, false);
+      previous = value;
+    }
+    NextBallGeneration(-1);
+    maxBallValue = 4;
+  }
+  auto* dm = dataManager.Get<DataManagerController>();
+  const bool tutorial = dm && dm->GetTuttorStatus();
+  if (!tutorial) {
+    if (GameObject* b = hummerPowerupButton.Get()) b->SetActive(true);
+  } else if (!currentFinger) {
+    if (GameObject* tpl = finger.Get()) currentFinger = scene().Instantiate(*tpl).Ref();
+  }
+}
+
+void UserController::NextBallGeneration(int value) {
+  if (auto* bubbles = backGround.Get<BackGroundBabblesController>()) bubbles->SetBubblesAnimation(false);
+  SetTouchSurface(true);
+  GameObject& o = NewBall();
+  currentBall = o.Ref();
+  if (value == -1) value = scene().random.Range(0, 5);
+  auto* ball = o.GetComponent<BallController>();
+  ball->SetValue(value, false, false);
+  if (auto* c = o.GetComponent<CircleCollider2D>()) c->enabled = false;
+  o.SetTag("CurrentBall");
+  isActiveBall = false;
+  SaveLevel();
+  if (GetLooseStatus(ball->_ballValue)) {
+    auto* dm = dataManager.Get<DataManagerController>();
+    LooseMenuOn(dm ? dm->GetCount() : 0, dm ? dm->GetBestCount() : 0, GetMaxBallValue(),
+                dm ? dm->GetBestValue() : 0);
+    if (auto* v = vibrationManager.Get<VibrationManager>()) v->Failure();
+  }
+}
+
+int UserController::GetBallValue(int i, int j) const {
+  if (i < 0 || i > kColumns - 1 || j < 0 || j >= LineSize) return -1;
+  if (j >= static_cast<int>(balls[i].size())) return -1;
+  const auto* b = balls[i][static_cast<size_t>(j)].Get<BallController>();
+  return b ? b->_ballValue : -1;
+}
+
+int UserController::GetMaxBallIndex() const {
+  int m = -1;
+  for (int i = 0; i < kColumns; ++i)
+    for (int j = 0; j <= LineSize - 2; ++j) m = std::max(m, GetBallValue(i, j));
+  return m;
+}
+
+int UserController::GetMaxBallValue() const {
+  const int m = GetMaxBallIndex();
+  return static_cast<int>(std::lround(std::pow(2.0, m + 1)));
+}
+
+bool UserController::GetLooseStatus(int currentBallValue) const {
+  for (int i = 0; i < kColumns; ++i) {
+    const int v = GetBallValue(i, LineSize - 2);
+    if (v == -1 || v == currentBallValue) return false;
+  }
+  return true;
+}
+
+void UserController::PrepearLevel() {
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->UpdateMaxBestValue(GetMaxBallValue());
+  for (auto& column : balls) {
+    for (ObjectRef& b : column) scene().Destroy(b);
+    column.clear();
+  }
+  scene().Destroy(currentBall);
+  currentBall = {};
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->ResetResultCount();
+  StartLevelBallGeneraion(true);
+}
+
+void UserController::RestartGame() { PrepearLevel(); }
+
+// ---------------------------------------------------------------------------------------
+// Aim and shot
+
+void UserController::SetTouchSurface(bool enabled) {
+  if (auto* box = gameObject().GetComponent<BoxCollider2D>()) box->enabled = enabled;
+}
+
+bool UserController::TouchSurfaceEnabled() const {
+  auto* box = gameObject().GetComponent<BoxCollider2D>();
+  return box && box->enabled;
+}
+
+Vec3 UserController::PointerWorld(const PointerEvent& e) const {
+  return scene().camera.ScreenToWorldPoint({e.screenPosition.x, e.screenPosition.y, 0});
+}
+
+void UserController::Aim(const PointerEvent& e, float halfWidth) {
+  if (isActiveBall) return;
+  tapPosition = PointerWorld(e);
+  if (!InArea(tapPosition, halfWidth)) return;
+  if (GameObject* ball = currentBall.Get()) SetBallPosition(tapPosition.x, ball->Position().y, *ball);
+  DrawLine(true);
+}
+
+void UserController::OnPointerDown(const PointerEvent& e) {
+  if (GameObject* f = currentFinger.Get()) {
+    f->SetActive(false);
+    scene().Destroy(f);
+    currentFinger = {};
+    if (GameObject* b = hummerPowerupButton.Get()) b->SetActive(true);
+  }
+  Aim(e, kPressHalfWidth);
+}
+
+void UserController::OnDrag(const PointerEvent& e) { Aim(e, kDragHalfWidth); }
+
+void UserController::OnPointerUp(const PointerEvent&) {
+  if (isActiveBall) return;
+  if (InArea(tapPosition, kPressHalfWidth)) BallShoot();
+  DrawLine(false);
+}
+
+void UserController::SetBallPosition(float x, float y, GameObject& ball) { ball.SetPosition({x, y, 0}); }
+
+int UserController::GetCurrentBallPositionIndex() const {
+  const GameObject* ball = currentBall.Get();
+  const float x = ball ? ball->Position().x : 0.f;
+  for (int i = 0; i < kColumns; ++i)
+    if (x < ballPos[i][0].x + ballSize * 0.5f) return i;
+  return kColumns - 1;
+}
+
+void UserController::DrawLine(bool isActive) {
+  GameObject* l = line.Get();
+  if (!l) return;
+  if (!isActive) {
+    l->SetActive(false);
+    return;
+  }
+  const float x = ballPos[GetCurrentBallPositionIndex()][0].x;
+  if (auto* lr = l->GetComponent<LineRenderer>()) {
+    lr->SetPosition(0, {x, -4, 0});
+    lr->SetPosition(1, {x, 3.5f, 0});
+  }
+  l->SetActive(true);
+}
+
+void UserController::BallShoot() {
+  GameObject* ball = currentBall.Get();
+  if (!ball) return;
+  const int c = GetCurrentBallPositionIndex();
+  SetBallPosition(ballPos[c][0].x, ball->Position().y, *ball);
+  auto* shot = ball->GetComponent<BallController>();
+  if (static_cast<int>(balls[c].size()) >= LineSize - 1 && GetBallValue(c, LineSize - 2) != shot->_ballValue)
+    return;
+  if (auto* bubbles = backGround.Get<BackGroundBabblesController>()) bubbles->SetBubblesAnimation(true);
+  isActiveBall = true;
+  balls[c].push_back(currentBall);
+  SetTouchSurface(false);
+  if (auto* s = soundManager.Get<SoundController>()) s->ShootPlay();
+  shot->Shoot();
+}
+
+// ---------------------------------------------------------------------------------------
+// Merge resolution
+
+void UserController::MatchBallProcessing() {
+  for (int r = LineSize - 1; r >= 0; --r)
+    for (int i = 0; i < kColumns; ++i)
+      if (FindProcessing(i, r)) return;
+  if (isActivePowerUp)
+    PowerUpSelectOffFinish();
+  else
+    NextBallGeneration(-1);
+}
+
+bool UserController::FindProcessing(int i, int j) {
+  const int v = GetBallValue(i, j);
+  auto is = [&](int x, int y) { return v >= 0 && GetBallValue(x, y) == v; };
+  // A better centre lies further on in the scan: the middle of three in a row, the corner
+  // of an L, or the middle of three in a column.
+  if (is(i + 1, j) && is(i + 2, j)) return false;
+  if (is(i + 1, j) && is(i + 1, j - 1)) return false;
+  if (is(i, j - 1) && is(i, j - 2)) return false;
+
+  const bool left = is(i - 1, j);
+  const bool right = is(i + 1, j);
+  const bool top = is(i, j - 1);
+  const bool down = is(i, j + 1);
+  const int changeValue = int{left} + int{right} + int{top} + int{down};
+  if (changeValue == 0) return false;
+
+  // Select in a fixed order; each selection scores that ball and starts its clips.
+  const ObjectRef centre = balls[i][static_cast<size_t>(j)];
+  const ObjectRef downBall = down ? balls[i][static_cast<size_t>(j + 1)] : ObjectRef{};
+  const ObjectRef leftBall = left ? balls[i - 1][static_cast<size_t>(j)] : ObjectRef{};
+  const ObjectRef rightBall = right ? balls[i + 1][static_cast<size_t>(j)] : ObjectRef{};
+  const ObjectRef topBall = top ? balls[i][static_cast<size_t>(j - 1)] : ObjectRef{};
+  auto select = [&](const ObjectRef& ref, bool isCollBack, bool l, bool r, bool t, bool lt, bool e) {
+    if (auto* b = ref.Get<BallController>())
+      b->SelectedAnimation(i, j, changeValue, left, right, top, down, isCollBack, l, r, t, lt, e);
+  };
+  if (down) select(downBall, false, false, false, true, false, false);
+  if (left) select(leftBall, false, true, false, false, false, false);
+  if (right) select(rightBall, false, false, true, false, false, false);
+  if (top) select(topBall, false, false, false, false, false, false);
+  const bool others = left || right || down;
+  select(centre, true, false, false, top && !others, top && others, !top);
+  return true;
+}
+
+void UserController::FindProcessing1(int i, int j, int changeValue, bool left, bool right, bool top,
+                                     bool down) {
+  if (left) MooveBall(i - 1, j, 1);
+  if (right) MooveBall(i + 1, j, 1);
+  if (top)
+    MooveBall(i, j, down ? 2 : 1);
+  else if (down)
+    MooveBall(i, j + 1, 1);
+  if (BallController* survivor = Ball(i, top ? j - 1 : j)) {
+    const int newValue = survivor->_ballValue + changeValue;
+    survivor->SetValue(newValue, true, newValue > maxBallValue);
+    if (newValue > maxBallValue) maxBallValue = newValue;
+  }
+  MatchBallProcessing();
+}
+
+void UserController::MooveBall(int i, int fromJ, int count) {
+  if (i < 0 || i >= kColumns) return;
+  auto& column = balls[i];
+  const int size = static_cast<int>(column.size());
+  fromJ = std::clamp(fromJ, 0, size);
+  const int end = std::clamp(fromJ + std::max(count, 0), fromJ, size);
+  std::vector<ObjectRef> below(column.begin() + end, column.end());
+  for (int k = fromJ; k < end; ++k) scene().Destroy(column[static_cast<size_t>(k)]);
+  column.erase(column.begin() + fromJ, column.end());
+  for (ObjectRef& ref : below) {
+    column.push_back(ref);
+    if (GameObject* o = ref.Get()) {
+      o->SetTag("LineBall");
+      if (auto* b = o->GetComponent<BallController>()) b->Shoot();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Saved board
+
+std::string UserController::BoardText() const {
+  std::string text;
+  for (const auto& column : balls) {
+    for (const ObjectRef& ref : column)
+      if (auto* b = ref.Get<BallController>()) {
+        text += std::to_string(b->_ballValue);
+        text += ';';
+      }
+    text += '|';
+  }
+  return text;
+}
+
+void UserController::SaveLevel() {
+  auto* store = gameObject().GetComponent<SaveProgressController>();
+  if (!store) return;
+  store->SaveCurrentLevelData(BoardText());
+  const auto* ball = CurrentBall();
+  store->SaveCurrentBallValue(ball ? ball->_ballValue : -1);
+  auto* dm = dataManager.Get<DataManagerController>();
+  store->SaveCount(dm ? dm->GetCount() : 0);
+}
+
+bool UserController::LoadLevel() {
+  auto* store = gameObject().GetComponent<SaveProgressController>();
+  if (!store) return false;
+  const std::string data = store->GetCurrentLevelData();
+  if (data.empty()) return false;
+
+  // Read the whole text before making any ball: a text the game would never write (too few
+  // columns, a column longer than a resting column, a value without a sprite) is no board.
+  const std::vector<std::string_view> pieces = Split(data, '|');
+  if (pieces.size() < static_cast<size_t>(kColumns)) return false;
+  const int valueLimit = [&] {
+    const GameObject* tpl = ballsObject.Get();
+    const auto* b = tpl ? tpl->GetComponent<BallController>() : nullptr;
+    return b && !b->ballsType.empty() ? static_cast<int>(b->ballsType.size()) : 1 << 30;
+  }();
+  std::vector<int> columns[kColumns];
+  for (int c = 0; c < kColumns; ++c) {
+    std::vector<std::string_view> parts = Split(pieces[static_cast<size_t>(c)], ';');
+    parts.pop_back();  // what follows the last ';' is not a value
+    if (static_cast<int>(parts.size()) > LineSize - 1) return false;
+    for (std::string_view part : parts) {
+      const int v = ParseValue(part);
+      if (v < 0 || v >= valueLimit) return false;
+      columns[c].push_back(v);
+    }
+  }
+
+  for (int c = 0; c < kColumns; ++c) {
+    for (size_t k = 0; k < columns[c].size(); ++k) {
+      GameObject& o = NewBall();
+      balls[c].push_back(o.Ref());
+      auto* ball = o.GetComponent<BallController>();
+      const int row = static_cast<int>(k);
+      ball->SetBallPosition(ballPos[c][row].x, ballPos[c][row].y);
+      ball->SetParams(c, row, columns[c][k], false, false);
+    }
+  }
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetCount(store->GetCount());
+  // A stored shooter value without a sprite gets a random ball, as a missing one does.
+  int shooter = store->GetCurrentBallValue();
+  if (shooter < -1 || shooter >= valueLimit) shooter = -1;
+  NextBallGeneration(shooter);
+  maxBallValue = GetMaxBallIndex();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Loss
+
+void UserController::LooseMenuOn(int score, int bestScore, int maxBall, int bestMaxBall) {
+  if (GameObject* panel = looseMenuUI.Get()) panel->SetActive(true);
+  if (CallLog* log = scene().services.calls)
+    log->Record("loss:" + std::to_string(score) + "," + std::to_string(bestScore) + "," +
+                std::to_string(maxBall) + "," + std::to_string(bestMaxBall));
+}
+
+// ---------------------------------------------------------------------------------------
+// Hammer
+
+void UserController::PowerUpSelectBall(int i, int j) {
+  if (!isActivePowerUp) return;
+  if (BallController* b = Ball(i, j)) b->BallDestroyAnimation();
+}
+
+void UserController::PowerUpTarget(int x, int y) {
+  if (!isActivePowerUp) return;
+  MooveBall(x, y, 1);
+  MatchBallProcessing();
+}
+
+void UserController::PowerUpSelectOffFinish() {
+  SetTouchSurface(true);
+  isActivePowerUp = false;
+}
+
+}  // namespace tp

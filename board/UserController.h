@@ -1,0 +1,102 @@
+// The board: five hanging columns of balls and the ball at the shooter. Owns the balls,
+// starts and restarts rounds, takes the player's aim and shot, resolves merge chains, saves
+// and restores the board, and (in hammer mode) strikes a chosen ball.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+namespace tp {
+
+class BallController;
+
+class UserController : public ComponentOf<UserController> {
+ public:
+  static constexpr int kColumns = 5;
+  static constexpr int kRows = 7;
+
+  struct BallPos {
+    float x = 0;
+    float y = 0;
+  };
+
+  ObjectRef ballsObject;  // the ball template
+  ObjectRef line;         // the aim line
+  ObjectRef currentBall;  // the ball at the shooter, or in flight after a shot
+  Vec3 tapPosition{};
+  int maxBallValue = 0;
+  ObjectRef finger;  // the tutorial finger template
+  ObjectRef hummerPowerupButton;
+  ObjectRef hummerPanel;
+  ObjectRef currentFinger;
+  ObjectRef dataManager;
+  ObjectRef backGround;
+  ObjectRef vibrationManager;
+  bool isActiveBall = false;
+  ObjectRef looseMenuUI;
+  ObjectRef bankMenu;
+  int LineSize = kRows;
+  BallPos ballPos[kColumns][kRows];
+  std::vector<ObjectRef> balls[kColumns];
+  float ballSize = 1.2f;
+  bool isActivePowerUp = false;
+  ObjectRef soundManager;
+  ObjectRef interstitialVideo;
+
+  void Start() override;
+  bool ReceivesPointer() const override { return true; }
+  void OnPointerDown(const PointerEvent& e) override;
+  void OnDrag(const PointerEvent& e) override;
+  void OnPointerUp(const PointerEvent& e) override;
+
+  // Round lifecycle and board queries.
+  void StartLevelBallGeneraion(bool newGeneration);
+  void NextBallGeneration(int value);
+  int GetBallValue(int i, int j) const;
+  int GetMaxBallIndex() const;
+  int GetMaxBallValue() const;
+  bool GetLooseStatus(int currentBallValue) const;
+  void PrepearLevel();
+  void RestartGame();
+
+  // Aim and shot.
+  void SetBallPosition(float x, float y, GameObject& ball);
+  int GetCurrentBallPositionIndex() const;
+  void DrawLine(bool isActive);
+  void BallShoot();
+
+  // Merge resolution.
+  void MatchBallProcessing();
+  bool FindProcessing(int i, int j);
+  void FindProcessing1(int i, int j, int changeValue, bool left, bool right, bool top, bool down);
+  void MooveBall(int i, int fromJ, int count);
+
+  // Saved board.
+  void SaveLevel();
+  bool LoadLevel();
+  // The board text of the columns as they stand: each value then ';', each column then '|'.
+  std::string BoardText() const;
+
+  // Loss.
+  void LooseMenuOn(int score, int bestScore, int maxBall, int bestMaxBall);
+
+  // Hammer: a press on a ball reaches the board here; it acts only in hammer mode.
+  void PowerUpSelectBall(int i, int j);
+  void PowerUpTarget(int x, int y);
+  void PowerUpSelectOffFinish();
+
+  BallController* Ball(int i, int j) const;
+  BallController* CurrentBall() const;
+  bool TouchSurfaceEnabled() const;
+
+ private:
+  void SetTouchSurface(bool enabled);
+  GameObject& NewBall();
+  Vec3 PointerWorld(const PointerEvent& e) const;
+  void Aim(const PointerEvent& e, float halfWidth);
+};
+
+}  // namespace tp

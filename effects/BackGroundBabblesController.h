@@ -1,0 +1,34 @@
+// The bubbles behind the board: they rise at full speed while a shot is under way, wrap from
+// the top of the world to the bottom, and slow to a stop over a second once the next ball
+// is ready.
+#pragma once
+
+#include <vector>
+
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+namespace tp {
+
+class BackGroundBabblesController : public ComponentOf<BackGroundBabblesController> {
+ public:
+  std::vector<ObjectRef> backGroundBubbles;  // at least five; the first five move
+  bool _isActive = false;
+  bool _isActiveEnd = false;
+
+  void Update() override;
+  void SetBubblesAnimation(bool isActive);
+  float CurrentSpeed(int i) const { return speed1[i]; }
+
+ private:
+  void BubblesAnimationPlay();
+  void DefoultSpeed();
+  void StopBack();
+  Routine StopBack(float timer);
+
+  float speed[5] = {1, 2, 1, 2, 1};
+  float speed1[5] = {0, 0, 0, 0, 0};
+  bool routineBreak = false;
+};
+
+}  // namespace tp

@@ -1,0 +1,40 @@
+// Small value types shared by the engine and the game: vectors and colours.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace tp {
+
+struct Vec2 {
+  float x = 0, y = 0;
+  friend constexpr Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+  friend constexpr Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+  friend constexpr Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
+  friend constexpr bool operator==(Vec2 a, Vec2 b) = default;
+};
+
+struct Vec3 {
+  float x = 0, y = 0, z = 0;
+  friend constexpr Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+  friend constexpr Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+  friend constexpr Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+  friend constexpr bool operator==(Vec3 a, Vec3 b) = default;
+  constexpr Vec3 Scaled(Vec3 s) const { return {x * s.x, y * s.y, z * s.z}; }
+};
+
+// Linear RGBA in 0..1; backends convert to 8 bits when they draw.
+struct Color {
+  float r = 1, g = 1, b = 1, a = 1;
+  static constexpr Color Rgb(uint32_t rgb, float alpha = 1.f) {
+    return {static_cast<float>((rgb >> 16) & 0xff) / 255.f,
+            static_cast<float>((rgb >> 8) & 0xff) / 255.f, static_cast<float>(rgb & 0xff) / 255.f,
+            alpha};
+  }
+  friend constexpr bool operator==(Color a, Color b) = default;
+};
+
+inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline float Clamp01(float t) { return t < 0.f ? 0.f : (t > 1.f ? 1.f : t); }
+
+}  // namespace tp

@@ -1,0 +1,134 @@
+// Walking the scene into a draw list.
+#include "platform/render.h"
+
+#include <algorithm>
+
+#include "platform/ui.h"
+
+namespace tp {
+
+SpriteId Sprites::Add(SpriteDef def) {
+  defs_.push_back(std::move(def));
+  return static_cast<SpriteId>(defs_.size() - 1);
+}
+
+const SpriteDef* Sprites::Get(SpriteId id) const {
+  if (id < 0 || static_cast<size_t>(id) >= defs_.size()) return nullptr;
+  return &defs_[static_cast<size_t>(id)];
+}
+
+SpriteId Sprites::Find(std::string_view name) const {
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (defs_[i].name == name) return static_cast<SpriteId>(i);
+  return kNoSprite;
+}
+
+namespace {
+
+struct WorldItem {
+  int order;
+  float z;
+  uint64_t seq;
+  DrawCmd cmd;
+};
+
+void EmitUi(const Scene& scene, const GameObject& o, DrawList& out) {
+  if (!o.activeSelf()) return;
+  if (auto* rt = o.GetComponent<RectTransform>()) {
+    const Rect r = rt->ScreenRect();
+    const float H = static_cast<float>(scene.screen.height);
+    if (auto* img = o.GetComponent<Image>(); img && img->enabled && img->sprite != kNoSprite) {
+      DrawCmd c;
+      c.kind = DrawCmd::Kind::Sprite;
+      c.sprite = img->sprite;
+      c.x = r.x + r.w * 0.5f;
+      c.y = H - (r.y + r.h * 0.5f);
+      c.w = r.w;
+      c.h = r.h;
+      c.color = img->color;
+      c.fill = Clamp01(img->fillAmount);
+      c.rotation = -o.localRotation;
+      out.cmds.push_back(c);
+    }
+    if (auto* txt = o.GetComponent<Text>(); txt && txt->enabled && !txt->text.empty()) {
+      DrawCmd c;
+      c.kind = DrawCmd::Kind::Text;
+      c.align = txt->align;
+      c.x = r.x + r.w * 0.5f;
+      c.y = H - (r.y + r.h * 0.5f);
+      c.w = r.w;
+      c.h = r.h;
+      c.fontPx = txt->fontSize * scene.CanvasScale() * o.LossyScale().y;
+      c.color = txt->color;
+      c.text = txt->text;
+      out.cmds.push_back(c);
+    }
+  }
+  for (ObjectId id : o.Children())
+    if (const GameObject* child = scene.Get(id)) EmitUi(scene, *child, out);
+}
+
+}  // namespace
+
+void BuildDrawList(const Scene& scene, DrawList& out) {
+  out.width = scene.screen.width;
+  out.height = scene.screen.height;
+  out.cmds.clear();
+  static thread_local std::vector<WorldItem> world;
+  world.clear();
+  const Camera& cam = scene.camera;
+  const float ppu = cam.PixelsPerUnit();
+  const float H = static_cast<float>(scene.screen.height);
+  auto toView = [&](Vec3 p) {
+    const Vec3 s = cam.WorldToScreenPoint(p);
+    return Vec2{s.x, H - s.y};
+  };
+
+  scene.ForEachObject([&](GameObject& o) {
+    if (o.GetComponent<RectTransform>() || !o.activeInHierarchy()) return;
+    for (const auto& comp : o.Components()) {
+      if (!comp->enabled) continue;
+      if (auto* sr = dynamic_cast<const SpriteRenderer*>(comp.get())) {
+        const SpriteDef* def = scene.sprites().Get(sr->sprite);
+        if (!def || sr->color.a <= 0.f) continue;
+        const Vec3 p = o.Position();
+        const Vec3 s = o.LossyScale();
+        const Vec2 v = toView(p);
+        DrawCmd c;
+        c.kind = DrawCmd::Kind::Sprite;
+        c.sprite = sr->sprite;
+        c.x = v.x;
+        c.y = v.y;
+        c.w = def->size.x * s.x * ppu;
+        c.h = def->size.y * s.y * ppu;
+        c.color = sr->color;
+        c.rotation = -o.localRotation;
+        world.push_back({sr->sortingOrder, p.z, comp->Sequence(), c});
+      } else if (auto* lr = dynamic_cast<const LineRenderer*>(comp.get())) {
+        const Vec2 a = toView(lr->points[0]);
+        const Vec2 b = toView(lr->points[1]);
+        DrawCmd c;
+        c.kind = DrawCmd::Kind::Line;
+        c.x = a.x;
+        c.y = a.y;
+        c.w = b.x;
+        c.h = b.y;
+        c.lineWidth = lr->width * ppu;
+        c.color = lr->color;
+        world.push_back({lr->sortingOrder, 0, comp->Sequence(), c});
+      }
+    }
+  });
+  std::stable_sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
+    if (a.order != b.order) return a.order < b.order;
+    if (a.z != b.z) return a.z > b.z;  // farther first
+    return a.seq < b.seq;
+  });
+  for (const WorldItem& w : world) out.cmds.push_back(w.cmd);
+
+  scene.ForEachObject([&](GameObject& o) {
+    if (!o.Parent() && o.GetComponent<RectTransform>()) EmitUi(scene, o, out);
+  });
+}
+
+}  // namespace tp

@@ -1,0 +1,94 @@
+// What is drawn: sprites made by code, sprite and line renderers, and the flat draw list.
+//
+// The engine never draws. Each frame the scene is walked into a DrawList of commands in
+// view pixels (origin top left, y down): world sprites and lines first, sorted by their
+// sorting order, then the user interface in hierarchy order. A backend walks the list.
+// Sprites are procedural: a sprite names a painter that fills a bitmap of any pixel size,
+// so a backend rasterises each at the display's own density and art stays sharp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace tp {
+
+// Straight (not premultiplied) RGBA, 8 bits a channel, rows top to bottom.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // width * height * 4
+  Bitmap() = default;
+  Bitmap(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4, 0) {}
+};
+
+using SpriteId = int32_t;
+constexpr SpriteId kNoSprite = -1;
+
+struct SpriteDef {
+  std::string name;
+  Vec2 size{1, 1};  // world units at scale 1 (UI images use their rect instead)
+  std::function<void(Bitmap&)> paint;
+};
+
+class Sprites {
+ public:
+  SpriteId Add(SpriteDef def);
+  const SpriteDef* Get(SpriteId id) const;
+  SpriteId Find(std::string_view name) const;
+  size_t Count() const { return defs_.size(); }
+
+ private:
+  std::vector<SpriteDef> defs_;
+};
+
+class SpriteRenderer : public ComponentOf<SpriteRenderer> {
+ public:
+  SpriteId sprite = kNoSprite;
+  Color color{};
+  int sortingOrder = 0;
+};
+
+class LineRenderer : public ComponentOf<LineRenderer> {
+ public:
+  Vec3 points[2]{};
+  float width = 0.05f;
+  Color color{};
+  int sortingOrder = 0;
+  void SetPosition(int index, Vec3 p) {
+    if (index == 0 || index == 1) points[index] = p;
+  }
+};
+
+enum class TextAlign : uint8_t { Left, Center, Right };
+
+struct DrawCmd {
+  enum class Kind : uint8_t { Sprite, Line, Text };
+  Kind kind = Kind::Sprite;
+  TextAlign align = TextAlign::Center;
+  SpriteId sprite = kNoSprite;
+  float x = 0, y = 0;  // sprite and text: centre; line: first point
+  float w = 0, h = 0;  // sprite: size; text: box; line: second point
+  float rotation = 0;  // degrees, clockwise on screen
+  float fill = 1;      // sprites: the part shown from the left, 0..1
+  float fontPx = 0;    // text size in pixels
+  float lineWidth = 0;
+  Color color{};
+  std::string_view text;  // valid until the scene's next frame
+};
+
+struct DrawList {
+  int width = 0;
+  int height = 0;
+  Color clear{};
+  std::vector<DrawCmd> cmds;
+};
+
+// Fills the list from the scene as it stands.
+void BuildDrawList(const Scene& scene, DrawList& out);
+
+}  // namespace tp

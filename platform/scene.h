@@ -1,0 +1,316 @@
+// The scene: objects, their transforms and components, and the frame that drives them.
+//
+// Objects are named by ObjectId (slot index plus generation). An ObjectRef that names a
+// destroyed object reads as gone at once; the memory itself is released at the end of the
+// frame, so a component that destroys its own object may finish the call it is in.
+// One frame (Scene::Tick): input, start hooks, per-frame hooks, routines, clips, physics,
+// tweens, deferred destruction. Everything runs on one thread.
+// Dependencies: the standard library only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/math.h"
+#include "platform/random.h"
+#include "platform/services.h"
+
+namespace tp {
+
+class Scene;
+class GameObject;
+class Component;
+class Collider2D;
+class Tweens;
+class Routines;
+class ClipPlayer;
+class Physics;
+class Sprites;
+
+struct ObjectId {
+  uint32_t index = 0;
+  uint32_t generation = 0;  // 0 never names a live object
+  friend constexpr bool operator==(ObjectId a, ObjectId b) = default;
+};
+
+// A checked reference to a scene object: reads as null once the object is destroyed.
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  ObjectRef(const Scene* scene, ObjectId id) : scene_(scene), id_(id) {}
+  ObjectRef(const GameObject* object);  // NOLINT: a live object converts to its reference
+
+  GameObject* Get() const;
+  template <class T>
+  T* Get() const;  // the object's first component of type T, or null
+  explicit operator bool() const { return Get() != nullptr; }
+  ObjectId Id() const { return id_; }
+  friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.id_ == b.id_; }
+
+ private:
+  const Scene* scene_ = nullptr;
+  ObjectId id_{};
+};
+
+struct PointerEvent {
+  Vec2 screenPosition;  // screen pixels, origin bottom-left, y up
+};
+
+// Base of every component. Hooks default to nothing.
+class Component {
+ public:
+  virtual ~Component() = default;
+  Component() = default;
+  Component(const Component&) = default;
+  Component& operator=(const Component&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+  Scene& scene() const;
+  bool enabled = true;
+
+  // Creation: runs when the component's object is made (or, for the scene built before
+  // Scene::Begin, in Begin). What it sets is ready right after Instantiate returns.
+  virtual void Awake() {}
+  // Before the component's first frame, once its object is active.
+  virtual void Start() {}
+  virtual void Update() {}
+  // Lower runs first, for Awake and Start alike; equal orders run in creation order.
+  virtual int ExecutionOrder() const { return 0; }
+
+  virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+  // Pointer hooks: only components that say they receive pointers make their object a target.
+  virtual bool ReceivesPointer() const { return false; }
+  virtual void OnPointerDown(const PointerEvent&) {}
+  virtual void OnDrag(const PointerEvent&) {}
+  virtual void OnPointerUp(const PointerEvent&) {}
+  // A named event from a clip playing on this object.
+  virtual void OnAnimationEvent(std::string_view /*name*/) {}
+
+  virtual std::unique_ptr<Component> Clone() const = 0;
+
+  uint64_t Sequence() const { return seq_; }
+  bool Started() const { return started_; }
+
+ private:
+  friend class Scene;
+  friend class GameObject;
+  GameObject* owner_ = nullptr;
+  uint64_t seq_ = 0;
+  bool started_ = false;
+  bool awoken_ = false;
+};
+
+// Components derive from ComponentOf<Self> to get copying for templates.
+template <class Self>
+class ComponentOf : public Component {
+ public:
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<Self>(static_cast<const Self&>(*this));
+  }
+};
+
+class GameObject {
+ public:
+  GameObject(Scene& scene, ObjectId id, std::string name);
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Scene& scene() const { return *scene_; }
+  ObjectId Id() const { return id_; }
+  ObjectRef Ref() const { return ObjectRef(scene_, id_); }
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool active) { active_ = active; }
+  bool IsTemplate() const { return template_; }
+  bool IsDestroyed() const { return destroyed_; }
+
+  // Transform. Rotation is about z in degrees and only turns what is drawn.
+  Vec3 localPosition{};
+  Vec3 localScale{1, 1, 1};
+  float localRotation = 0;
+  Vec3 Position() const;
+  void SetPosition(Vec3 world);
+  Vec3 LossyScale() const;
+  void Translate(Vec3 delta) { SetPosition(Position() + delta); }
+
+  GameObject* Parent() const;
+  void SetParent(GameObject* parent, bool keepWorldPosition = true);
+  const std::vector<ObjectId>& Children() const { return children_; }
+  // A child by name, or a path of names separated by '/'.
+  GameObject* FindChild(std::string_view path) const;
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *component;
+    Attach(std::move(component));
+    return ref;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInChildren() const;
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+ private:
+  friend class Scene;
+  void Attach(std::unique_ptr<Component> component);
+
+  Scene* scene_;
+  ObjectId id_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  bool active_ = true;
+  bool template_ = false;
+  bool destroyed_ = false;
+  ObjectId parent_{};
+  std::vector<ObjectId> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  uint64_t seq_ = 0;
+};
+
+struct SceneTime {
+  double time = 0;      // game seconds (scaled)
+  double realTime = 0;  // real seconds
+  float deltaTime = 0;  // this frame, scaled
+  float unscaledDeltaTime = 0;
+  float timeScale = 1;
+  uint64_t frame = 0;  // number of the frame being run, from 1
+};
+
+struct ScreenInfo {
+  int width = 1080;  // the game view in pixels
+  int height = 1920;
+  float dpiScale = 1;  // pixels per logical point, for art rasterised at the display density
+};
+
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  // A template lives outside the running scene: never found, updated, drawn or touched.
+  GameObject& CreateTemplate(std::string name, GameObject* parent = nullptr);
+  // Copies the object with its children and components; the copy's creation hooks have run
+  // when this returns. The copy is placed where the original's local transform puts it.
+  GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr);
+  // Safe at any moment: the object and its children read as gone at once, their pending
+  // clip events, tween callbacks and routines never run, and the memory goes at frame end.
+  void Destroy(GameObject* object);
+  void Destroy(ObjectRef ref) { Destroy(ref.Get()); }
+
+  GameObject* Get(ObjectId id) const;
+  // The first active object of that name, in creation order.
+  GameObject* Find(std::string_view name) const;
+  // Every live object that is not a template, in creation order (may include inactive ones).
+  template <class F>
+  void ForEachObject(F&& f) const {
+    for (ObjectId id : order_)
+      if (GameObject* o = Get(id); o && !o->template_) f(*o);
+  }
+
+  // Runs creation hooks of what was built so far; from now on creation hooks run at once.
+  void Begin();
+  bool Running() const { return running_; }
+  // One frame of dt real seconds.
+  void Tick(float dt);
+
+  // Pointer input in screen pixels (origin bottom-left, y up); delivered at the next Tick.
+  void PointerDown(Vec2 screen);
+  void PointerMove(Vec2 screen);
+  void PointerUp(Vec2 screen);
+  // The object that would receive a press at this screen point, or null.
+  GameObject* PointerTargetAt(Vec2 screen) const;
+
+  SceneTime time;
+  ScreenInfo screen;
+  Camera camera;
+  RandomSource random;
+  Services services;
+
+  Tweens& tweens() { return *tweens_; }
+  Routines& routines() { return *routines_; }
+  ClipPlayer& clips() { return *clips_; }
+  Physics& physics() { return *physics_; }
+  Sprites& sprites() { return *sprites_; }
+  const Sprites& sprites() const { return *sprites_; }
+
+  // Canvas units per screen pixel: the UI is laid out on a 1080 x 1920 reference canvas.
+  float CanvasScale() const { return static_cast<float>(screen.height) / 1920.f; }
+
+ private:
+  friend class GameObject;
+  struct Slot {
+    uint32_t generation = 1;
+    std::unique_ptr<GameObject> object;
+  };
+  GameObject& NewObject(std::string name, GameObject* parent, bool isTemplate);
+  GameObject& CopyTree(const GameObject& original, GameObject* parent, std::vector<Component*>& made);
+  void RunAwake(std::vector<Component*>& components);
+  void MarkDestroyed(GameObject& object);
+  void FlushDestroyed();
+  void DeliverInput();
+  uint64_t NextSeq() { return ++seq_; }
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  std::vector<ObjectId> order_;
+  std::vector<ObjectId> dying_;
+  std::vector<Component*> frameComponents_;
+  uint64_t seq_ = 0;
+  bool running_ = false;
+
+  struct QueuedPointer {
+    enum Kind { Down, Move, Up } kind;
+    Vec2 screen;
+  };
+  std::vector<QueuedPointer> pointerQueue_;
+  ObjectRef pointerTarget_;
+  bool pointerHeld_ = false;
+
+  std::unique_ptr<Tweens> tweens_;
+  std::unique_ptr<Routines> routines_;
+  std::unique_ptr<ClipPlayer> clips_;
+  std::unique_ptr<Physics> physics_;
+  std::unique_ptr<Sprites> sprites_;
+};
+
+inline Scene& Component::scene() const { return owner_->scene(); }
+
+inline GameObject* ObjectRef::Get() const { return scene_ ? scene_->Get(id_) : nullptr; }
+template <class T>
+T* ObjectRef::Get() const {
+  GameObject* o = Get();
+  return o ? o->GetComponent<T>() : nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren() const {
+  if (T* t = GetComponent<T>()) return t;
+  for (ObjectId id : children_)
+    if (GameObject* c = scene_->Get(id))
+      if (T* t = c->GetComponentInChildren<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace tp

@@ -1,0 +1,34 @@
+// Narrow interfaces through which the game reaches what lies outside the scene: the
+// preference store and the log of outside calls. A backend supplies each; a missing one
+// makes the calls that need it do nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tp {
+
+class PreferenceStore;
+
+// Every call the game makes to the outside world (sounds, haptics, scores, ...), as short
+// strings such as "sound:KickPlay". The headless runner prints them; tests read them.
+class CallLog {
+ public:
+  void Record(std::string call);
+  // Everything recorded since the last Take, in order.
+  std::vector<std::string> Take();
+  const std::vector<std::string>& Pending() const { return calls_; }
+  // A bound keeps a long desktop session from growing the log without end.
+  size_t limit = 100000;
+
+ private:
+  std::vector<std::string> calls_;
+};
+
+struct Services {
+  PreferenceStore* prefs = nullptr;
+  CallLog* calls = nullptr;
+};
+
+}  // namespace tp

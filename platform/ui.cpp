@@ -1,0 +1,43 @@
+// Rect transforms and buttons.
+#include "platform/ui.h"
+
+namespace tp {
+
+Rect RectTransform::ScreenRect() const {
+  const GameObject& o = gameObject();
+  const Scene& s = o.scene();
+  Rect parent{0, 0, static_cast<float>(s.screen.width), static_cast<float>(s.screen.height)};
+  Vec2 parentScale{1, 1};
+  if (const GameObject* p = o.Parent()) {
+    if (auto* prt = p->GetComponent<RectTransform>()) {
+      parent = prt->ScreenRect();
+      const Vec3 ls = p->LossyScale();
+      parentScale = {ls.x, ls.y};
+    }
+  }
+  const float k = s.CanvasScale();
+  const Vec3 ls = o.LossyScale();
+  const float w = sizeDelta.x * k * ls.x;
+  const float h = sizeDelta.y * k * ls.y;
+  const float px = parent.x + anchor.x * parent.w + anchoredPosition.x * k * parentScale.x;
+  const float py = parent.y + anchor.y * parent.h + anchoredPosition.y * k * parentScale.y;
+  return {px - pivot.x * w, py - pivot.y * h, w, h};
+}
+
+void Button::OnPointerDown(const PointerEvent&) { pressed_ = interactable; }
+
+void Button::OnPointerUp(const PointerEvent& e) {
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  if (!wasPressed || !interactable || !onClick) return;
+  auto* rt = gameObject().GetComponent<RectTransform>();
+  if (rt && !rt->ScreenRect().Contains(e.screenPosition)) return;
+  auto click = onClick;  // the handler may destroy this button
+  click();
+}
+
+bool IsShownUi(const GameObject& object) {
+  return object.activeInHierarchy() && object.GetComponent<RectTransform>() != nullptr;
+}
+
+}  // namespace tp

@@ -1,0 +1,66 @@
+// The user interface: rect transforms on a 1080 x 1920 reference canvas, texts, images and
+// buttons. A UI object is one that carries a RectTransform; it is drawn over the world in
+// hierarchy order and takes presses before any collider. An image or text that is a raycast
+// target swallows presses even without a handler, so a shown panel blocks what it covers.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/render.h"
+#include "platform/scene.h"
+
+namespace tp {
+
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;  // screen pixels, origin bottom left
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  Vec2 Center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+};
+
+class RectTransform : public ComponentOf<RectTransform> {
+ public:
+  Vec2 anchor{0.5f, 0.5f};  // point of the parent rect, 0..1 each way
+  Vec2 pivot{0.5f, 0.5f};   // point of this rect placed at the anchored position
+  Vec2 anchoredPosition{};  // canvas units from the anchor
+  Vec2 sizeDelta{100, 100};  // canvas units
+  // This rect on screen, after the object's and its parents' local scale.
+  Rect ScreenRect() const;
+};
+
+class Text : public ComponentOf<Text> {
+ public:
+  std::string text;
+  float fontSize = 60;  // canvas units
+  Color color{};
+  TextAlign align = TextAlign::Center;
+  bool raycastTarget = false;
+};
+
+class Image : public ComponentOf<Image> {
+ public:
+  SpriteId sprite = kNoSprite;
+  Color color{};
+  float fillAmount = 1;  // horizontal fill from the left
+  bool raycastTarget = true;
+};
+
+// A control bound to a named handler of the game; clicked by a press and a release on it.
+class Button : public ComponentOf<Button> {
+ public:
+  std::string handler;  // the bound operation's name, for scripts and logs
+  std::function<void()> onClick;
+  bool interactable = true;
+  bool ReceivesPointer() const override { return true; }
+  void OnPointerDown(const PointerEvent& e) override;
+  void OnPointerUp(const PointerEvent& e) override;
+  bool Pressed() const { return pressed_; }
+
+ private:
+  bool pressed_ = false;
+};
+
+// Whether an object and all its parents are shown and it is a UI object with a rect.
+bool IsShownUi(const GameObject& object);
+
+}  // namespace tp

@@ -1,0 +1,63 @@
+// The one gateway to the preference store: a read and a write for every stored key. A read
+// of a missing key gives its fixed default and writes nothing; every write is saved at once.
+// Stateless; several objects carry one and all reach the same store.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/scene.h"
+
+namespace tp {
+
+namespace prefkeys {
+inline constexpr std::string_view kLevelId = "levelId";
+inline constexpr std::string_view kBestCount = "bestCount";
+inline constexpr std::string_view kCount = "count";
+inline constexpr std::string_view kBestValue = "bestValue";
+inline constexpr std::string_view kHummerCount = "HummerCount";
+inline constexpr std::string_view kCoinCount = "CoinCount";
+inline constexpr std::string_view kRateUsState = "RateUsState";
+inline constexpr std::string_view kNoRateUsState = "NoRateUsState";
+inline constexpr std::string_view kCurrentLevelData = "currentLevelData";
+inline constexpr std::string_view kCurrentBallValue = "currentBallValue";
+inline constexpr std::string_view kMusicParam = "musicParam";
+inline constexpr std::string_view kSoundParam = "soundParam";
+inline constexpr std::string_view kVibroParam = "vibroParam";
+}  // namespace prefkeys
+
+class SaveProgressController : public ComponentOf<SaveProgressController> {
+ public:
+  void SaveLevelNumber(int levelId) { SetInt(prefkeys::kLevelId, levelId); }
+  int GetLevelNumber() const { return GetInt(prefkeys::kLevelId, 1); }
+  void SaveBestCount(int bestCount) { SetInt(prefkeys::kBestCount, bestCount); }
+  int GetBestCount() const { return GetInt(prefkeys::kBestCount, 0); }
+  void SaveCount(int count) { SetInt(prefkeys::kCount, count); }
+  int GetCount() const { return GetInt(prefkeys::kCount, 0); }
+  void SaveBestValue(int bestCount) { SetInt(prefkeys::kBestValue, bestCount); }
+  int GetBestValue() const { return GetInt(prefkeys::kBestValue, 0); }
+  void SaveHummerCount(int count) { SetInt(prefkeys::kHummerCount, count); }
+  int GetHummerCount() const { return GetInt(prefkeys::kHummerCount, 2); }
+  void SaveCoinCount(int count) { SetInt(prefkeys::kCoinCount, count); }
+  int GetCoinCount() const { return GetInt(prefkeys::kCoinCount, 200); }
+  void SaveRateUsState(int state) { SetInt(prefkeys::kRateUsState, state); }
+  int GetRateUsState() const { return GetInt(prefkeys::kRateUsState, 0); }
+  void SaveNoRateUsState(int state) { SetInt(prefkeys::kNoRateUsState, state); }
+  int GetNoRateUsState() const { return GetInt(prefkeys::kNoRateUsState, 0); }
+  void SaveCurrentLevelData(std::string_view levelData);
+  std::string GetCurrentLevelData() const;
+  void SaveCurrentBallValue(int ballValue) { SetInt(prefkeys::kCurrentBallValue, ballValue); }
+  int GetCurrentBallValue() const { return GetInt(prefkeys::kCurrentBallValue, -1); }
+  void SaveMusicParam(int value) { SetInt(prefkeys::kMusicParam, value); }
+  int GetMusicParam() const { return GetInt(prefkeys::kMusicParam, 1); }
+  void SaveSoundParam(int value) { SetInt(prefkeys::kSoundParam, value); }
+  int GetSoundParam() const { return GetInt(prefkeys::kSoundParam, 1); }
+  void SaveVibroParam(int value) { SetInt(prefkeys::kVibroParam, value); }
+  int GetVibroParam() const { return GetInt(prefkeys::kVibroParam, 1); }
+
+ private:
+  int GetInt(std::string_view key, int fallback) const;
+  void SetInt(std::string_view key, int value);
+};
+
+}  // namespace tp

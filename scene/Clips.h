@@ -1,0 +1,40 @@
+// Every clip of the scene, and the one table of their lengths. The pace of a merge chain is
+// the selection clip plus the centre's move clip: with the flight of the shot, one merge
+// takes about 0.8 s from the release to the next ball.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/clip.h"
+
+namespace tp {
+
+struct ClipLength {
+  std::string_view name;
+  float seconds;
+};
+
+inline constexpr ClipLength kClipLengths[] = {
+    {"SelectedAnimation", 0.22f},    // the balls of a merge swell once
+    {"MoveLeftAnimation", 0.30f},    // a neighbour slides into the centre ...
+    {"MoveRightAnimation", 0.30f},
+    {"MoveTopAnimation", 0.30f},
+    {"MoveLongTopAnimation", 0.30f},  // ... or the centre slides into the ball above
+    {"EmptyAnimation", 0.30f},        // the centre stays while the others come in
+    {"ChangeValueAnimation", 0.25f},
+    {"MaxValueAnimation", 0.45f},
+    {"BallDestroyAnimation", 0.35f},
+    {"FingerAnimation", 1.80f},  // loops
+};
+
+// The length of the named clip, 0 for an unknown name.
+float ClipLengthOf(std::string_view name);
+
+// The nine clips of a ball, with their events.
+std::vector<std::shared_ptr<const Clip>> BallClips(float ballSize);
+// The tutorial hand's loop: it slides along the shooter row to show the drag.
+std::shared_ptr<const Clip> FingerClip();
+
+}  // namespace tp

@@ -1,0 +1,238 @@
+#include "scene/GameScene.h"
+
+#include "board/BallController.h"
+#include "board/UserController.h"
+#include "effects/BackGroundBabblesController.h"
+#include "effects/BonusTextManager.h"
+#include "platform/clip.h"
+#include "platform/physics.h"
+#include "platform/routine.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "progress/DataManagerController.h"
+#include "progress/SaveProgressController.h"
+#include "scene/Clips.h"
+#include "services/SoundController.h"
+#include "services/VibrationManager.h"
+
+namespace tp {
+
+namespace {
+
+constexpr float kBallSize = 1.2f;
+constexpr float kColumnX[] = {-2.4f, -1.2f, 0.f, 1.2f, 2.4f};
+
+// Sorting orders of the world, back to front.
+enum Layer : int {
+  kBackdrop = -10,
+  kGuides = -9,
+  kBubbles = -8,
+  kAimLine = -1,
+  kShooter = 0,
+  kRings = 2,
+  kBalls = 3,
+  kHints = 10,
+};
+
+GameObject& Sprite(Scene& s, std::string name, SpriteId sprite, Vec3 at, int order,
+                   GameObject* parent = nullptr, Color color = {}) {
+  GameObject& o = s.CreateObject(std::move(name), parent);
+  o.localPosition = at;
+  auto& r = o.AddComponent<SpriteRenderer>();
+  r.sprite = sprite;
+  r.sortingOrder = order;
+  r.color = color;
+  return o;
+}
+
+GameObject& Ui(Scene& s, std::string name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size,
+               bool isTemplate = false) {
+  GameObject& o = isTemplate ? s.CreateTemplate(std::move(name), parent)
+                             : s.CreateObject(std::move(name), parent);
+  auto& rt = o.AddComponent<RectTransform>();
+  rt.anchor = anchor;
+  rt.pivot = {0.5f, 0.5f};
+  rt.anchoredPosition = pos;
+  rt.sizeDelta = size;
+  return o;
+}
+
+Text& Label(GameObject& o, std::string text, float size, Color color, TextAlign align = TextAlign::Center) {
+  auto& t = o.AddComponent<Text>();
+  t.text = std::move(text);
+  t.fontSize = size;
+  t.color = color;
+  t.align = align;
+  return t;
+}
+
+GameObject& RoundButton(Scene& s, std::string name, GameObject* canvas, Vec2 anchor, Vec2 pos,
+                        SpriteId face, SpriteId icon, std::string handler, std::function<void()> onClick) {
+  GameObject& b = Ui(s, std::move(name), canvas, anchor, pos, {150, 150});
+  auto& img = b.AddComponent<Image>();
+  img.sprite = face;
+  auto& button = b.AddComponent<Button>();
+  button.handler = std::move(handler);
+  button.onClick = std::move(onClick);
+  GameObject& i = Ui(s, "Icon", &b, {0.5f, 0.5f}, {0, 0}, {92, 92});
+  auto& iconImg = i.AddComponent<Image>();
+  iconImg.sprite = icon;
+  iconImg.raycastTarget = false;
+  return b;
+}
+
+}  // namespace
+
+Game::Game(PreferenceStore& prefs, uint64_t seed) : prefs_(prefs) {
+  scene_.services.prefs = &prefs_;
+  scene_.services.calls = &calls_;
+  scene_.random.Seed(seed);
+  art_ = RegisterArt(scene_.sprites());
+  Build();
+}
+
+Game::~Game() = default;
+
+void Game::Start() { scene_.Begin(); }
+
+UserController* Game::board() const { return main_.Get<UserController>(); }
+DataManagerController* Game::data() const { return dataManager_.Get<DataManagerController>(); }
+
+bool Game::Settled() const {
+  Scene& s = const_cast<Scene&>(scene_);
+  return !s.physics().AnyBodyMoving() && !s.clips().AnyBusy() && !s.tweens().AnyBusy() &&
+         !s.routines().AnyBusy();
+}
+
+void Game::Build() {
+  Scene& s = scene_;
+  s.camera.position = {0, 0};
+  s.camera.orthographicSize = 6.f;
+
+  // --- User interface: the canvas and the top bar.
+  GameObject& canvas = Ui(s, "Canvas", nullptr, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  GameObject& topBar = Ui(s, "TopBar", &canvas, {0.5f, 1.f}, {0, -115}, {1080, 230});
+  topBar.AddComponent<Image>().sprite = art_.barBack;
+  GameObject& score = Ui(s, "ResultCount", &canvas, {0.5f, 1.f}, {0, -92}, {700, 120});
+  Label(score, "0", 100, Color::Rgb(0xffffff));
+  GameObject& bestLabel = Ui(s, "BestLabel", &canvas, {0.5f, 1.f}, {-20, -182}, {200, 56});
+  Label(bestLabel, "BEST", 38, Color::Rgb(0xffd66b), TextAlign::Right);
+  GameObject& best = Ui(s, "BestCount", &canvas, {0.5f, 1.f}, {120, -182}, {260, 56});
+  Label(best, "-", 42, Color::Rgb(0xffffff), TextAlign::Left);
+
+  // --- Managers. The data manager starts before the board, which reads the records.
+  GameObject& dataManager = s.CreateObject("DataManager");
+  auto& dm = dataManager.AddComponent<DataManagerController>();
+  dataManager.AddComponent<SaveProgressController>();
+  dm.resultCount = score.Ref();
+  dm.bestCount = best.Ref();
+  dataManager_ = dataManager.Ref();
+
+  GameObject& soundManager = s.CreateObject("SoundManager");
+  soundManager.AddComponent<SoundController>();
+  soundManager.AddComponent<SaveProgressController>();
+  GameObject& vibrationManager = s.CreateObject("VibrationManager");
+  vibrationManager.AddComponent<VibrationManager>();
+
+  GameObject& bonusTextManager = s.CreateObject("BonusTextManager");
+  auto& bonus = bonusTextManager.AddComponent<BonusTextManager>();
+  GameObject& bonusHit = Ui(s, "BonusHit", &canvas, {0, 0}, {0, 0}, {300, 80}, /*isTemplate=*/true);
+  Label(bonusHit, "+0", 58, Color::Rgb(0xfff3a0));
+  bonus.canvas = canvas.Ref();
+  bonus._bonusHit = bonusHit.Ref();
+
+  // --- The world behind the board.
+  GameObject& backGround = Sprite(s, "BackGround", art_.background, {0, 0, 10}, kBackdrop);
+  auto& bubbles = backGround.AddComponent<BackGroundBabblesController>();
+  struct BubbleSpot {
+    float y, tilt, scale;
+  };
+  constexpr BubbleSpot kBubbleSpots[] = {
+      {-9.f, -18.f, 1.3f}, {-3.f, 12.f, 0.8f}, {2.f, -7.f, 1.6f}, {6.f, 22.f, 1.f}, {11.f, -27.f, 0.7f}};
+  for (const BubbleSpot& b : kBubbleSpots) {
+    GameObject& o = s.CreateObject("Bubble");
+    o.localPosition = {0, b.y, 9};
+    o.localRotation = b.tilt;
+    o.localScale = {b.scale, b.scale, 1};
+    auto& r = o.AddComponent<SpriteRenderer>();
+    r.sprite = art_.bubble;
+    r.sortingOrder = kBubbles;
+    r.color = {1, 1, 1, 0.55f};
+    bubbles.backGroundBubbles.push_back(o.Ref());
+  }
+  for (float x : kColumnX) Sprite(s, "ColumnGuide", art_.columnGuide, {x, -0.1f, 8}, kGuides);
+  Sprite(s, "ShooterBase", art_.shooterBase, {0, layout::kShooterY - 0.5f, 1}, kShooter);
+
+  // --- The ball template: its own position is the shooter.
+  GameObject& ball = s.CreateTemplate("Ball");
+  ball.localPosition = {0, layout::kShooterY, 0};
+  auto& bc = ball.AddComponent<BallController>();
+  for (int v = 0; v < kBallSpriteCount && v < static_cast<int>(art_.balls.size()); ++v)
+    bc.ballsType.push_back(art_.balls[static_cast<size_t>(v)]);
+  auto& collider = ball.AddComponent<CircleCollider2D>();
+  collider.radius = layout::kBallRadius;
+  auto& body = ball.AddComponent<Rigidbody2D>();
+  body.mass = 0.5f;  // an impulse of 15 sends a shot up at 30 units a second
+  body.gravityScale = 0;
+  ball.AddComponent<Animation>().clips = BallClips(kBallSize);
+  Sprite(s, "BallImage", kNoSprite, {0, 0, 0}, kBalls, &ball);
+  GameObject& ring = Sprite(s, "Circle", art_.ring, {0, 0, 0.01f}, kRings, &ball);
+  ring.localScale = {0.12f, 0.12f, 1};
+
+  // --- Column tops: a ball flying up an empty column stops here, in row 0.
+  for (int i = 0; i < UserController::kColumns; ++i) {
+    GameObject& top = s.CreateObject("UpLine");
+    top.SetTag(std::to_string(i));
+    top.localPosition = {kColumnX[i], layout::kUpLineY, 0};
+    top.AddComponent<CircleCollider2D>().radius = layout::kBallRadius;
+  }
+
+  // --- The aim line and the tutorial hand.
+  GameObject& line = s.CreateObject("Line");
+  auto& lr = line.AddComponent<LineRenderer>();
+  lr.width = 0.07f;
+  lr.color = {1, 1, 1, 0.45f};
+  lr.sortingOrder = kAimLine;
+  line.SetActive(false);
+
+  GameObject& finger = s.CreateTemplate("Finger");
+  finger.localPosition = {0, layout::kShooterY - 0.75f, -0.5f};
+  auto& fr = finger.AddComponent<SpriteRenderer>();
+  fr.sprite = art_.finger;
+  fr.sortingOrder = kHints;
+  finger.AddComponent<Animation>().clips = {FingerClip()};
+  struct FingerStart : ComponentOf<FingerStart> {
+    void Awake() override {
+      if (auto* a = gameObject().GetComponent<Animation>()) a->Play("FingerAnimation");
+    }
+  };
+  finger.AddComponent<FingerStart>();
+
+  // --- The board, in front of the balls so that it takes the presses on the play area.
+  GameObject& main = s.CreateObject("Main");
+  main.localPosition = {0, 0, layout::kTouchSurfaceZ};
+  auto& surface = main.AddComponent<BoxCollider2D>();
+  surface.size = {6.75f, 12.f};
+  auto& board = main.AddComponent<UserController>();
+  main.AddComponent<SaveProgressController>();
+  main_ = main.Ref();
+
+  // --- Controls.
+  const ObjectRef mainRef = main.Ref();
+  RoundButton(s, "RestartButton", &canvas, {0, 0}, {110, 110}, art_.buttonRound, art_.iconRestart,
+              "RestartGame", [mainRef] {
+                if (auto* u = mainRef.Get<UserController>()) u->RestartGame();
+              });
+  GameObject& hammer = RoundButton(s, "HummerButton", &canvas, {1, 0}, {-110, 110}, art_.buttonRound,
+                                   art_.iconHammer, "PowerUpSelect", nullptr);
+  hammer.SetActive(false);  // a returning player sees it from the start; a new one after a press
+
+  board.ballsObject = ball.Ref();
+  board.line = line.Ref();
+  board.finger = finger.Ref();
+  board.hummerPowerupButton = hammer.Ref();
+  board.vibrationManager = vibrationManager.Ref();
+  board.soundManager = soundManager.Ref();
+}
+
+}  // namespace tp

@@ -1,0 +1,62 @@
+// The one scene of the game: builds every object, wires the references, clips, art and
+// buttons. The only place that knows every controller.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/services.h"
+#include "scene/Art.h"
+
+namespace tp {
+
+class UserController;
+class DataManagerController;
+
+// World layout of the scene, shared with the runner and the tests.
+namespace layout {
+constexpr float kShooterY = -4.9f;
+constexpr float kUpLineY = 4.7f;
+constexpr float kBallRadius = 0.55f;
+constexpr float kTouchSurfaceZ = -1.f;
+}  // namespace layout
+
+class Game {
+ public:
+  // prefs must outlive the game. seed feeds the game's random source.
+  Game(PreferenceStore& prefs, uint64_t seed);
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // Runs the creation hooks; the start hooks run in the first frame.
+  void Start();
+  // One frame of dt real seconds.
+  void Tick(float dt) { scene_.Tick(dt); }
+  // Fills the draw list for the frame as it stands.
+  void Draw(DrawList& out) const { BuildDrawList(scene_, out); }
+
+  Scene& scene() { return scene_; }
+  const Scene& scene() const { return scene_; }
+  CallLog& calls() { return calls_; }
+  const Art& art() const { return art_; }
+  UserController* board() const;
+  DataManagerController* data() const;
+  // True when the play waits only for the player: no body moves and no clip, tween or
+  // routine that the play waits for is pending (looping decoration does not count).
+  bool Settled() const;
+
+ private:
+  void Build();
+  Scene scene_;
+  CallLog calls_;
+  PreferenceStore& prefs_;
+  Art art_;
+  ObjectRef main_;
+  ObjectRef dataManager_;
+};
+
+}  // namespace tp
