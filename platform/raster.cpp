@@ -376,7 +376,6 @@ Color Hsl(float hue, float s, float l, float alpha) {
   const float c = (1.f - std::fabs(2.f * l - 1.f)) * s;
   const float hp = hue / 60.f;
   const float x = c * (1.f - std::fabs(std::fmod(hp, 2.f) - 1.f));
-  float r = 0, g = 0, b = 0;
   const int sector = std::clamp(static_cast<int>(hp), 0, 5);
   const float rgb[6][3] = {{c, x, 0}, {x, c, 0}, {0, c, x}, {0, x, c}, {x, 0, c}, {c, 0, x}};
   const float r = rgb[sector][0], g = rgb[sector][1], b = rgb[sector][2];

@@ -12,6 +12,17 @@
 
 namespace tp {
 
+namespace {
+
+// Creation and start hooks: lower execution order first, then the order components were made
+// (not the order of their objects: a component added later to an older object comes later).
+bool HookOrder(const Component* a, const Component* b) {
+  if (a->ExecutionOrder() != b->ExecutionOrder()) return a->ExecutionOrder() < b->ExecutionOrder();
+  return a->Sequence() < b->Sequence();
+}
+
+}  // namespace
+
 ObjectRef::ObjectRef(const GameObject* object)
     : scene_(object ? &object->scene() : nullptr), id_(object ? object->Id() : ObjectId{}) {}
 
@@ -167,9 +178,7 @@ GameObject& Scene::Instantiate(const GameObject& original, GameObject* parent) {
 }
 
 void Scene::RunAwake(std::vector<Component*>& components) {
-  std::stable_sort(components.begin(), components.end(), [](Component* a, Component* b) {
-    return a->ExecutionOrder() < b->ExecutionOrder();
-  });
+  std::sort(components.begin(), components.end(), HookOrder);
   // Collect references first: an Awake may destroy objects of the same batch.
   std::vector<std::pair<ObjectRef, Component*>> batch;
   batch.reserve(components.size());
@@ -356,14 +365,14 @@ void Scene::Tick(float dt) {
     std::vector<Component*> starting;
     for (Component* c : frameComponents_)
       if (!c->started_ && c->enabled) starting.push_back(c);
-    std::stable_sort(starting.begin(), starting.end(), [](Component* a, Component* b) {
-      return a->ExecutionOrder() < b->ExecutionOrder();
-    });
+    std::sort(starting.begin(), starting.end(), HookOrder);
     std::vector<ObjectRef> owners;
     owners.reserve(starting.size());
     for (Component* c : starting) owners.emplace_back(&c->gameObject());
     for (size_t i = 0; i < starting.size(); ++i) {
-      if (!owners[i] || starting[i]->started_) continue;
+      // An earlier start hook may have hidden this object or disabled this component.
+      const GameObject* o = owners[i].Get();
+      if (!o || starting[i]->started_ || !starting[i]->enabled || !o->activeInHierarchy()) continue;
       starting[i]->started_ = true;
       starting[i]->Start();
     }

@@ -223,10 +223,11 @@ class Scene {
   // The first active object of that name, in creation order.
   GameObject* Find(std::string_view name) const;
   // Every live object that is not a template, in creation order (may include inactive ones).
+  // Objects made during the walk are not visited; f may make and destroy objects.
   template <class F>
   void ForEachObject(F&& f) const {
-    for (ObjectId id : order_)
-      if (GameObject* o = Get(id); o && !o->template_) f(*o);
+    for (size_t i = 0, n = order_.size(); i < n && i < order_.size(); ++i)
+      if (GameObject* o = Get(order_[i]); o && !o->template_) f(*o);
   }
 
   // Runs creation hooks of what was built so far; from now on creation hooks run at once.

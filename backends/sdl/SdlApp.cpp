@@ -1,0 +1,272 @@
+// The desktop window, input and loop; see SdlApp.h.
+#include "backends/sdl/SdlApp.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "backends/sdl/SdlRenderer.h"
+#include "platform/font.h"
+
+namespace tp {
+
+namespace {
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kMaxStepsPerFrame = 5;
+
+// Where the window's drawable pixels are, and the view inside them.
+struct Layout {
+  int drawableW = 0, drawableH = 0;
+  int windowW = 1, windowH = 1;  // points, which mouse events use
+  ViewRect view;
+};
+
+Layout CurrentLayout(SDL_Window* window, SDL_Renderer* renderer) {
+  Layout l;
+  SDL_GetWindowSize(window, &l.windowW, &l.windowH);
+  if (SDL_GetRendererOutputSize(renderer, &l.drawableW, &l.drawableH) != 0) {
+    l.drawableW = l.windowW;
+    l.drawableH = l.windowH;
+  }
+  l.windowW = std::max(1, l.windowW);
+  l.windowH = std::max(1, l.windowH);
+  l.view = LetterboxView(l.drawableW, l.drawableH);
+  return l;
+}
+
+// A drawable pixel to the engine's screen point: view pixels, origin bottom left, y up.
+Vec2 ToScreen(const Layout& l, float px, float py) {
+  return {px - static_cast<float>(l.view.x),
+          static_cast<float>(l.view.h) - (py - static_cast<float>(l.view.y))};
+}
+
+bool InsideView(const Layout& l, Vec2 s) {
+  return s.x >= 0.f && s.y >= 0.f && s.x < static_cast<float>(l.view.w) &&
+         s.y < static_cast<float>(l.view.h);
+}
+
+// Mouse positions come in window points; the view is in drawable pixels.
+Vec2 MouseToScreen(const Layout& l, int x, int y) {
+  const float kx = static_cast<float>(l.drawableW) / static_cast<float>(l.windowW);
+  const float ky = static_cast<float>(l.drawableH) / static_cast<float>(l.windowH);
+  return ToScreen(l, (static_cast<float>(x) + 0.5f) * kx, (static_cast<float>(y) + 0.5f) * ky);
+}
+
+// Touch positions come normalised over the window.
+Vec2 TouchToScreen(const Layout& l, float x, float y) {
+  return ToScreen(l, x * static_cast<float>(l.drawableW), y * static_cast<float>(l.drawableH));
+}
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+// One pointer at a time: the mouse, or the first finger down. Others are ignored until it
+// lifts, since the game is played with one finger.
+struct PointerState {
+  enum class Source { None, Mouse, Finger } source = Source::None;
+  SDL_FingerID finger = 0;
+  Vec2 last{};
+};
+
+}  // namespace
+
+ViewRect LetterboxView(int areaWidth, int areaHeight) {
+  ViewRect v;
+  if (areaWidth <= 0 || areaHeight <= 0) return v;
+  // Portrait 9:16: as wide as the area allows, else as tall.
+  if (static_cast<long long>(areaWidth) * 16 <= static_cast<long long>(areaHeight) * 9) {
+    v.w = areaWidth;
+    v.h = std::min(areaHeight, static_cast<int>((static_cast<long long>(areaWidth) * 16 + 4) / 9));
+  } else {
+    v.h = areaHeight;
+    v.w = std::min(areaWidth, static_cast<int>((static_cast<long long>(areaHeight) * 9 + 8) / 16));
+  }
+  v.w = std::max(1, v.w);
+  v.h = std::max(1, v.h);
+  v.x = (areaWidth - v.w) / 2;
+  v.y = (areaHeight - v.h) / 2;
+  return v;
+}
+
+int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float)> tick,
+              std::function<void(DrawList&)> draw) {
+  const int quitAfter = config.quitAfterFrames > 0 ? config.quitAfterFrames : EnvInt("TP_FRAMES", 0);
+  std::string screenshot = config.screenshotPath;
+  if (const char* env = std::getenv("TP_SCREENSHOT"); screenshot.empty() && env) screenshot = env;
+
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "tumbleplink: cannot start SDL video: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (char* base = SDL_GetBasePath()) {
+    Font::AddSearchDir(std::string(base) + "fonts");
+    SDL_free(base);
+  }
+  SDL_Window* window = SDL_CreateWindow(
+      config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.windowWidth,
+      config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+  if (!window) {
+    std::fprintf(stderr, "tumbleplink: cannot open a window: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  SDL_Renderer* renderer = SDL_CreateRenderer(
+      window, -1, SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    std::fprintf(stderr, "tumbleplink: cannot create a renderer: %s\n", SDL_GetError());
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 1;
+  }
+
+  int exitCode = 0;
+  {
+    SdlRenderer drawer(renderer);
+    DrawList list;
+    PointerState pointer;
+    Layout layout = CurrentLayout(window, renderer);
+    const auto applyLayout = [&] {
+      layout = CurrentLayout(window, renderer);
+      scene.screen.width = layout.view.w;
+      scene.screen.height = layout.view.h;
+      scene.screen.dpiScale =
+          static_cast<float>(layout.drawableW) / static_cast<float>(layout.windowW);
+    };
+    applyLayout();
+    if (config.onReady) config.onReady();
+
+    const auto present = [&](bool capture) {
+      draw(list);
+      SDL_RenderSetViewport(renderer, nullptr);
+      const Color bar = config.barColor;
+      SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(Clamp01(bar.r) * 255.f),
+                             static_cast<Uint8>(Clamp01(bar.g) * 255.f),
+                             static_cast<Uint8>(Clamp01(bar.b) * 255.f), 255);
+      SDL_RenderClear(renderer);
+      const ViewRect& v = layout.view;
+      drawer.Draw(list, scene.sprites(), SDL_Rect{v.x, v.y, v.w, v.h});
+      if (capture) {  // read before presenting: the back buffer is undefined after
+        Bitmap shot;
+        if (!drawer.ReadPixels(shot) || !SavePng(screenshot, shot)) exitCode = 1;
+      }
+      SDL_RenderPresent(renderer);
+    };
+
+    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double pending = kStep;  // the first frame shows a ticked scene
+    int frames = 0;
+    bool running = true;
+    while (running) {
+      const Uint64 frameStart = SDL_GetPerformanceCounter();
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+          case SDL_QUIT:
+            running = false;
+            break;
+          case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE) running = false;
+            if (e.key.keysym.sym == SDLK_r && !e.key.repeat && config.onRestartKey)
+              config.onRestartKey();
+            break;
+          case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applyLayout();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+                pointer.source != PointerState::Source::None) {
+              scene.PointerUp(pointer.last);  // a drag must not stay held behind our back
+              pointer.source = PointerState::Source::None;
+            }
+            break;
+          case SDL_MOUSEBUTTONDOWN: {
+            // Touches also arrive as synthetic mouse events; the finger events handle them.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                pointer.source != PointerState::Source::None)
+              break;
+            const Vec2 s = MouseToScreen(layout, e.button.x, e.button.y);
+            if (!InsideView(layout, s)) break;
+            pointer = {PointerState::Source::Mouse, 0, s};
+            scene.PointerDown(s);
+            break;
+          }
+          case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID ||
+                pointer.source != PointerState::Source::Mouse)
+              break;
+            pointer.last = MouseToScreen(layout, e.motion.x, e.motion.y);
+            scene.PointerMove(pointer.last);
+            break;
+          case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                pointer.source != PointerState::Source::Mouse)
+              break;
+            pointer.last = MouseToScreen(layout, e.button.x, e.button.y);
+            scene.PointerUp(pointer.last);
+            pointer.source = PointerState::Source::None;
+            break;
+          case SDL_FINGERDOWN: {
+            if (pointer.source != PointerState::Source::None) break;
+            const Vec2 s = TouchToScreen(layout, e.tfinger.x, e.tfinger.y);
+            if (!InsideView(layout, s)) break;
+            pointer = {PointerState::Source::Finger, e.tfinger.fingerId, s};
+            scene.PointerDown(s);
+            break;
+          }
+          case SDL_FINGERMOTION:
+            if (pointer.source != PointerState::Source::Finger ||
+                pointer.finger != e.tfinger.fingerId)
+              break;
+            pointer.last = TouchToScreen(layout, e.tfinger.x, e.tfinger.y);
+            scene.PointerMove(pointer.last);
+            break;
+          case SDL_FINGERUP:
+            if (pointer.source != PointerState::Source::Finger ||
+                pointer.finger != e.tfinger.fingerId)
+              break;
+            pointer.last = TouchToScreen(layout, e.tfinger.x, e.tfinger.y);
+            scene.PointerUp(pointer.last);
+            pointer.source = PointerState::Source::None;
+            break;
+          default:
+            break;
+        }
+      }
+      if (!running) break;
+      applyLayout();  // cheap, and catches display changes that send no size event
+
+      const Uint64 now = SDL_GetPerformanceCounter();
+      pending += std::min(0.25, static_cast<double>(now - last) / ticksPerSecond);
+      last = now;
+      int steps = 0;
+      while (pending >= kStep && steps < kMaxStepsPerFrame) {
+        tick(static_cast<float>(kStep));
+        pending -= kStep;
+        ++steps;
+      }
+      if (pending >= kStep) pending = 0;  // too far behind: drop the time, not the frames
+
+      present(false);
+      ++frames;
+      if (quitAfter > 0 && frames >= quitAfter) running = false;
+
+      // Frames past the tick rate would only repeat themselves; rest instead.
+      const double spent =
+          static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / ticksPerSecond;
+      if (spent < kStep - 0.001) SDL_Delay(static_cast<Uint32>((kStep - spent) * 1000.0));
+    }
+    if (!screenshot.empty()) present(true);
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return exitCode;
+}
+
+}  // namespace tp

@@ -1,0 +1,50 @@
+// The desktop platform: a resizable portrait window, the game view letterboxed to 9:16
+// inside it, mouse and touch input turned into the engine's pointer calls, and a fixed-step
+// loop. The app knows the engine only: the game reaches it through a tick and a draw call.
+//
+// Screen mapping: the view is the largest 9:16 rect centred in the window's drawable
+// pixels (sharp on high-DPI displays); scene.screen is set to its size every frame, and
+// pointer positions are given in its pixels with the origin at the bottom left, y up.
+// Presses in the bars outside the view are ignored; drags that leave the view go on.
+// Timing: real time is accumulated and tick(1/60) runs once per 1/60 s, at most five
+// times per shown frame (a stall drops time rather than fast-forwarding the game).
+// For tests: quit after N frames and save a PNG of the window at exit; the environment
+// variables TP_FRAMES and TP_SCREENSHOT set these when the config leaves them unset.
+// Dependencies: SDL2, SdlRenderer, the engine's Scene and DrawList.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/render.h"
+#include "platform/scene.h"
+
+namespace tp {
+
+struct SdlAppConfig {
+  std::string title = "Tumbleplink";
+  int windowWidth = 540;  // logical points
+  int windowHeight = 960;
+  int quitAfterFrames = 0;     // 0: run until closed
+  std::string screenshotPath;  // a PNG of the window's last frame, written at exit
+  bool vsync = true;
+  Color barColor = Color::Rgb(0x07061A);  // the letterbox bars
+  // Runs once the window exists and scene.screen has the view's size, before the first tick.
+  std::function<void()> onReady;
+  // Optional: the R key.
+  std::function<void()> onRestartKey;
+};
+
+// Runs until the window closes, Escape is pressed or the frame limit is reached.
+// Returns a process exit code: 0, or 1 if the window could not be made or the
+// screenshot could not be written.
+int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float)> tick,
+              std::function<void(DrawList&)> draw);
+
+// The letterboxed 9:16 view inside an area of the given size, in the same pixels.
+struct ViewRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+ViewRect LetterboxView(int areaWidth, int areaHeight);
+
+}  // namespace tp

@@ -1,0 +1,131 @@
+// Draws the engine's DrawList with SDL2's SDL_Renderer, into a window or an offscreen target.
+//
+// Sprites are rasterised by their own painters into textures cached per sprite and aspect
+// ratio. A cached texture is reused while the drawn size stays near it, so scale animations
+// stretch it instead of repainting every frame; it is repainted when the size grows past it
+// or stays well below it for a while (a window resize). Texts are rendered white, cached
+// per string and size bucket, and tinted when drawn. Both caches are bounded (LRU).
+// Lines are anti-aliased quads (vertex-alpha fringes) through SDL_RenderGeometry.
+// Limits: one renderer per SdlRenderer; textures belong to it, so destroy this first.
+// Dependencies: SDL2 (2.0.18 or later), platform/raster, platform/font, stb_image_write.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace tp {
+
+struct SdlRenderStats {
+  uint64_t frames = 0;
+  uint64_t spritesDrawn = 0;
+  uint64_t textsDrawn = 0;
+  uint64_t linesDrawn = 0;
+  uint64_t spritesRasterised = 0;  // painter runs, over the renderer's life
+  uint64_t textsRendered = 0;
+  size_t spriteTextures = 0;  // live now
+  size_t textTextures = 0;
+  size_t texturePixels = 0;  // live sprite texture pixels
+};
+
+class SdlRenderer {
+ public:
+  explicit SdlRenderer(SDL_Renderer* renderer);  // not owned
+  ~SdlRenderer();
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  // Draws the list into the renderer's current target (the window or a target texture)
+  // inside `viewport`, clearing the viewport to the list's clear colour first. A list built
+  // for another size is scaled to the viewport.
+  void Draw(const DrawList& list, const Sprites& sprites, const SDL_Rect& viewport);
+  // The same over the whole current target.
+  void Draw(const DrawList& list, const Sprites& sprites);
+
+  // Reads the current target's pixels (RGBA, alpha forced opaque); rect null for all of it.
+  bool ReadPixels(Bitmap& out, const SDL_Rect* rect = nullptr);
+  // Drops every cached texture (say, after the sprite table changed).
+  void ClearCache();
+
+  SDL_Renderer* sdl() const { return renderer_; }
+  const SdlRenderStats& stats() const { return stats_; }
+
+  // Cache bounds.
+  size_t maxSpritePixels = size_t{24} << 20;
+  size_t maxSpriteTextures = 512;
+  size_t maxTextTextures = 256;
+
+ private:
+  struct SpriteTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    bool opaque = false;
+    uint64_t lastFrame = 0;
+    int smallUses = 0;         // consecutive draws well below the texture's size
+    float smallW = 0, smallH = 0;  // the largest size asked for during those draws
+  };
+  struct TextTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    float anchorX = 0, anchorY = 0;
+    float px = 0;  // the size it was rendered at
+  };
+  using TextList = std::list<std::pair<std::string, TextTexture>>;
+
+  void DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
+  void DrawLine(const DrawCmd& c, float sx, float sy);
+  void DrawText(const DrawCmd& c, float sx, float sy);
+  SpriteTexture* SpriteFor(SpriteId id, const SpriteDef& def, float w, float h);
+  bool Rasterise(SpriteTexture& entry, const SpriteDef& def, int w, int h);
+  const TextTexture* TextFor(std::string_view text, float px, TextAlign align, float wrapRatio);
+  void EvictSprites();
+
+  SDL_Renderer* renderer_;
+  int maxTextureSize_ = 4096;
+  uint64_t frame_ = 0;
+  std::unordered_map<uint64_t, SpriteTexture> sprites_;
+  TextList texts_;  // most recently used first
+  std::unordered_map<std::string, TextList::iterator> textIndex_;
+  std::string keyScratch_;
+  std::vector<SDL_Vertex> vertices_;
+  SdlRenderStats stats_;
+};
+
+// An offscreen picture to draw into, e.g. 1080 x 1920 for benchmarks and screenshots.
+// Works with any SDL_Renderer that supports target textures, including the software one
+// from SDL_CreateSoftwareRenderer, which needs no window or display.
+class SdlTarget {
+ public:
+  SdlTarget(SDL_Renderer* renderer, int width, int height);
+  ~SdlTarget();
+  SdlTarget(const SdlTarget&) = delete;
+  SdlTarget& operator=(const SdlTarget&) = delete;
+
+  bool Ok() const { return texture_ != nullptr; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  SDL_Texture* texture() const { return texture_; }
+  // Makes this the renderer's target; Unbind goes back to the window (or the surface).
+  bool Bind();
+  void Unbind();
+  // Draws the list into the whole target.
+  void Draw(SdlRenderer& renderer, const DrawList& list, const Sprites& sprites);
+  // Reads the target's pixels (binds it for the read and unbinds after).
+  bool Read(Bitmap& out);
+
+ private:
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_ = nullptr;
+  int width_, height_;
+};
+
+// Writes an RGBA bitmap as PNG; false (and one log line) on failure.
+bool SavePng(const std::string& path, const Bitmap& bitmap);
+
+}  // namespace tp

@@ -1,0 +1,55 @@
+// A small fixture for playing the real scene on the headless backend from runner lines and
+// reading the board directly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/sim/Script.h"
+#include "board/BallController.h"
+#include "board/UserController.h"
+#include "platform/prefs.h"
+#include "progress/DataManagerController.h"
+
+namespace tp::testing {
+
+using Columns = std::vector<std::vector<int>>;
+
+class GameTest : public ::testing::Test {
+ protected:
+  explicit GameTest(uint64_t seed = 1) : runner(prefs, seed, out) {}
+
+  // Runs the lines; a bad line fails the test with the runner's message.
+  void Run(std::initializer_list<std::string> lines) {
+    for (const std::string& l : lines) ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
+  }
+  // A board from its saved text and the ball waiting at the shooter.
+  void StartWith(const std::string& board, int shooter) {
+    Run({"pref currentLevelData \"" + board + "\"", "pref currentBallValue " + std::to_string(shooter),
+         "start"});
+  }
+  UserController& Board() { return *runner.game()->board(); }
+  DataManagerController& Data() { return *runner.game()->data(); }
+  Columns Cols() {
+    Columns c(5);
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < static_cast<int>(Board().balls[i].size()); ++j) c[i].push_back(Board().GetBallValue(i, j));
+    return c;
+  }
+  std::vector<std::string> Events() { return runner.game()->calls().Take(); }
+  static int Count(const std::vector<std::string>& events, const std::string& e) {
+    int n = 0;
+    for (const auto& x : events) n += x == e;
+    return n;
+  }
+
+  MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  ScriptRunner runner;
+};
+
+}  // namespace tp::testing

@@ -1,0 +1,93 @@
+// The runner as a program: exit status, error lines, the state line, determinism.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the runner on a script; standard error goes to a file beside the script.
+Result RunSim(const std::string& script, const std::string& args = "") {
+  const std::string dir = ::testing::TempDir();
+  const std::string in = dir + "/sim_in.txt", err = dir + "/sim_err.txt";
+  std::ofstream(in) << script;
+  const std::string cmd = std::string(TP_SIM_PATH) + " " + args + " --script " + in + " 2>" + err;
+  Result r{};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return {-1, "", "popen failed"};
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream e(err);
+  r.err.assign(std::istreambuf_iterator<char>(e), {});
+  return r;
+}
+
+TEST(SimCli, BadLinesStopTheScriptWithTheirNumberAndStatus2) {
+  struct Case {
+    const char* script;
+    const char* message;  // part of what the runner says
+    int line;
+  } cases[] = {
+      {"start\nbogus 1\nstate\n", "unknown command", 2},
+      {"start\nshoot 9\nstate\n", "column", 2},
+      {"start\npress 1\nstate\n", "takes 2 arguments", 2},
+      {"start\npref levelId 3\nstate\n", "before start", 2},
+      {"# comment\n\nrandom 7\nstart\nstate\n", "outside the range", 4},
+      {"start\ntap NoSuchHandler\nstate\n", "no control bound to NoSuchHandler", 2},
+      {"start\nball 3 5\nstate\n", "no ball at column 3, row 5", 2},
+      {"start\nstep -1\nstate\n", "step takes seconds", 2},
+      {"state\n", "has not started", 1},
+      {"pref count abc\nstart\nstate\n", "neither", 1},
+      {"start\nstart\nstate\n", "already started", 2},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunSim(c.script);
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.script << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << " said: " << r.err;
+    EXPECT_TRUE(r.out.empty()) << "nothing after a bad line runs: " << r.out;
+  }
+}
+
+TEST(SimCli, StateLineHasTheDocumentedKeys) {
+  const Result r = RunSim("start\nstate\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* key : {"\"columns\":[", "\"balls\":[", "\"shooter\":", "\"shooterX\":", "\"inputOpen\":true",
+                          "\"line\":{\"shown\":false", "\"score\":0", "\"maxBallValue\":4", "\"finger\":true",
+                          "\"hammerButton\":false", "\"events\":[", "\"texts\":{", "\"prefs\":{"})
+    EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "one line";
+}
+
+TEST(SimCli, TheSameScriptAndSeedPlayTheSameGame) {
+  const std::string script = "start\nshoot 0\nsettle\nshoot 1\nsettle\nshoot 2\nsettle\nshoot 2\nsettle\nstate\n";
+  const Result a = RunSim(script, "--seed 42");
+  const Result b = RunSim(script, "--seed 42");
+  const Result c = RunSim(script, "--seed 43");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out, c.out);
+}
+
+TEST(SimCli, QueuedValuesMakeTheSameBoardOnEverySeed) {
+  const std::string script = "random 0 1 2 3 4 0\nstart\nstate\n";
+  const Result a = RunSim(script, "--seed 1");
+  const Result b = RunSim(script, "--seed 99");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_NE(a.out.find("\"columns\":[[0],[1],[2],[3],[4]]"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("\"shooter\":0"), std::string::npos) << a.out;
+  EXPECT_EQ(a.out, b.out);
+}
+
+}  // namespace
