@@ -61,8 +61,8 @@ void Physics::Step(float dt) {
       if (rb->IsMoving()) o.Translate({rb->velocity.x * dt, rb->velocity.y * dt, 0});
     }
     for (const auto& c : o.Components())
-      if (auto* circle = dynamic_cast<CircleCollider2D*>(c.get()); circle && circle->enabled)
-        circles_.emplace_back(circle, rb != nullptr && rb->enabled);
+      if (c->Is<CircleCollider2D>() && c->enabled)
+        circles_.emplace_back(static_cast<CircleCollider2D*>(c.get()), rb != nullptr && rb->enabled);
   });
 
   nowTouching_.clear();

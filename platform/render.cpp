@@ -88,7 +88,8 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
     if (o.GetComponent<RectTransform>() || !o.activeInHierarchy()) return;
     for (const auto& comp : o.Components()) {
       if (!comp->enabled) continue;
-      if (auto* sr = dynamic_cast<const SpriteRenderer*>(comp.get())) {
+      if (comp->Is<SpriteRenderer>()) {
+        const auto* sr = static_cast<const SpriteRenderer*>(comp.get());
         const SpriteDef* def = scene.sprites().Get(sr->sprite);
         if (!def || sr->color.a <= 0.f) continue;
         const Vec3 p = o.Position();
@@ -104,7 +105,8 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
         c.color = sr->color;
         c.rotation = -o.localRotation;
         world.push_back({sr->sortingOrder, p.z, comp->Sequence(), c});
-      } else if (auto* lr = dynamic_cast<const LineRenderer*>(comp.get())) {
+      } else if (comp->Is<LineRenderer>()) {
+        const auto* lr = static_cast<const LineRenderer*>(comp.get());
         const Vec2 a = toView(lr->points[0]);
         const Vec2 b = toView(lr->points[1]);
         DrawCmd c;

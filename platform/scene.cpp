@@ -156,6 +156,7 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent,
   for (const auto& c : original.components_) {
     std::unique_ptr<Component> clone = c->Clone();
     clone->owner_ = &copy;
+    clone->type_ = c->type_;
     clone->seq_ = NextSeq();
     clone->started_ = false;
     clone->awoken_ = false;

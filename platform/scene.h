@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/camera.h"
@@ -58,6 +59,14 @@ class ObjectRef {
   ObjectId id_{};
 };
 
+// A unique key per component type, cheaper to compare than run-time type information.
+using TypeKey = const void*;
+template <class T>
+TypeKey TypeKeyOf() {
+  static const char key = 0;
+  return &key;
+}
+
 struct PointerEvent {
   Vec2 screenPosition;  // screen pixels, origin bottom-left, y up
 };
@@ -96,11 +105,18 @@ class Component {
 
   uint64_t Sequence() const { return seq_; }
   bool Started() const { return started_; }
+  // The most derived type the component was made as.
+  TypeKey Type() const { return type_; }
+  template <class T>
+  bool Is() const {
+    return type_ == TypeKeyOf<T>();
+  }
 
  private:
   friend class Scene;
   friend class GameObject;
   GameObject* owner_ = nullptr;
+  TypeKey type_ = nullptr;
   uint64_t seq_ = 0;
   bool started_ = false;
   bool awoken_ = false;
@@ -156,13 +172,20 @@ class GameObject {
   T& AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
+    component->type_ = TypeKeyOf<T>();
     Attach(std::move(component));
     return ref;
   }
+  // The first component made as exactly T; for an abstract T, the first derived from it.
   template <class T>
   T* GetComponent() const {
-    for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (std::is_abstract_v<T>) {
+      for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    } else {
+      for (const auto& c : components_)
+        if (c->type_ == TypeKeyOf<T>()) return static_cast<T*>(c.get());
+    }
     return nullptr;
   }
   template <class T>

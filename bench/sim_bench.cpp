@@ -1,0 +1,104 @@
+// Benchmarks of the headless game: shots resolved per CPU second (each shot steps the real
+// frames of its chain, the draw list included), and the CPU time of one frame at rest and
+// during a chain.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "apps/sim/Script.h"
+#include "board/BallController.h"
+#include "board/UserController.h"
+#include "platform/prefs.h"
+
+namespace {
+
+// A fixed sequence of next-ball values, so every run plays the same game.
+constexpr int kValues[] = {0, 1, 2, 0, 3, 1, 4, 2, 0, 0, 1, 3, 2, 2, 4, 1, 0, 3, 1, 2};
+
+void QueueValues(tp::Scene& scene, int count) {
+  for (int i = 0; i < count; ++i) scene.random.Queue(kValues[i % std::size(kValues)]);
+}
+
+void BM_ShotsResolved(benchmark::State& state) {
+  tp::MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  tp::ScriptRunner runner(prefs, 1, out);
+  runner.RunLine("start");
+  tp::Game& game = *runner.game();
+  int column = 0;
+  int64_t shots = 0, frames = 0;
+  for (auto _ : state) {
+    tp::UserController& board = *game.board();
+    if (board.GetLooseStatus(board.CurrentBall()->_ballValue)) {
+      board.RestartGame();
+      runner.Settle();
+    }
+    QueueValues(game.scene(), 2);
+    column = (column + 3) % 5;
+    const float x = board.ballPos[column][0].x;
+    runner.backend()->PointerDownAt({x, -4.f});
+    runner.backend()->PointerUpAt({x, -4.f});
+    // Step the shot's frames until the next ball waits and the board is at rest.
+    do {
+      runner.backend()->Frame();
+      ++frames;
+    } while (board.isActiveBall || !game.Settled());
+    ++shots;
+  }
+  state.SetItemsProcessed(shots);
+  state.counters["frames_per_shot"] = benchmark::Counter(static_cast<double>(frames) / std::max<int64_t>(shots, 1));
+}
+BENCHMARK(BM_ShotsResolved)->Unit(benchmark::kMicrosecond);
+
+// One frame (update and draw list) of a board of 20 balls waiting for the player.
+void BM_FrameAtRest(benchmark::State& state) {
+  tp::MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  tp::ScriptRunner runner(prefs, 1, out);
+  runner.RunLine("pref currentLevelData \"0;1;2;3;|4;0;1;2;|3;4;0;1;|2;3;4;0;|1;2;3;4;|\"");
+  runner.RunLine("pref bestCount 100");
+  runner.RunLine("start");
+  runner.Settle();
+  for (auto _ : state) runner.backend()->Frame();
+}
+BENCHMARK(BM_FrameAtRest)->Unit(benchmark::kMicrosecond);
+
+// One frame during a chain: a shot that sets off three merges, stepped frame by frame.
+void BM_FrameDuringChain(benchmark::State& state) {
+  tp::MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  tp::ScriptRunner runner(prefs, 1, out);
+  runner.RunLine("pref currentLevelData \"2;1;|0;3;|1;2;|4;|0;|\"");
+  runner.RunLine("pref currentBallValue 2");
+  runner.RunLine("pref bestCount 100");
+  runner.RunLine("start");
+  int64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tp::UserController& board = *runner.game()->board();
+    if (!board.isActiveBall) {
+      // Start the chain again from the same board.
+      runner.game()->calls().Take();
+      board.PrepearLevel();
+      runner.Settle();
+      prefs.SetString("currentLevelData", "2;1;|0;3;|1;2;|4;|0;|");
+      for (auto& column : board.balls) {
+        for (auto& b : column) runner.game()->scene().Destroy(b);
+        column.clear();
+      }
+      runner.game()->scene().Destroy(board.currentBall);
+      board.LoadLevel();
+      board.CurrentBall()->SetValue(2, false, false);
+      runner.backend()->Frame();
+      runner.backend()->PointerDownAt({0, -4.f});
+      runner.backend()->PointerUpAt({0, -4.f});
+    }
+    state.ResumeTiming();
+    runner.backend()->Frame();
+    ++frames;
+  }
+  state.SetItemsProcessed(frames);
+}
+BENCHMARK(BM_FrameDuringChain)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
