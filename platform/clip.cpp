@@ -115,35 +115,34 @@ void ClipPlayer::Step(float dt) {
     anim->time_ = to;
     anim->Apply(clip->loop && clip->length > 0 ? std::fmod(to, clip->length) : to);
 
-    // Events in (from, to]; an event at time 0 fires on the first advance.
-    auto fire = [&](float lo, float hi, bool includeZero) {
-      for (const ClipEvent& e : clip->events) {
-        const bool inside = (e.time > lo || (includeZero && e.time == lo)) && e.time <= hi;
-        if (!inside) continue;
-        std::vector<Component*> handlers;
-        for (const auto& c : o->Components()) handlers.push_back(c.get());
-        for (Component* h : handlers) {
-          if (!ref || anim->playCount_ != play) return false;
-          h->OnAnimationEvent(e.function);
-        }
+    // Events whose time is in (from, to]; an event at time 0 fires on the first advance (a
+    // frame of paused time is no advance). A loop's events recur every length: each one's time
+    // is worked out the same way in every frame, so it falls in exactly one frame's window
+    // even when a frame ends right on the end of a loop.
+    const bool firstAdvance = from == 0 && (to > 0 || ended);
+    auto fire = [&](const ClipEvent& e) {
+      std::vector<Component*> handlers;
+      for (const auto& c : o->Components()) handlers.push_back(c.get());
+      for (Component* h : handlers) {
         if (!ref || anim->playCount_ != play) return false;
+        h->OnAnimationEvent(e.function);
       }
-      return true;
+      return ref && anim->playCount_ == play;
     };
+    auto due = [&](double t) { return (t > from || (firstAdvance && t == 0)) && t <= to; };
     bool alive = true;
     if (clip->loop && clip->length > 0) {
-      float lo = std::fmod(from, clip->length);
-      float remaining = to - from;
-      bool first = from == 0;
-      while (alive && remaining > 0) {
-        const float hi = std::min(clip->length, lo + remaining);
-        alive = fire(lo, hi, first);
-        remaining -= hi - lo;
-        lo = 0;
-        first = true;
-      }
+      const double length = clip->length;
+      for (double k = std::max(0.0, std::floor(from / length) - 1); alive && k * length <= to; k += 1)
+        for (const ClipEvent& e : clip->events) {
+          if (e.time > clip->length || !due(k * length + e.time)) continue;
+          if (!(alive = fire(e))) break;
+        }
     } else {
-      alive = fire(from, to, from == 0);
+      for (const ClipEvent& e : clip->events) {
+        if (!due(e.time)) continue;
+        if (!(alive = fire(e))) break;
+      }
     }
     if (alive && ended && ref && anim->playCount_ == play) anim->playing_ = nullptr;
   }
