@@ -7,6 +7,7 @@
 
 #include "board/BallController.h"
 #include "effects/BackGroundBabblesController.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
 #include "progress/DataManagerController.h"
 #include "progress/SaveProgressController.h"
@@ -352,6 +353,9 @@ std::string UserController::BoardText() const {
 void UserController::SaveLevel() {
   auto* store = gameObject().GetComponent<SaveProgressController>();
   if (!store) return;
+  // The board, its shooter ball and its score are stored together: a resumed game never
+  // pairs one shot's board with another shot's score.
+  PrefBatch batch(scene().services.prefs);
   store->SaveCurrentLevelData(BoardText());
   const auto* ball = CurrentBall();
   store->SaveCurrentBallValue(ball ? ball->_ballValue : -1);

@@ -26,6 +26,27 @@ class PreferenceStore {
   virtual void Save() = 0;
   // Every key with its value, in key order (for the runner's state and for tests).
   virtual std::vector<std::pair<std::string, PrefValue>> All() const = 0;
+  // Writes between BeginBatch and EndBatch land together or not at all: values that only
+  // make sense side by side (a board and its score, coins spent and what they bought).
+  // Batches nest; the outermost EndBatch commits.
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
+};
+
+// Holds a batch open for its scope.
+class PrefBatch {
+ public:
+  explicit PrefBatch(PreferenceStore* store) : store_(store) {
+    if (store_) store_->BeginBatch();
+  }
+  ~PrefBatch() {
+    if (store_) store_->EndBatch();
+  }
+  PrefBatch(const PrefBatch&) = delete;
+  PrefBatch& operator=(const PrefBatch&) = delete;
+
+ private:
+  PreferenceStore* store_;
 };
 
 class MemoryPreferenceStore final : public PreferenceStore {

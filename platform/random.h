@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 
 namespace tp {
 
@@ -21,6 +22,8 @@ class RandomSource {
 
   void Queue(int value) { queued_.push_back(value); }
   size_t QueuedCount() const { return queued_.size(); }
+  // Removes and returns the values not drawn yet.
+  std::deque<int> TakeQueued() { return std::exchange(queued_, {}); }
   // The first queued value that did not fit its draw, described; empty when none.
   const std::string& Error() const { return error_; }
   void ClearError() { error_.clear(); }

@@ -86,6 +86,13 @@ void BlendPixel(Bitmap& bitmap, int x, int y, Color c, float coverage) {
   const float sa = Clamp01(c.a) * Clamp01(coverage);
   if (sa <= 0.f) return;
   uint8_t* p = &bitmap.pixels[(static_cast<size_t>(y) * bitmap.width + x) * 4];
+  if (sa >= 1.f || p[3] == 0) {  // nothing shows through: a plain write
+    p[0] = ToByte(c.r);
+    p[1] = ToByte(c.g);
+    p[2] = ToByte(c.b);
+    p[3] = ToByte(sa);
+    return;
+  }
   const float da = p[3] * kInv255;
   const float keep = da * (1.f - sa);
   const float oa = sa + keep;
@@ -269,21 +276,40 @@ Bitmap DilateMask(const Bitmap& mask, float radius) {
   };
   std::vector<Tap> taps;
   const int r = static_cast<int>(std::ceil(radius));
-  for (int dy = -r; dy <= r; ++dy)
-    for (int dx = -r; dx <= r; ++dx) {
-      const float w = Clamp01(radius + 0.5f - Length({static_cast<float>(dx), static_cast<float>(dy)}));
-      if (w > 0.f) taps.push_back({dx, dy, w});
-    }
-  for (int y = 0; y < mask.height; ++y)
-    for (int x = 0; x < mask.width; ++x) {
+  if (radius <= 2.5f) {
+    // A small disc: every offset in it, the rim weighted for a soft edge.
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        const float w = Clamp01(radius + 0.5f - Length({static_cast<float>(dx), static_cast<float>(dy)}));
+        if (w > 0.f) taps.push_back({dx, dy, w});
+      }
+  } else {
+    // A large one: offsets on two rings. Strokes wider than the gaps between taps (glyph
+    // strokes are) fill the disc just the same, at a fraction of the cost.
+    auto ring = [&](float rr, int count) {
+      for (int k = 0; k < count; ++k) {
+        const float a = kTwoPi * static_cast<float>(k) / static_cast<float>(count);
+        const Tap t{static_cast<int>(std::lround(std::cos(a) * rr)),
+                    static_cast<int>(std::lround(std::sin(a) * rr)), 1.f};
+        if (std::none_of(taps.begin(), taps.end(),
+                         [&](const Tap& o) { return o.dx == t.dx && o.dy == t.dy; }))
+          taps.push_back(t);
+      }
+    };
+    taps.push_back({0, 0, 1.f});
+    ring(radius, std::max(12, static_cast<int>(radius * 3.f)));
+    ring(radius * 0.5f, 8);
+  }
+  const int w = mask.width, h = mask.height;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
       float best = 0;
       for (const Tap& t : taps) {
         const int sx = x + t.dx, sy = y + t.dy;
-        if (sx < 0 || sy < 0 || sx >= mask.width || sy >= mask.height) continue;
-        const float a = mask.pixels[(static_cast<size_t>(sy) * mask.width + sx) * 4 + 3] * t.weight;
-        best = std::max(best, a);
+        if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+        best = std::max(best, mask.pixels[(static_cast<size_t>(sy) * w + sx) * 4 + 3] * t.weight);
       }
-      uint8_t* p = &out.pixels[(static_cast<size_t>(y) * out.width + x) * 4];
+      uint8_t* p = &out.pixels[(static_cast<size_t>(y) * w + x) * 4];
       p[0] = p[1] = p[2] = 255;
       p[3] = static_cast<uint8_t>(std::min(best, 255.f) + 0.5f);
     }

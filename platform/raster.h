@@ -48,23 +48,37 @@ inline float Coverage(float distance, float feather) {
 }
 
 // The general fill: `sdf(x, y)` gives the signed distance in pixels at a pixel centre.
-// Only pixels within the box (x0, y0)-(x1, y1), widened by the feather, are visited.
+// Only pixels within the box (x0, y0)-(x1, y1), widened by the feather, are visited. The
+// distance must not change faster than one pixel per pixel (true of exact distances and of
+// their unions, intersections and offsets): 8x8 tiles are classified by the distance at
+// their centre, so tiles far outside are skipped and tiles deep inside skip the distance.
 template <class Sdf>
 void FillShape(Bitmap& bitmap, float x0, float y0, float x1, float y1, Sdf&& sdf,
                const Paint& paint, float feather = 1.f) {
+  constexpr int kTile = 8;
   const float pad = feather + 1.f;
   const int ix0 = std::max(0, static_cast<int>(std::floor(x0 - pad)));
   const int iy0 = std::max(0, static_cast<int>(std::floor(y0 - pad)));
   const int ix1 = std::min(bitmap.width, static_cast<int>(std::ceil(x1 + pad)));
   const int iy1 = std::min(bitmap.height, static_cast<int>(std::ceil(y1 + pad)));
   const bool solid = paint.kind == Paint::Kind::Solid;
-  for (int y = iy0; y < iy1; ++y) {
-    const float py = static_cast<float>(y) + 0.5f;
-    for (int x = ix0; x < ix1; ++x) {
-      const float px = static_cast<float>(x) + 0.5f;
-      const float cov = Coverage(sdf(px, py), feather);
-      if (cov <= 0.f) continue;
-      BlendPixel(bitmap, x, y, solid ? paint.stops[0].color : paint.At(px, py), cov);
+  const float margin = kTile * 0.7072f + feather * 0.5f + 1.f;
+  for (int ty = iy0; ty < iy1; ty += kTile) {
+    const int ty1 = std::min(iy1, ty + kTile);
+    for (int tx = ix0; tx < ix1; tx += kTile) {
+      const int tx1 = std::min(ix1, tx + kTile);
+      const float d = sdf(static_cast<float>(tx + tx1) * 0.5f, static_cast<float>(ty + ty1) * 0.5f);
+      if (d > margin) continue;
+      const bool inside = d < -margin;
+      for (int y = ty; y < ty1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        for (int x = tx; x < tx1; ++x) {
+          const float px = static_cast<float>(x) + 0.5f;
+          const float cov = inside ? 1.f : Coverage(sdf(px, py), feather);
+          if (cov <= 0.f) continue;
+          BlendPixel(bitmap, x, y, solid ? paint.stops[0].color : paint.At(px, py), cov);
+        }
+      }
     }
   }
 }

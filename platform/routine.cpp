@@ -26,12 +26,17 @@ void Routines::Start(ObjectRef owner, Routine routine, bool ambient) {
     h.destroy();
     return;
   }
-  Entry e{owner, h, ambient};
+  // Take the place in the resume order before the first stage runs, so a routine started by
+  // that stage comes after this one. The stage may start routines (push_back): work on a copy.
+  running_.push_back({owner, h, ambient});
+  const size_t at = running_.size() - 1;
+  Entry e = running_[at];
   if (!Resume(e)) {
     h.destroy();
+    running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(at));
     return;
   }
-  running_.push_back(e);
+  running_[at] = e;
 }
 
 void Routines::Step() {

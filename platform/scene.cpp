@@ -144,7 +144,7 @@ GameObject& Scene::CreateTemplate(std::string name, GameObject* parent) {
   return NewObject(std::move(name), parent, true);
 }
 
-GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent,
+GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, uint64_t firstFresh,
                             std::vector<Component*>& made) {
   GameObject& copy = NewObject(original.name_, parent, false);
   copy.template_ = parent ? parent->template_ : false;
@@ -165,15 +165,18 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent,
   }
   // Copy the list first: making children appends to slots_, and the original may be a child
   // of nothing that moves, but its children vector must not be read while it could change.
+  // A copy made under its own original (or under one of the original's children) joins a list
+  // walked here: it is skipped, so the tree is copied as it was and the walk ends.
   const std::vector<ObjectId> children = original.children_;
   for (ObjectId id : children)
-    if (const GameObject* child = Get(id)) CopyTree(*child, &copy, made);
+    if (const GameObject* child = Get(id); child && child->seq_ < firstFresh)
+      CopyTree(*child, &copy, firstFresh, made);
   return copy;
 }
 
 GameObject& Scene::Instantiate(const GameObject& original, GameObject* parent) {
   std::vector<Component*> made;
-  GameObject& copy = CopyTree(original, parent, made);
+  GameObject& copy = CopyTree(original, parent, seq_ + 1, made);
   if (running_ && !copy.template_) RunAwake(made);
   return copy;
 }

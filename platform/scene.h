@@ -289,7 +289,9 @@ class Scene {
     std::unique_ptr<GameObject> object;
   };
   GameObject& NewObject(std::string name, GameObject* parent, bool isTemplate);
-  GameObject& CopyTree(const GameObject& original, GameObject* parent, std::vector<Component*>& made);
+  // Objects of sequence firstFresh or later were made by this copy and are not copied again.
+  GameObject& CopyTree(const GameObject& original, GameObject* parent, uint64_t firstFresh,
+                       std::vector<Component*>& made);
   void RunAwake(std::vector<Component*>& components);
   void MarkDestroyed(GameObject& object);
   void FlushDestroyed();

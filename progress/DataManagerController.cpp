@@ -1,12 +1,40 @@
 #include "progress/DataManagerController.h"
 
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
+#include "effects/WinAnimationManager.h"
+#include "platform/prefs.h"
 #include "platform/ui.h"
 #include "progress/SaveProgressController.h"
+#include "services/AnalyticsController.h"
+#include "services/SoundController.h"
 
 namespace tp {
+
+namespace {
+
+// A sum that stays inside 32 bits: a score or a wallet at the top of the range stops there.
+int SaturatingAdd(int a, int b) {
+  const long long s = static_cast<long long>(a) + b;
+  return s > INT_MAX ? INT_MAX : (s < INT_MIN ? INT_MIN : static_cast<int>(s));
+}
+
+// A level number as shown: below 1 it reads as 1, so no level divides by zero.
+int ReadLevel(const ObjectRef& text) {
+  const auto* t = text.Get<Text>();
+  if (!t) return 1;
+  long long v = 0;
+  const std::string& s = t->text;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec == std::errc::result_out_of_range) return INT_MAX;
+  if (ec != std::errc{} || end != s.data() + s.size() || v < 1) return 1;
+  return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+}  // namespace
 
 std::string DataManagerController::IntFormat(int val) {
   const bool negative = val < 0;
@@ -21,14 +49,21 @@ std::string DataManagerController::IntFormat(int val) {
   return negative ? "-" + out : out;
 }
 
-void DataManagerController::SetText(ObjectRef& text, const std::string& value) {
+void DataManagerController::SetText(const ObjectRef& text, const std::string& value) {
   if (auto* t = text.Get<Text>()) t->text = value;
 }
 
 void DataManagerController::Start() {
+  analytics = ObjectRef(scene().Find("AnalyticsObject"));
+  LoadLevelNumber();
+  SetLevelProgress();
   LoadBestCount();
   LoadBestValue();
+  LoadHummerCount();
+  LoadCoinCount();
 }
+
+// --- Score and records -------------------------------------------------------------------
 
 void DataManagerController::LoadBestCount() {
   auto* store = gameObject().GetComponent<SaveProgressController>();
@@ -49,13 +84,18 @@ void DataManagerController::SetBestCount(int val) {
 void DataManagerController::SetCount(int val) {
   currentCount = val;
   SetText(resultCount, IntFormat(val));
+  const long long span = static_cast<long long>(ReadLevel(currentLevelText)) * levelSize;
+  currentLevelProgress = static_cast<int>(val % span);
+  SetLevelProgress();
 }
 
 void DataManagerController::AddResultCount(int count) {
   const int from = currentCount;
-  currentCount = from + count;
+  currentCount = SaturatingAdd(from, count);
+  currentLevelProgress = SaturatingAdd(currentLevelProgress, count);
   if (CallLog* log = scene().services.calls) log->Record("score:+" + std::to_string(count));
-  scene().routines().Start(gameObject().Ref(), ChangeVal(from, from + count, 0.5f));
+  scene().routines().Start(gameObject().Ref(), ChangeVal(from, currentCount, 0.5f));
+  SetLevelProgress();
 }
 
 Routine DataManagerController::ChangeVal(int from, int to, float timer) {
@@ -63,8 +103,7 @@ Routine DataManagerController::ChangeVal(int from, int to, float timer) {
   while (true) {
     if (t >= 1.f) co_return;
     t += scene().time.deltaTime * (1.f / timer);
-    const float k = Clamp01(t);
-    const double v = static_cast<double>(from) + (static_cast<double>(to) - from) * k;
+    const double v = static_cast<double>(from) + (static_cast<double>(to) - from) * Clamp01(t);
     SetText(resultCount, IntFormat(static_cast<int>(std::trunc(v))));
     co_await NextFrame{};
   }
@@ -81,8 +120,136 @@ void DataManagerController::UpdateMaxBestValue(int val) {
   if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveBestValue(val);
 }
 
-bool DataManagerController::GetTuttorStatus() {
-  return static_cast<long long>(currentCount) + currentBestCount == 0;
+// --- Level progress ----------------------------------------------------------------------
+
+void DataManagerController::LoadLevelNumber() {
+  auto* store = gameObject().GetComponent<SaveProgressController>();
+  int level = store ? store->GetLevelNumber() : 1;
+  if (level < 1) level = 1;
+  SetText(currentLevelText, std::to_string(level));
+  SetText(nextLevelText, std::to_string(static_cast<long long>(level) + 1));
 }
+
+void DataManagerController::SaveLevelNumber(int levelId) {
+  if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveLevelNumber(levelId);
+}
+
+int DataManagerController::GetLevelId() const { return ReadLevel(currentLevelText); }
+
+float DataManagerController::BarFill() const {
+  const auto* bar = progressBar.Get<Image>();
+  return bar ? bar->fillAmount : 0.f;
+}
+
+void DataManagerController::SetLevelProgress() {
+  const int L = ReadLevel(currentLevelText);
+  const long long span = static_cast<long long>(L) * levelSize;
+  const float f = static_cast<float>(currentLevelProgress) / static_cast<float>(span);
+  if (auto* bar = progressBar.Get<Image>()) bar->fillAmount = f;
+  if (!(f > 1.f)) return;
+  currentLevelProgress = static_cast<int>(currentLevelProgress % span);
+  const int next = L == INT_MAX ? L : L + 1;
+  SaveLevelNumber(next);
+  if (auto* a = analytics.Get<AnalyticsController>()) {
+    a->SetUserCurrentLevel(next);
+    a->SendLevelComplete(L);
+  }
+  if (auto* w = winAnimationManager.Get<WinAnimationManager>()) w->WinAnimationStart();
+}
+
+void DataManagerController::SetDisplayLevelUpParam() {
+  const long long L = ReadLevel(currentLevelText);
+  SetText(currentLevelText, std::to_string(std::min<long long>(L + 1, INT_MAX)));
+  SetText(nextLevelText, std::to_string(std::min<long long>(L + 1, INT_MAX) + 1));
+}
+
+bool DataManagerController::GetTuttorStatus() {
+  if (static_cast<long long>(currentCount) + currentBestCount != 0) return false;
+  if (auto* a = analytics.Get<AnalyticsController>()) a->SetUserCurrentLevel(1);
+  return true;
+}
+
+// --- Wallet ------------------------------------------------------------------------------
+
+void DataManagerController::ShowCoins(int val) {
+  SetText(coinCountText, IntFormat(val));
+  SetText(coinCountText1, IntFormat(val));
+}
+
+void DataManagerController::LoadCoinCount() {
+  auto* store = gameObject().GetComponent<SaveProgressController>();
+  currentCoinCount = store ? store->GetCoinCount() : 200;
+  ShowCoins(currentCoinCount);
+}
+
+void DataManagerController::LoadHummerCount() {
+  auto* store = gameObject().GetComponent<SaveProgressController>();
+  currentHummerCount = store ? store->GetHummerCount() : 2;
+  SetText(hummerCountText, std::to_string(currentHummerCount));
+  SetText(hummerCountText1, std::to_string(currentHummerCount));
+  SetHummerImage();
+}
+
+bool DataManagerController::SpendCoin(int val) {
+  if (currentCoinCount < val) return false;
+  if (auto* s = soundManager.Get<SoundController>()) s->BuyItemSoundPlay();
+  currentCoinCount -= val;
+  ShowCoins(currentCoinCount);
+  if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveCoinCount(currentCoinCount);
+  return true;
+}
+
+void DataManagerController::ByCoin(int val, bool isSound) {
+  const int from = currentCoinCount;
+  currentCoinCount = SaturatingAdd(from, val);
+  if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveCoinCount(currentCoinCount);
+  scene().routines().Start(gameObject().Ref(), ChangeCoinsVal(from, currentCoinCount, 0.5f, isSound));
+}
+
+Routine DataManagerController::ChangeCoinsVal(int from, int to, float timer, bool isSound) {
+  float t = 0;
+  int k = 0;
+  while (true) {
+    if (t >= 1.f) co_return;
+    t += scene().time.deltaTime * (1.f / timer);
+    const double v = static_cast<double>(from) + (static_cast<double>(to) - from) * Clamp01(t);
+    ShowCoins(static_cast<int>(std::trunc(v)));
+    ++k;
+    if (isSound && k % 10 == 0)
+      if (auto* s = soundManager.Get<SoundController>()) s->ChangeCoinsValuePlay();
+    co_await NextFrame{};
+  }
+}
+
+void DataManagerController::AddHummerCount(int count) {
+  currentHummerCount = SaturatingAdd(currentHummerCount, count);
+  if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveHummerCount(currentHummerCount);
+  SetText(hummerCountText, std::to_string(currentHummerCount));
+  SetText(hummerCountText1, std::to_string(currentHummerCount));
+  SetHummerImage();
+}
+
+void DataManagerController::SetHummerImage() {
+  GameObject* plus = hummerButtonPlus.Get();
+  if (currentHummerCount != 0) {
+    if (plus) plus->SetActive(false);
+    return;
+  }
+  if (plus) plus->SetActive(true);
+  SetText(hummerCountText, "");
+}
+
+void DataManagerController::ByX1Hummer(int) {
+  // Coins and the hammers they bought are stored together, or neither is.
+  PrefBatch batch(scene().services.prefs);
+  if (SpendCoin(100)) AddHummerCount(1);
+}
+
+void DataManagerController::ByX3Hummer(int) {
+  PrefBatch batch(scene().services.prefs);
+  if (SpendCoin(250)) AddHummerCount(3);
+}
+
+bool DataManagerController::ByContinue(int count) { return SpendCoin(count); }
 
 }  // namespace tp

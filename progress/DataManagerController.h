@@ -1,7 +1,9 @@
 // The player's numbers and their displays: the score of the round with its count-up, the
-// best score and the best ball. Starts before the board, which reads these at once.
+// best score and the best ball, the level and its progress bar, and the wallet of coins and
+// hammers. Starts before the board, which reads these at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/routine.h"
@@ -11,13 +13,26 @@ namespace tp {
 
 class DataManagerController : public ComponentOf<DataManagerController> {
  public:
-  ObjectRef resultCount;  // UI text: the score of the round
-  ObjectRef bestCount;    // UI text: the best score
+  ObjectRef resultCount;       // UI text: the score of the round
+  ObjectRef bestCount;         // UI text: the best score
+  ObjectRef currentLevelText;  // UI text: the current level, left of the bar
+  ObjectRef nextLevelText;     // UI text: the next level, right of the bar
+  ObjectRef hummerButtonPlus;  // shown in place of a hammer count of 0
+  ObjectRef hummerCountText;
+  ObjectRef hummerCountText1;
+  ObjectRef coinCountText;
+  ObjectRef coinCountText1;
+  ObjectRef winAnimationManager;
+  ObjectRef soundManager;
+  ObjectRef progressBar;  // UI image: its fill shows the level progress
+
+  static constexpr int kLevelSize = 1000;
 
   // The board reads the records when it starts, so this starts first.
   int ExecutionOrder() const override { return -100; }
   void Start() override;
 
+  // Score and records.
   void SetCount(int val);
   int GetCount() const { return currentCount; }
   int GetBestCount() const { return currentBestCount; }
@@ -27,7 +42,25 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   void UpdateMaxBestValue(int val);
   void LoadBestCount();
   void LoadBestValue();
+
+  // Level progress.
+  int GetLevelId() const;
+  void SetDisplayLevelUpParam();
   bool GetTuttorStatus();
+  int LevelProgress() const { return currentLevelProgress; }
+  float BarFill() const;
+
+  // Wallet.
+  void LoadCoinCount();
+  void LoadHummerCount();
+  bool SpendCoin(int val);
+  void ByCoin(int val, bool isSound);
+  void AddHummerCount(int count);
+  int GetHummerCount() const { return currentHummerCount; }
+  int GetCoinCount() const { return currentCoinCount; }
+  void ByX1Hummer(int count);
+  void ByX3Hummer(int count);
+  bool ByContinue(int count);
 
   // Digits in groups of three separated by one space: 1234567 -> "1 234 567".
   static std::string IntFormat(int val);
@@ -35,11 +68,22 @@ class DataManagerController : public ComponentOf<DataManagerController> {
  private:
   void SetBestCount(int val);
   Routine ChangeVal(int from, int to, float timer);
-  void SetText(ObjectRef& text, const std::string& value);
+  void LoadLevelNumber();
+  void SaveLevelNumber(int levelId);
+  void SetLevelProgress();
+  Routine ChangeCoinsVal(int from, int to, float timer, bool isSound);
+  void SetHummerImage();
+  void ShowCoins(int val);
+  static void SetText(const ObjectRef& text, const std::string& value);
 
   int currentCount = 0;
   int currentBestCount = 0;
   int currentBestValue = 0;
+  int currentHummerCount = 0;
+  int currentCoinCount = 0;
+  ObjectRef analytics;
+  int levelSize = kLevelSize;
+  int currentLevelProgress = 0;
 };
 
 }  // namespace tp

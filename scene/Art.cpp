@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/font.h"
 #include "platform/raster.h"
@@ -188,23 +189,27 @@ void PaintBackground(Bitmap& b) {
   const Color top = Color::Rgb(0x2A1B5E), middle = Color::Rgb(0x1D2466),
               bottom = Color::Rgb(0x101A45);
   const Color glow = Color::Rgb(0x4A3A9A);
-  const Vec2 glowAt{w * 0.5f, h * 0.3f};
   const float glowR = w * 0.9f;
+  // Per column: the glow's x term and the side vignette; per row: the gradient and y term.
+  std::vector<float> glowX(static_cast<size_t>(b.width)), shade(static_cast<size_t>(b.width));
+  for (int x = 0; x < b.width; ++x) {
+    const float dx = (static_cast<float>(x) + 0.5f - w * 0.5f) / glowR;
+    const float edge = std::fabs((static_cast<float>(x) + 0.5f) / w - 0.5f) * 2.f;
+    glowX[static_cast<size_t>(x)] = dx * dx;
+    shade[static_cast<size_t>(x)] = 255.f * (1.f - 0.25f * edge * edge * edge);
+  }
   for (int y = 0; y < b.height; ++y) {
     const float t = (static_cast<float>(y) + 0.5f) / h;
     const Color row = t < 0.5f ? raster::Mix(top, middle, t * 2.f)
                                : raster::Mix(middle, bottom, (t - 0.5f) * 2.f);
-    for (int x = 0; x < b.width; ++x) {
-      const float dx = (static_cast<float>(x) + 0.5f - glowAt.x) / glowR;
-      const float dy = (static_cast<float>(y) + 0.5f - glowAt.y) / (glowR * 1.2f);
-      const float g = std::max(0.f, 1.f - (dx * dx + dy * dy));
-      const float edge = std::fabs((static_cast<float>(x) + 0.5f) / w - 0.5f) * 2.f;
-      const float vignette = 1.f - 0.25f * edge * edge * edge;
-      const Color c = raster::Mix(row, glow, 0.45f * g * g);
-      uint8_t* p = &b.pixels[(static_cast<size_t>(y) * b.width + x) * 4];
-      p[0] = static_cast<uint8_t>(Clamp01(c.r * vignette) * 255.f + 0.5f);
-      p[1] = static_cast<uint8_t>(Clamp01(c.g * vignette) * 255.f + 0.5f);
-      p[2] = static_cast<uint8_t>(Clamp01(c.b * vignette) * 255.f + 0.5f);
+    const float dy = (static_cast<float>(y) + 0.5f - h * 0.3f) / (glowR * 1.2f);
+    uint8_t* p = &b.pixels[static_cast<size_t>(y) * b.width * 4];
+    for (int x = 0; x < b.width; ++x, p += 4) {
+      const float g = std::max(0.f, 1.f - (glowX[static_cast<size_t>(x)] + dy * dy));
+      const float k = 0.45f * g * g, v = shade[static_cast<size_t>(x)];
+      p[0] = static_cast<uint8_t>(std::min(255.f, (row.r + (glow.r - row.r) * k) * v) + 0.5f);
+      p[1] = static_cast<uint8_t>(std::min(255.f, (row.g + (glow.g - row.g) * k) * v) + 0.5f);
+      p[2] = static_cast<uint8_t>(std::min(255.f, (row.b + (glow.b - row.b) * k) * v) + 0.5f);
       p[3] = 255;
     }
   }

@@ -4,6 +4,7 @@
 #include "board/UserController.h"
 #include "effects/BackGroundBabblesController.h"
 #include "effects/BonusTextManager.h"
+#include "effects/WinAnimationManager.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -12,6 +13,7 @@
 #include "progress/DataManagerController.h"
 #include "progress/SaveProgressController.h"
 #include "scene/Clips.h"
+#include "services/AnalyticsController.h"
 #include "services/SoundController.h"
 #include "services/VibrationManager.h"
 
@@ -88,6 +90,7 @@ Game::Game(PreferenceStore& prefs, uint64_t seed) : prefs_(prefs) {
   scene_.services.calls = &calls_;
   scene_.random.Seed(seed);
   art_ = RegisterArt(scene_.sprites());
+  hud_ = RegisterHudArt(scene_.sprites());
   Build();
 }
 
@@ -111,14 +114,42 @@ void Game::Build() {
 
   // --- User interface: the canvas and the top bar.
   GameObject& canvas = Ui(s, "Canvas", nullptr, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  GameObject& topBar = Ui(s, "TopBar", &canvas, {0.5f, 1.f}, {0, -115}, {1080, 230});
+  GameObject& topBar = Ui(s, "TopBar", &canvas, {0.5f, 1.f}, {0, -120}, {1080, 240});
   topBar.AddComponent<Image>().sprite = art_.barBack;
-  GameObject& score = Ui(s, "ResultCount", &canvas, {0.5f, 1.f}, {0, -92}, {700, 120});
-  Label(score, "0", 100, Color::Rgb(0xffffff));
-  GameObject& bestLabel = Ui(s, "BestLabel", &canvas, {0.5f, 1.f}, {-20, -182}, {200, 56});
-  Label(bestLabel, "BEST", 38, Color::Rgb(0xffd66b), TextAlign::Right);
-  GameObject& best = Ui(s, "BestCount", &canvas, {0.5f, 1.f}, {120, -182}, {260, 56});
-  Label(best, "-", 42, Color::Rgb(0xffffff), TextAlign::Left);
+  // The coins, top left.
+  GameObject& coinIcon = Ui(s, "CoinIcon", &canvas, {0.f, 1.f}, {70, -62}, {72, 72});
+  coinIcon.AddComponent<Image>().sprite = hud_.coin;
+  GameObject& coins = Ui(s, "CoinCount", &canvas, {0.f, 1.f}, {230, -62}, {220, 70});
+  Label(coins, "0", 52, Color::Rgb(0xffe27a), TextAlign::Left);
+  // The score, centre, with the best score under it.
+  GameObject& score = Ui(s, "ResultCount", &canvas, {0.5f, 1.f}, {0, -66}, {520, 110});
+  Label(score, "0", 92, Color::Rgb(0xffffff));
+  GameObject& bestLabel = Ui(s, "BestLabel", &canvas, {1.f, 1.f}, {-140, -44}, {220, 44});
+  Label(bestLabel, "BEST", 34, Color::Rgb(0xffd66b));
+  GameObject& best = Ui(s, "BestCount", &canvas, {1.f, 1.f}, {-140, -92}, {240, 56});
+  Label(best, "-", 46, Color::Rgb(0xffffff));
+  // The level bar: the current level at its left end, the next at its right.
+  GameObject& track = Ui(s, "LevelBarTrack", &canvas, {0.5f, 1.f}, {0, -178}, {700, 40});
+  track.AddComponent<Image>().sprite = hud_.barTrack;
+  GameObject& fill = Ui(s, "LevelProgressBar", &canvas, {0.5f, 1.f}, {0, -178}, {700, 40});
+  auto& fillImage = fill.AddComponent<Image>();
+  fillImage.sprite = hud_.barFill;
+  fillImage.fillAmount = 0;
+  fillImage.raycastTarget = false;
+  GameObject& currentBadge = Ui(s, "CurrentLevelBadge", &canvas, {0.5f, 1.f}, {-395, -178}, {96, 96});
+  currentBadge.AddComponent<Image>().sprite = hud_.levelBadge;
+  GameObject& currentLevel = Ui(s, "CurrentLevel", &canvas, {0.5f, 1.f}, {-395, -178}, {96, 60});
+  Label(currentLevel, "1", 44, Color::Rgb(0xffffff));
+  GameObject& nextBadge = Ui(s, "NextLevelBadge", &canvas, {0.5f, 1.f}, {395, -178}, {96, 96});
+  nextBadge.AddComponent<Image>().sprite = hud_.levelBadge;
+  GameObject& nextLevel = Ui(s, "NextLevel", &canvas, {0.5f, 1.f}, {395, -178}, {96, 60});
+  Label(nextLevel, "2", 44, Color::Rgb(0xffffff));
+
+  // --- Services the progress reports to.
+  GameObject& analytics = s.CreateObject("AnalyticsObject");
+  analytics.AddComponent<AnalyticsController>();
+  GameObject& winAnimation = s.CreateObject("WinAnimationManager");
+  winAnimation.AddComponent<WinAnimationManager>();
 
   // --- Managers. The data manager starts before the board, which reads the records.
   GameObject& dataManager = s.CreateObject("DataManager");
@@ -126,11 +157,17 @@ void Game::Build() {
   dataManager.AddComponent<SaveProgressController>();
   dm.resultCount = score.Ref();
   dm.bestCount = best.Ref();
+  dm.currentLevelText = currentLevel.Ref();
+  dm.nextLevelText = nextLevel.Ref();
+  dm.coinCountText = coins.Ref();
+  dm.progressBar = fill.Ref();
+  dm.winAnimationManager = winAnimation.Ref();
   dataManager_ = dataManager.Ref();
 
   GameObject& soundManager = s.CreateObject("SoundManager");
   soundManager.AddComponent<SoundController>();
   soundManager.AddComponent<SaveProgressController>();
+  dm.soundManager = soundManager.Ref();
   GameObject& vibrationManager = s.CreateObject("VibrationManager");
   vibrationManager.AddComponent<VibrationManager>();
 
@@ -226,6 +263,29 @@ void Game::Build() {
   GameObject& hammer = RoundButton(s, "HummerButton", &canvas, {1, 0}, {-110, 110}, art_.buttonRound,
                                    art_.iconHammer, "PowerUpSelect", nullptr);
   hammer.SetActive(false);  // a returning player sees it from the start; a new one after a press
+  // Its count sits in a badge at its top right; at 0 a plus takes the count's place.
+  GameObject& badge = Ui(s, "HummerCountBadge", &hammer, {1, 1}, {-18, -18}, {62, 62});
+  badge.AddComponent<Image>().sprite = hud_.countBadge;
+  badge.GetComponent<Image>()->raycastTarget = false;
+  GameObject& hammerCount = Ui(s, "HummerCount", &badge, {0.5f, 0.5f}, {0, 0}, {62, 50});
+  Label(hammerCount, "0", 36, Color::Rgb(0xffffff));
+  GameObject& plus = Ui(s, "HummerButtonPlus", &hammer, {1, 1}, {-18, -18}, {62, 62});
+  plus.AddComponent<Image>().sprite = hud_.plus;
+  plus.GetComponent<Image>()->raycastTarget = false;
+  plus.SetActive(false);
+
+  // The hammer shop: its counters are the wallet's second places for coins and hammers.
+  GameObject& bankMenu = Ui(s, "BankMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  bankMenu.SetActive(false);
+  GameObject& shopCoins = Ui(s, "ShopCoinCount", &bankMenu, {0.5f, 0.5f}, {0, 420}, {400, 70});
+  Label(shopCoins, "0", 56, Color::Rgb(0xffe27a));
+  GameObject& shopHammers = Ui(s, "ShopHummerCount", &bankMenu, {0.5f, 0.5f}, {0, 330}, {400, 70});
+  Label(shopHammers, "0", 56, Color::Rgb(0xffffff));
+  dm.hummerCountText = hammerCount.Ref();
+  dm.hummerCountText1 = shopHammers.Ref();
+  dm.coinCountText1 = shopCoins.Ref();
+  dm.hummerButtonPlus = plus.Ref();
+  board.bankMenu = bankMenu.Ref();
 
   board.ballsObject = ball.Ref();
   board.line = line.Ref();

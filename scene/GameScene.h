@@ -10,6 +10,7 @@
 #include "platform/scene.h"
 #include "platform/services.h"
 #include "scene/Art.h"
+#include "scene/ArtHud.h"
 
 namespace tp {
 
@@ -55,6 +56,7 @@ class Game {
   CallLog calls_;
   PreferenceStore& prefs_;
   Art art_;
+  HudArt hud_;
   ObjectRef main_;
   ObjectRef dataManager_;
 };

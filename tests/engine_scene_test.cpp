@@ -269,6 +269,37 @@ TEST(SceneInstantiate, CopiesTheWholeTreeAndItsComponentsIndependently) {
   EXPECT_EQ(second.Position(), tpl.localPosition);
 }
 
+// Names of a tree depth first, with '(' and ')' around children.
+std::string Shape(const Scene& scene, const GameObject& o) {
+  std::string s = o.name();
+  if (o.Children().empty()) return s;
+  s += "(";
+  for (ObjectId id : o.Children()) s += Shape(scene, *scene.Get(id)) + " ";
+  s.back() = ')';
+  return s;
+}
+
+TEST(SceneInstantiate, UnderItsOwnTreeCopiesTheTreeAsItWas) {
+  for (const char* under : {"", "Arm", "Arm/Hand"}) {
+    SCOPED_TRACE(std::string("under '") + under + "'");
+    Scene scene;
+    scene.Begin();
+    int awake = 0;
+    GameObject& root = scene.CreateObject("Root");
+    GameObject& arm = scene.CreateObject("Arm", &root);
+    scene.CreateObject("Hand", &arm).AddComponent<Hooks>().awake = [&](Hooks&) { ++awake; };
+    scene.CreateObject("Leg", &root);
+    const std::string before = Shape(scene, root);
+    awake = 0;
+    GameObject* parent = *under ? root.FindChild(under) : &root;
+    GameObject& copy = scene.Instantiate(root, parent);
+    EXPECT_EQ(Shape(scene, copy), before);
+    EXPECT_EQ(copy.Parent(), parent);
+    EXPECT_EQ(parent->Children().back(), copy.Id());
+    EXPECT_EQ(awake, 1);
+  }
+}
+
 TEST(SceneInstantiate, CreationHooksRunBeforeTheCallersNextLineAndSeeChildren) {
   Scene scene;
   std::vector<std::string> log;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -195,6 +196,19 @@ bool ScriptRunner::RunLine(std::string_view line) {
     backend_ = std::make_unique<HeadlessBackend>(game_->scene());
     for (int v : queuedRandom_) game_->scene().random.Queue(v);
     queuedRandom_.clear();
+    game_->Start();
+    return Frame();
+  }
+  if (cmd == "reload") {
+    // As a restart of the app: the scene ends and a new one starts on the same store.
+    if (!arity(0) || !NeedStarted()) return false;
+    const std::deque<int> left = game_->scene().random.TakeQueued();
+    backend_.reset();
+    game_.reset();
+    ++reloads_;
+    game_ = std::make_unique<Game>(prefs_, seed_ + reloads_);
+    backend_ = std::make_unique<HeadlessBackend>(game_->scene());
+    for (int v : left) game_->scene().random.Queue(v);
     game_->Start();
     return Frame();
   }

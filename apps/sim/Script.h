@@ -50,6 +50,7 @@ class ScriptRunner {
   std::unique_ptr<HeadlessBackend> backend_;
   std::vector<int> queuedRandom_;
   Vec2 lastPointer_{};
+  uint64_t reloads_ = 0;
   std::string error_;
 };
 

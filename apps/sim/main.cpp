@@ -1,18 +1,21 @@
 // tumbleplink-sim: plays the game's scene on the headless backend from a script.
-//   tumbleplink-sim [--seed N] [--script FILE] < script
+//   tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] < script
 // Exit status: 0 when the script ran to its end, 2 on a bad line or bad arguments.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "apps/sim/Script.h"
+#include "backends/store/SqlitePreferenceStore.h"
 #include "platform/prefs.h"
 
 int main(int argc, char** argv) {
   uint64_t seed = 1;
   std::string scriptPath;
+  std::string prefsPath;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     auto value = [&]() -> const char* {
@@ -32,8 +35,10 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--script") {
       scriptPath = value();
+    } else if (a == "--prefs") {
+      prefsPath = value();
     } else if (a == "--help" || a == "-h") {
-      std::cout << "usage: tumbleplink-sim [--seed N] [--script FILE]\n"
+      std::cout << "usage: tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH]\n"
                    "Reads a script from FILE or standard input; see the README.\n";
       return 0;
     } else {
@@ -41,8 +46,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  tp::MemoryPreferenceStore prefs;
-  tp::ScriptRunner runner(prefs, seed, std::cout);
+  // In memory by default; --prefs plays on the desktop game's durable store at PATH.
+  std::unique_ptr<tp::PreferenceStore> prefs;
+  if (prefsPath.empty()) {
+    prefs = std::make_unique<tp::MemoryPreferenceStore>();
+  } else {
+    std::string log;
+    prefs = tp::SqlitePreferenceStore::Open(prefsPath, &log);
+    if (!log.empty()) std::cerr << log << '\n';
+  }
+  tp::ScriptRunner runner(*prefs, seed, std::cout);
   if (!scriptPath.empty()) {
     std::ifstream in(scriptPath);
     if (!in) {

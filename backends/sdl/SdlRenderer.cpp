@@ -46,19 +46,50 @@ uint64_t SpriteKey(SpriteId id, float w, float h) {
          static_cast<uint32_t>(aspect + (1 << 20));
 }
 
-// Text is rendered at a size bucket at or above the one asked for and scaled down a little;
-// whole pixels for small text, then steps of 4%.
-float TextBucket(float px) {
-  if (px <= 24.f) return std::ceil(px);
-  const float k = std::ceil(std::log(px) / std::log(1.04f) - 1e-4f);
-  return std::pow(1.04f, k);
+// Text is rendered at its size to a quarter pixel, so that it is drawn unscaled.
+float TextSize(float px) { return std::round(px * 4.f) / 4.f; }
+
+// The bounding box of the pixels with any alpha, grown by one pixel for filtering.
+SDL_Rect InkRect(const Bitmap& b) {
+  int x0 = b.width, y0 = b.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < b.height; ++y) {
+    const uint8_t* row = &b.pixels[static_cast<size_t>(y) * b.width * 4];
+    for (int x = 0; x < b.width; ++x)
+      if (row[x * 4 + 3]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = y;
+      }
+  }
+  if (x1 < 0) return {0, 0, 0, 0};
+  x0 = std::max(0, x0 - 1);
+  y0 = std::max(0, y0 - 1);
+  x1 = std::min(b.width - 1, x1 + 1);
+  y1 = std::min(b.height - 1, y1 + 1);
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+// Whether a sprite command paints the whole viewport opaquely (the backdrop), which makes
+// clearing it first a wasted full-screen fill.
+bool CoversView(const DrawCmd& c, float viewW, float viewH) {
+  return c.kind == DrawCmd::Kind::Sprite && c.rotation == 0.f && c.fill >= 1.f &&
+         c.color.a >= 1.f && c.x - c.w * 0.5f <= 0.5f && c.y - c.h * 0.5f <= 0.5f &&
+         c.x + c.w * 0.5f >= viewW - 0.5f && c.y + c.h * 0.5f >= viewH - 0.5f;
+}
+
+// Textures are ARGB8888: every renderer takes it natively and the software renderer's
+// blend and modulate blitters run fastest on it.
 SDL_Texture* MakeTexture(SDL_Renderer* r, const Bitmap& b) {
-  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                      b.width, b.height);
   if (!t) return nullptr;
-  SDL_UpdateTexture(t, nullptr, b.pixels.data(), b.width * 4);
+  std::vector<Uint32> argb(static_cast<size_t>(b.width) * b.height);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const uint8_t* p = &b.pixels[i * 4];
+    argb[i] = (Uint32{p[3]} << 24) | (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | p[2];
+  }
+  SDL_UpdateTexture(t, nullptr, argb.data(), b.width * 4);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   return t;
@@ -96,13 +127,19 @@ void SdlRenderer::Draw(const DrawList& list, const Sprites& sprites, const SDL_R
   ++frame_;
   ++stats_.frames;
   SDL_RenderSetViewport(renderer_, &viewport);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g),
-                         ToByte(list.clear.b), 255);
-  SDL_RenderFillRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   const float sx = list.width > 0 ? static_cast<float>(viewport.w) / static_cast<float>(list.width) : 1.f;
   const float sy = list.height > 0 ? static_cast<float>(viewport.h) / static_cast<float>(list.height) : 1.f;
+  const bool backdrop = !list.cmds.empty() &&
+                        CoversView(list.cmds.front(), static_cast<float>(list.width),
+                                   static_cast<float>(list.height)) &&
+                        OpaqueSprite(list.cmds.front(), sprites, sx, sy);
+  if (!backdrop) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g),
+                           ToByte(list.clear.b), 255);
+    SDL_RenderFillRect(renderer_, nullptr);
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   for (const DrawCmd& c : list.cmds) {
     switch (c.kind) {
       case DrawCmd::Kind::Sprite:
@@ -119,6 +156,13 @@ void SdlRenderer::Draw(const DrawList& list, const Sprites& sprites, const SDL_R
   EvictSprites();
 }
 
+bool SdlRenderer::OpaqueSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy) {
+  const SpriteDef* def = sprites.Get(c.sprite);
+  if (!def || !def->paint) return false;
+  SpriteTexture* e = SpriteFor(c.sprite, *def, std::fabs(c.w * sx), std::fabs(c.h * sy));
+  return e && e->texture && e->opaque;
+}
+
 void SdlRenderer::DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy) {
   if (c.color.a <= 0.f || c.fill <= 0.f) return;
   const SpriteDef* def = sprites.Get(c.sprite);
@@ -126,25 +170,38 @@ void SdlRenderer::DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx,
   const float w = std::fabs(c.w * sx), h = std::fabs(c.h * sy);
   if (w < 0.5f || h < 0.5f) return;
   SpriteTexture* e = SpriteFor(c.sprite, *def, w, h);
-  if (!e || !e->texture) return;
-  const float fill = Clamp01(c.fill);
-  SDL_Rect src{0, 0, e->width, e->height};
-  float shown = 1.f;
-  if (fill < 1.f) {
-    src.w = std::max(1, static_cast<int>(std::lround(static_cast<float>(e->width) * fill)));
-    shown = static_cast<float>(src.w) / static_cast<float>(e->width);
+  if (!e || !e->texture || e->ink.w <= 0) return;
+  // Where the whole sprite goes; at its texture's size it lands on whole pixels.
+  const float cx = c.x * sx, cy = c.y * sy;
+  SDL_FRect full{cx - w * 0.5f, cy - h * 0.5f, w, h};
+  if (c.rotation == 0.f && std::fabs(w - static_cast<float>(e->width)) < 0.5f &&
+      std::fabs(h - static_cast<float>(e->height)) < 0.5f) {
+    full = {std::round(full.x), std::round(full.y), static_cast<float>(e->width),
+            static_cast<float>(e->height)};
   }
-  const SDL_FRect dst{c.x * sx - w * 0.5f, c.y * sy - h * 0.5f, w * shown, h};
+  // Only the inked part, and of that only what the fill shows.
+  SDL_Rect src = e->ink;
+  if (c.fill < 1.f) {
+    const int shownTo = static_cast<int>(std::lround(static_cast<float>(e->width) * c.fill));
+    src.w = std::min(src.w, shownTo - src.x);
+    if (src.w <= 0) return;
+  }
+  const bool flipX = c.w < 0, flipY = c.h < 0;
+  const float kx = full.w / static_cast<float>(e->width), ky = full.h / static_cast<float>(e->height);
+  const float left = flipX ? static_cast<float>(e->width - src.x - src.w) : static_cast<float>(src.x);
+  const float top = flipY ? static_cast<float>(e->height - src.y - src.h) : static_cast<float>(src.y);
+  const SDL_FRect dst{full.x + left * kx, full.y + top * ky, static_cast<float>(src.w) * kx,
+                      static_cast<float>(src.h) * ky};
   SDL_SetTextureColorMod(e->texture, ToByte(c.color.r), ToByte(c.color.g), ToByte(c.color.b));
   SDL_SetTextureAlphaMod(e->texture, ToByte(c.color.a));
   // An opaque picture drawn opaque needs no blending, which matters most for the backdrop.
   SDL_SetTextureBlendMode(e->texture, e->opaque && c.color.a >= 1.f ? SDL_BLENDMODE_NONE
                                                                      : SDL_BLENDMODE_BLEND);
-  const int flip = (c.w < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.h < 0 ? SDL_FLIP_VERTICAL : 0);
+  const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
   if (c.rotation == 0.f && flip == 0) {
     SDL_RenderCopyF(renderer_, e->texture, &src, &dst);
   } else {
-    const SDL_FPoint centre{w * 0.5f, h * 0.5f};  // the whole sprite's, even when part-filled
+    const SDL_FPoint centre{cx - dst.x, cy - dst.y};  // the whole sprite's, even when cropped
     SDL_RenderCopyExF(renderer_, e->texture, &src, &dst, c.rotation, &centre,
                       static_cast<SDL_RendererFlip>(flip));
   }
@@ -203,6 +260,7 @@ bool SdlRenderer::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h
   e.width = w;
   e.height = h;
   e.opaque = raster::IsOpaque(bitmap);
+  e.ink = InkRect(bitmap);
   e.smallUses = 0;
   e.smallW = e.smallH = 0;
   stats_.texturePixels += static_cast<size_t>(w) * h;
@@ -262,15 +320,19 @@ void SdlRenderer::DrawText(const DrawCmd& c, float sx, float sy) {
   // Wrapping depends on the box in font sizes, which a uniform scale does not change.
   const bool wraps = c.text.find(' ') != std::string_view::npos && c.w > 0.f && c.fontPx > 0.f;
   const float wrapRatio = wraps ? std::round(c.w / c.fontPx * 8.f) / 8.f : 0.f;
-  const TextTexture* t = TextFor(c.text, TextBucket(px), c.align, wrapRatio);
+  const TextTexture* t = TextFor(c.text, TextSize(px), c.align, wrapRatio);
   if (!t || !t->texture) return;
   const float k = px / t->px;
   float ax = c.x * sx;
   if (c.align == TextAlign::Left) ax -= c.w * sx * 0.5f;
   if (c.align == TextAlign::Right) ax += c.w * sx * 0.5f;
   const float ay = c.y * sy;
-  const SDL_FRect dst{ax - t->anchorX * k, ay - t->anchorY * k,
-                      static_cast<float>(t->width) * k, static_cast<float>(t->height) * k};
+  SDL_FRect dst{ax - t->anchorX * k, ay - t->anchorY * k, static_cast<float>(t->width) * k,
+                static_cast<float>(t->height) * k};
+  if (c.rotation == 0.f) {  // unscaled, on whole pixels: crisp
+    dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(t->width),
+           static_cast<float>(t->height)};
+  }
   SDL_SetTextureColorMod(t->texture, ToByte(c.color.r), ToByte(c.color.g), ToByte(c.color.b));
   SDL_SetTextureAlphaMod(t->texture, ToByte(c.color.a));
   if (c.rotation == 0.f) {
@@ -336,7 +398,7 @@ bool SdlRenderer::ReadPixels(Bitmap& out, const SDL_Rect* rect) {
 
 SdlTarget::SdlTarget(SDL_Renderer* renderer, int width, int height)
     : renderer_(renderer), width_(width), height_(height) {
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                width, height);
   if (!texture_)
     std::fprintf(stderr, "tumbleplink: no %dx%d render target: %s\n", width, height,

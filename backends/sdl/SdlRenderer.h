@@ -1,10 +1,11 @@
 // Draws the engine's DrawList with SDL2's SDL_Renderer, into a window or an offscreen target.
 //
 // Sprites are rasterised by their own painters into textures cached per sprite and aspect
-// ratio. A cached texture is reused while the drawn size stays near it, so scale animations
+// ratio; only a texture's inked part is drawn, and a sprite drawn at its texture's size is
+// snapped to whole pixels (crisp, and the software renderer's fast unscaled path). A cached texture is reused while the drawn size stays near it, so scale animations
 // stretch it instead of repainting every frame; it is repainted when the size grows past it
 // or stays well below it for a while (a window resize). Texts are rendered white, cached
-// per string and size bucket, and tinted when drawn. Both caches are bounded (LRU).
+// per string and size (quarter pixels), and tinted when drawn. Both caches are bounded (LRU).
 // Lines are anti-aliased quads (vertex-alpha fringes) through SDL_RenderGeometry.
 // Limits: one renderer per SdlRenderer; textures belong to it, so destroy this first.
 // Dependencies: SDL2 (2.0.18 or later), platform/raster, platform/font, stb_image_write.
@@ -65,6 +66,7 @@ class SdlRenderer {
   struct SpriteTexture {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
+    SDL_Rect ink{};  // the part that is not fully transparent; only it is drawn
     bool opaque = false;
     uint64_t lastFrame = 0;
     int smallUses = 0;         // consecutive draws well below the texture's size
@@ -79,6 +81,7 @@ class SdlRenderer {
   using TextList = std::list<std::pair<std::string, TextTexture>>;
 
   void DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
+  bool OpaqueSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
   void DrawLine(const DrawCmd& c, float sx, float sy);
   void DrawText(const DrawCmd& c, float sx, float sy);
   SpriteTexture* SpriteFor(SpriteId id, const SpriteDef& def, float w, float h);

@@ -1,0 +1,174 @@
+#include "backends/store/SqlitePreferenceStore.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace tp {
+
+namespace {
+
+std::string Stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+// Renames the damaged file (and its journal files) to a free name with a timestamp.
+std::string MoveAside(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::string target = path + ".damaged-" + Stamp();
+  for (int n = 1; fs::exists(target); ++n) target = path + ".damaged-" + Stamp() + "-" + std::to_string(n);
+  std::error_code ec;
+  fs::rename(path, target, ec);
+  if (ec) return {};
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    std::error_code ignored;
+    if (fs::exists(path + suffix)) fs::rename(path + suffix, target + suffix, ignored);
+  }
+  return target;
+}
+
+}  // namespace
+
+std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& path, std::string* log) {
+  std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
+  if (store->Init(path)) return store;
+  store->Close();
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(path, ec)) {
+    const std::string moved = MoveAside(path);
+    if (log) {
+      *log = moved.empty() ? "preferences: " + path + " is not a valid store and could not be moved; playing without saving"
+                           : "preferences: " + path + " was not a valid store; kept it as " + moved + " and started anew";
+    }
+    if (!moved.empty() && store->Init(path)) return store;
+    store->Close();
+  } else if (log) {
+    *log = "preferences: cannot create " + path + "; playing without saving";
+  }
+  return std::make_unique<MemoryPreferenceStore>();
+}
+
+SqlitePreferenceStore::~SqlitePreferenceStore() {
+  while (batchDepth_ > 0) EndBatch();
+  Close();
+}
+
+void SqlitePreferenceStore::Close() {
+  sqlite3_finalize(get_);
+  sqlite3_finalize(put_);
+  get_ = put_ = nullptr;
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+void SqlitePreferenceStore::Exec(const char* sql) const { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+bool SqlitePreferenceStore::Init(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    return false;
+  // Another copy of the game may hold the lock for a moment; wait for it rather than fail.
+  sqlite3_busy_timeout(db_, 5000);
+  auto ok = [&](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+  // A file that is not a database fails here; so does one whose pages are damaged.
+  sqlite3_stmt* check = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) return false;
+  const bool healthy = sqlite3_step(check) == SQLITE_ROW &&
+                       std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+  sqlite3_finalize(check);
+  if (!healthy) return false;
+  // The write-ahead log keeps readers and the writer out of each other's way, and a commit
+  // is one append to it: a killed process leaves the last committed value in place.
+  if (!ok("PRAGMA journal_mode=WAL") || !ok("PRAGMA synchronous=NORMAL")) return false;
+  if (!ok("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)")) return false;
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM prefs WHERE key = ?1", -1, &get_, nullptr) != SQLITE_OK) return false;
+  if (sqlite3_prepare_v2(db_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2",
+                         -1, &put_, nullptr) != SQLITE_OK)
+    return false;
+  return true;
+}
+
+bool SqlitePreferenceStore::HasKey(std::string_view key) const {
+  sqlite3_reset(get_);
+  sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  const bool found = sqlite3_step(get_) == SQLITE_ROW;
+  sqlite3_reset(get_);
+  return found;
+}
+
+int32_t SqlitePreferenceStore::GetInt(std::string_view key, int32_t fallback) const {
+  sqlite3_reset(get_);
+  sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  int32_t v = fallback;
+  if (sqlite3_step(get_) == SQLITE_ROW && sqlite3_column_type(get_, 0) == SQLITE_INTEGER) {
+    const sqlite3_int64 raw = sqlite3_column_int64(get_, 0);
+    if (raw >= INT32_MIN && raw <= INT32_MAX) v = static_cast<int32_t>(raw);
+  }
+  sqlite3_reset(get_);
+  return v;
+}
+
+std::string SqlitePreferenceStore::GetString(std::string_view key, std::string_view fallback) const {
+  sqlite3_reset(get_);
+  sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  std::string v(fallback);
+  if (sqlite3_step(get_) == SQLITE_ROW && sqlite3_column_type(get_, 0) == SQLITE_TEXT) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get_, 0));
+    v.assign(text, static_cast<size_t>(sqlite3_column_bytes(get_, 0)));
+  }
+  sqlite3_reset(get_);
+  return v;
+}
+
+void SqlitePreferenceStore::SetInt(std::string_view key, int32_t value) {
+  sqlite3_reset(put_);
+  sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(put_, 2, value);
+  sqlite3_step(put_);
+  sqlite3_reset(put_);
+}
+
+void SqlitePreferenceStore::SetString(std::string_view key, std::string_view value) {
+  sqlite3_reset(put_);
+  sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(put_, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  sqlite3_step(put_);
+  sqlite3_reset(put_);
+}
+
+void SqlitePreferenceStore::BeginBatch() {
+  if (batchDepth_++ == 0) Exec("BEGIN IMMEDIATE");
+}
+
+void SqlitePreferenceStore::EndBatch() {
+  if (batchDepth_ == 0) return;
+  if (--batchDepth_ == 0) Exec("COMMIT");
+}
+
+std::vector<std::pair<std::string, PrefValue>> SqlitePreferenceStore::All() const {
+  std::vector<std::pair<std::string, PrefValue>> out;
+  sqlite3_stmt* all = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs ORDER BY key", -1, &all, nullptr) != SQLITE_OK) return out;
+  while (sqlite3_step(all) == SQLITE_ROW) {
+    std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all, 0)),
+                    static_cast<size_t>(sqlite3_column_bytes(all, 0)));
+    if (sqlite3_column_type(all, 1) == SQLITE_INTEGER) {
+      out.emplace_back(std::move(key), static_cast<int32_t>(sqlite3_column_int64(all, 1)));
+    } else {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
+      out.emplace_back(std::move(key), std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(all, 1))));
+    }
+  }
+  sqlite3_finalize(all);
+  return out;
+}
+
+}  // namespace tp

@@ -1,0 +1,51 @@
+// The durable preference store: one SQLite database file, one row per key.
+//
+// Every write is committed before it returns (a batch commits when it closes), so killing
+// the process at any moment leaves every key at its old or its new value. SQLite's own
+// locking lets two running copies of the game share one file without corrupting it. A file
+// that cannot be opened or is not a valid store is never deleted: it is moved aside, renamed
+// with a timestamp, one log line says so, and the game starts on a fresh store.
+// Used by the desktop game (in the user's data folder) and by the runner's --prefs PATH.
+// Dependencies: SQLite 3.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/prefs.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tp {
+
+class SqlitePreferenceStore final : public PreferenceStore {
+ public:
+  // Opens or creates the store at path. On a damaged file, moves it aside and starts anew;
+  // when no file can be made at all, answers an in-memory store. log receives at most a line.
+  static std::unique_ptr<PreferenceStore> Open(const std::string& path, std::string* log = nullptr);
+  ~SqlitePreferenceStore() override;
+
+  bool HasKey(std::string_view key) const override;
+  int32_t GetInt(std::string_view key, int32_t fallback) const override;
+  std::string GetString(std::string_view key, std::string_view fallback) const override;
+  void SetInt(std::string_view key, int32_t value) override;
+  void SetString(std::string_view key, std::string_view value) override;
+  void Save() override {}  // every write is already committed
+  std::vector<std::pair<std::string, PrefValue>> All() const override;
+  void BeginBatch() override;
+  void EndBatch() override;
+
+ private:
+  SqlitePreferenceStore() = default;
+  bool Init(const std::string& path);
+  void Close();
+  void Exec(const char* sql) const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
+  sqlite3_stmt* put_ = nullptr;
+  int batchDepth_ = 0;
+};
+
+}  // namespace tp
