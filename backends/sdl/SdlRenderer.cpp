@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/font.h"
 #include "platform/raster.h"
@@ -430,6 +431,48 @@ bool SdlTarget::Read(Bitmap& out) {
   for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
   Unbind();
   return ok;
+}
+
+SdlHeadless::SdlHeadless(int width, int height, Kind kind) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (kind == Kind::Auto) {
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!display && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (videoStarted_)
+      window_ = SDL_CreateWindow("tumbleplink offscreen", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!renderer_) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  }
+  if (!renderer_) {
+    std::fprintf(stderr, "tumbleplink: no offscreen renderer: %s\n", SDL_GetError());
+    return;
+  }
+  drawer_ = std::make_unique<SdlRenderer>(renderer_);
+  target_ = std::make_unique<SdlTarget>(renderer_, width, height);
+}
+
+SdlHeadless::~SdlHeadless() {
+  drawer_.reset();  // textures go before their renderer
+  target_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+const char* SdlHeadless::RendererName() const {
+  SDL_RendererInfo info;
+  return renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "none";
+}
+
+void SdlHeadless::Draw(const DrawList& list, const Sprites& sprites) {
+  if (!Ok()) return;
+  target_->Draw(*drawer_, list, sprites);
+  SDL_RenderFlush(renderer_);
 }
 
 bool SavePng(const std::string& path, const Bitmap& bitmap) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -126,6 +127,37 @@ class SdlTarget {
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
   int width_, height_;
+};
+
+// A renderer without a visible window, for benchmarks and screenshots, drawing into an
+// SdlTarget. Auto: a hidden window's accelerated renderer (with SDL's "offscreen" video
+// driver when there is no display), falling back to software; Software: SDL's software
+// renderer on a memory surface, which needs no video at all.
+class SdlHeadless {
+ public:
+  enum class Kind { Auto, Software };
+  explicit SdlHeadless(int width = 1080, int height = 1920, Kind kind = Kind::Auto);
+  ~SdlHeadless();
+  SdlHeadless(const SdlHeadless&) = delete;
+  SdlHeadless& operator=(const SdlHeadless&) = delete;
+
+  bool Ok() const { return target_ != nullptr && target_->Ok(); }
+  const char* RendererName() const;
+  SDL_Renderer* renderer() const { return renderer_; }
+  SdlRenderer& drawer() { return *drawer_; }
+  SdlTarget& target() { return *target_; }
+  // Draws the list into the target and hands every command to the driver (a Read then
+  // waits for the picture itself).
+  void Draw(const DrawList& list, const Sprites& sprites);
+  bool Read(Bitmap& out) { return Ok() && target_->Read(out); }
+
+ private:
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlRenderer> drawer_;
+  std::unique_ptr<SdlTarget> target_;
 };
 
 // Writes an RGBA bitmap as PNG; false (and one log line) on failure.
