@@ -1,0 +1,297 @@
+// The durable preference store: values, damaged files, two copies at once, batches, and
+// processes killed at random moments of play.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "apps/sim/Script.h"
+#include "backends/store/SqlitePreferenceStore.h"
+#include "board/UserController.h"
+
+namespace tp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("store-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    path = (dir / "prefs.db").string();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::vector<std::string> Aside() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().find(".damaged-") != std::string::npos &&
+          e.path().filename().string().find("-wal") == std::string::npos &&
+          e.path().filename().string().find("-shm") == std::string::npos)
+        out.push_back(e.path().string());
+    return out;
+  }
+  fs::path dir;
+  std::string path;
+};
+
+TEST_F(StoreTest, ValuesSurviveReopeningAndZeroIsAValue) {
+  {
+    auto s = SqlitePreferenceStore::Open(path);
+    EXPECT_FALSE(s->HasKey("HummerCount"));
+    EXPECT_EQ(s->GetInt("HummerCount", 2), 2);
+    s->SetInt("HummerCount", 0);
+    s->SetInt("CoinCount", -40);
+    s->SetString("currentLevelData", "3;1;|0;|2;4;1;||4;|");
+    s->SetString("empty", "");
+    s->SetInt("CoinCount", 250);  // overwritten
+  }
+  auto s = SqlitePreferenceStore::Open(path);
+  EXPECT_TRUE(s->HasKey("HummerCount"));
+  EXPECT_EQ(s->GetInt("HummerCount", 2), 0);
+  EXPECT_EQ(s->GetInt("CoinCount", 200), 250);
+  EXPECT_EQ(s->GetString("currentLevelData", ""), "3;1;|0;|2;4;1;||4;|");
+  EXPECT_TRUE(s->HasKey("empty"));
+  // A key of the other kind reads as the default.
+  EXPECT_EQ(s->GetInt("currentLevelData", 7), 7);
+  EXPECT_EQ(s->GetString("CoinCount", "x"), "x");
+  EXPECT_EQ(s->All().size(), 4u);
+}
+
+TEST_F(StoreTest, ADamagedFileIsKeptAsideAndTheGameStartsAnew) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"garbage", std::string(5000, '\x5a')},
+               {"header only", std::string("SQLite format 3\0", 16) + std::string(200, '\x01')},
+               {"truncated", ""}};
+  for (Case& c : cases) {
+    if (std::string(c.name) == "truncated") {
+      // A real store cut in half.
+      {
+        auto s = SqlitePreferenceStore::Open(path);
+        for (int i = 0; i < 300; ++i) s->SetString("k" + std::to_string(i), std::string(100, 'v'));
+      }
+      fs::remove(path + "-wal");
+      fs::remove(path + "-shm");
+      std::ifstream in(path, std::ios::binary);
+      std::string all((std::istreambuf_iterator<char>(in)), {});
+      c.bytes = all.substr(0, all.size() / 2);
+      for (size_t i = 100; i < c.bytes.size(); i += 997) c.bytes[i] ^= 0x5a;
+    }
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    std::string log;
+    auto s = SqlitePreferenceStore::Open(path, &log);
+    EXPECT_NE(log.find("kept it as"), std::string::npos) << c.name << ": " << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 0) << "one line";
+    EXPECT_FALSE(s->HasKey("levelId"));
+    s->SetInt("levelId", 3);
+    EXPECT_EQ(s->GetInt("levelId", 1), 3) << c.name << ": the fresh store works";
+    const auto aside = Aside();
+    ASSERT_FALSE(aside.empty()) << c.name;
+    bool kept = false;
+    for (const auto& a : aside) {
+      std::ifstream in(a, std::ios::binary);
+      kept |= std::string((std::istreambuf_iterator<char>(in)), {}) == c.bytes;
+    }
+    EXPECT_TRUE(kept) << c.name << ": the player's file is kept byte for byte";
+    s.reset();
+    for (const auto& a : aside) fs::remove(a);
+  }
+}
+
+TEST_F(StoreTest, AStoreOfAnotherShapeIsKeptAsideToo) {
+  {
+    std::ofstream(path) << "";
+  }
+  // A database, but not ours: a prefs table without the value column.
+  ASSERT_EQ(std::system(("sqlite3 " + path + " 'CREATE TABLE prefs (key TEXT)' 2>/dev/null || true").c_str()), 0);
+  if (fs::file_size(path) == 0) GTEST_SKIP() << "no sqlite3 shell to make the fixture";
+  std::string log;
+  auto s = SqlitePreferenceStore::Open(path, &log);
+  EXPECT_NE(log.find("kept it as"), std::string::npos) << log;
+  s->SetInt("count", 5);
+  EXPECT_EQ(s->GetInt("count", 0), 5);
+}
+
+TEST_F(StoreTest, TwoCopiesShareOneFile) {
+  auto a = SqlitePreferenceStore::Open(path);
+  auto b = SqlitePreferenceStore::Open(path);
+  a->SetInt("CoinCount", 10);
+  EXPECT_EQ(b->GetInt("CoinCount", 0), 10);
+  b->SetInt("CoinCount", 20);
+  EXPECT_EQ(a->GetInt("CoinCount", 0), 20);
+  // Both writing in turn, many times: every write lands and the file stays a store.
+  for (int i = 0; i < 200; ++i) (i % 2 ? a : b)->SetInt("k" + std::to_string(i % 10), i);
+  a.reset();
+  b.reset();
+  std::string log;
+  auto c = SqlitePreferenceStore::Open(path, &log);
+  EXPECT_TRUE(log.empty()) << log;
+  EXPECT_EQ(c->GetInt("k9", -1), 199);
+}
+
+TEST_F(StoreTest, ABatchLandsWholeOrNotAtAll) {
+  {
+    auto s = SqlitePreferenceStore::Open(path);
+    s->SetInt("CoinCount", 300);
+    s->SetInt("HummerCount", 2);
+  }
+  // A process that dies in the middle of a batch leaves the old values.
+  const pid_t child = fork();
+  if (child == 0) {
+    auto s = SqlitePreferenceStore::Open(path);
+    s->BeginBatch();
+    s->SetInt("CoinCount", 200);
+    ::kill(::getpid(), SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  auto s = SqlitePreferenceStore::Open(path);
+  EXPECT_EQ(s->GetInt("CoinCount", 0), 300);
+  s->BeginBatch();
+  s->SetInt("CoinCount", 200);
+  s->SetInt("HummerCount", 3);
+  s->EndBatch();
+  auto again = SqlitePreferenceStore::Open(path);
+  EXPECT_EQ(again->GetInt("CoinCount", 0), 200);
+  EXPECT_EQ(again->GetInt("HummerCount", 0), 3);
+}
+
+// The saved game as the store holds it: the board, its shooter ball and its score.
+using Saved = std::tuple<std::string, int, int>;
+
+Saved SavedOf(const PreferenceStore& s) {
+  return {s.GetString("currentLevelData", ""), s.GetInt("currentBallValue", -1), s.GetInt("count", 0)};
+}
+
+// Wraps a store and remembers every whole saved game it held.
+class WatchingStore final : public PreferenceStore {
+ public:
+  explicit WatchingStore(PreferenceStore& s) : inner(s) { seen.insert(SavedOf(inner)); }
+  bool HasKey(std::string_view k) const override { return inner.HasKey(k); }
+  int32_t GetInt(std::string_view k, int32_t f) const override { return inner.GetInt(k, f); }
+  std::string GetString(std::string_view k, std::string_view f) const override { return inner.GetString(k, f); }
+  // A saved game is whole once its score, the last of its three values, is written.
+  void SetInt(std::string_view k, int32_t v) override {
+    inner.SetInt(k, v);
+    if (k == "count" || k == "currentBallValue") unbatched += depth == 0;
+    if (k == "count") Settled();
+  }
+  void SetString(std::string_view k, std::string_view v) override {
+    inner.SetString(k, v);
+    if (k == "currentLevelData") unbatched += depth == 0;
+  }
+  void Save() override {}
+  std::vector<std::pair<std::string, PrefValue>> All() const override { return inner.All(); }
+  void BeginBatch() override {
+    ++depth;
+    inner.BeginBatch();
+  }
+  void EndBatch() override {
+    --depth;
+    inner.EndBatch();
+    Settled();
+  }
+  void Settled() {
+    if (depth == 0) seen.insert(SavedOf(inner));
+  }
+  PreferenceStore& inner;
+  int depth = 0;
+  int unbatched = 0;  // writes of a saved game's values outside a batch
+  std::set<Saved> seen;
+};
+
+TEST(SaveLevel, TheBoardItsBallAndItsScoreAreWrittenAsOneBatch) {
+  MemoryPreferenceStore memory;
+  WatchingStore watching(memory);
+  std::ostringstream out;
+  ScriptRunner r(watching, 3, out);
+  for (const char* l : {"start", "shoot 0", "settle", "shoot 2", "settle", "tap RestartGame", "settle", "reload"})
+    ASSERT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
+  EXPECT_EQ(watching.unbatched, 0);
+  EXPECT_GE(watching.seen.size(), 4u);
+}
+
+std::string KillScript() {
+  std::string s = "start\n";
+  for (int i = 0; i < 400; ++i) s += "shoot " + std::to_string((i * 3 + i / 7) % 5) + "\nsettle\n";
+  return s;
+}
+
+TEST_F(StoreTest, KilledAtRandomMomentsTheStoreAlwaysHoldsAGameItWrote) {
+  const std::string script = KillScript();
+  const std::string scriptPath = (dir / "play.txt").string();
+  std::ofstream(scriptPath) << script;
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<int> delayMs(2, 60);
+  int resumedBoards = 0;
+  for (int run = 0; run < 30; ++run) {
+    // Keep a copy of the store as this run finds it, to replay the run afterwards.
+    const fs::path snap = dir / "snapshot.db";
+    fs::remove(snap);
+    fs::remove(snap.string() + "-wal");
+    if (fs::exists(path)) {
+      {
+        auto checkpoint = SqlitePreferenceStore::Open(path);  // folds the log into the file
+      }
+      fs::copy_file(path, snap);
+      if (fs::exists(path + "-wal")) fs::copy_file(path + "-wal", snap.string() + "-wal");
+    }
+    const uint64_t seed = 100 + static_cast<uint64_t>(run);
+    const pid_t child = fork();
+    if (child == 0) {
+      const std::string seedText = std::to_string(seed);
+      int devnull = ::open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      execl(TP_SIM_PATH, TP_SIM_PATH, "--seed", seedText.c_str(), "--prefs", path.c_str(), "--script",
+            scriptPath.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::usleep(static_cast<useconds_t>(delayMs(rng) * 1000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    std::string log;
+    auto store = SqlitePreferenceStore::Open(path, &log);
+    ASSERT_TRUE(log.empty()) << "run " << run << ": " << log;
+    const Saved stored = SavedOf(*store);
+    store.reset();
+
+    // Replay the same run from the copy: the store must hold one of the games it wrote.
+    std::set<Saved> valid;
+    {
+      auto replayStore = fs::exists(snap) ? SqlitePreferenceStore::Open(snap.string())
+                                          : std::unique_ptr<PreferenceStore>(new MemoryPreferenceStore());
+      WatchingStore watching(*replayStore);
+      std::ostringstream out;
+      ScriptRunner replay(watching, seed, out);
+      std::istringstream in(script);
+      std::ostringstream err;
+      ASSERT_EQ(replay.Run(in, err), 0) << err.str();
+      valid = watching.seen;
+    }
+    EXPECT_TRUE(valid.count(stored)) << "run " << run << ": the store holds a game the run never wrote: "
+                                     << std::get<0>(stored) << " ball " << std::get<1>(stored) << " score "
+                                     << std::get<2>(stored);
+    if (!std::get<0>(stored).empty()) ++resumedBoards;
+  }
+  EXPECT_GT(resumedBoards, 20) << "most runs should have saved a game before the kill";
+}
+
+}  // namespace
+}  // namespace tp::testing
