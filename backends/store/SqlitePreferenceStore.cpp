@@ -86,8 +86,9 @@ bool SqlitePreferenceStore::Init(const std::string& path) {
   sqlite3_finalize(check);
   if (!healthy) return false;
   // The write-ahead log keeps readers and the writer out of each other's way, and a commit
-  // is one append to it: a killed process leaves the last committed value in place.
-  if (!ok("PRAGMA journal_mode=WAL") || !ok("PRAGMA synchronous=NORMAL")) return false;
+  // is one append to it, synced to the disk before the write returns: neither a killed
+  // process nor a lost battery takes back a value once written.
+  if (!ok("PRAGMA journal_mode=WAL") || !ok("PRAGMA synchronous=FULL")) return false;
   if (!ok("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)")) return false;
   if (sqlite3_prepare_v2(db_, "SELECT value FROM prefs WHERE key = ?1", -1, &get_, nullptr) != SQLITE_OK) return false;
   if (sqlite3_prepare_v2(db_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2",
