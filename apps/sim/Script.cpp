@@ -350,6 +350,14 @@ std::string ScriptRunner::StateJson() {
   j << ",\"bestScore\":" << (data ? data->GetBestCount() : 0);
   j << ",\"bestValue\":" << (data ? data->GetBestValue() : 0);
   j << ",\"maxBallValue\":" << (board ? board->maxBallValue : 0);
+  if (data) {
+    j << ",\"level\":" << data->GetLevelId();
+    const auto* next = data->nextLevelText.Get<Text>();
+    const auto nextLevel = next ? Int(next->text) : std::nullopt;
+    j << ",\"nextLevel\":" << (nextLevel ? std::to_string(*nextLevel) : std::string("null"));
+    j << ",\"progress\":" << data->LevelProgress() << ",\"bar\":" << Num(data->BarFill());
+    j << ",\"coins\":" << data->GetCoinCount() << ",\"hammers\":" << data->GetHummerCount();
+  }
   j << ",\"finger\":" << Bool(board && board->currentFinger);
   const GameObject* hammer = board ? board->hummerPowerupButton.Get() : nullptr;
   j << ",\"hammerButton\":" << Bool(hammer && hammer->activeInHierarchy());

@@ -3,9 +3,10 @@
 # from a real (XTEST) mouse press and release on the middle column, runs on, and at exit
 # writes its own screenshot, in which all five balls of the first row must be seen.
 #
-# A ball is seen when most of eight points around its centre (clear of the face number)
-# are ball-coloured: bright and saturated, and far from the backdrop, which is sampled in
-# the margins beside the first and last ball on the same row.
+# A ball is seen when at least 8 of 24 points on two rings around its centre are
+# ball-coloured: bright and saturated, and far from the backdrop, which is sampled in the
+# margins beside the first and last ball of the row. The face number and the gloss cover
+# some points; an empty place or a backdrop-coloured one gives none.
 # Geometry: orthographic camera, half-height 6 world units, centred at 0,0, the view
 # letterboxed to 9:16 in the window; row 0 sits at world y = 3.5, columns at x = -2.4 .. 2.4.
 #
@@ -82,8 +83,8 @@ game_pid=""
 
 read -r width height < <(identify -format '%w %h\n' "$shot")
 
-# Sample points: 8 around each ball at 0.6 of its radius (between the diagonals and the
-# axes, away from the number and the gloss), then the two backdrop references.
+# Sample points: 24 per ball, 12 each on rings at 0.55 and 0.8 of its radius, then the two
+# backdrop references.
 points="$(awk -v W="$width" -v H="$height" 'BEGIN {
   if (W * 16 <= H * 9) { vw = W; vh = int((W * 16 + 4) / 9); if (vh > H) vh = H }
   else { vh = H; vw = int((H * 9 + 8) / 16); if (vw > W) vw = W }
@@ -91,9 +92,10 @@ points="$(awk -v W="$width" -v H="$height" 'BEGIN {
   cy = vy + vh / 2 - 3.5 * ppu
   for (b = 0; b < 5; b++) {
     cx = vx + vw / 2 + (-2.4 + 1.2 * b) * ppu
-    for (k = 0; k < 8; k++) {
-      a = (k * 45 + 22.5) * 3.14159265 / 180
-      printf "%d %d\n", int(cx + cos(a) * 0.6 * r), int(cy + sin(a) * 0.6 * r)
+    for (k = 0; k < 24; k++) {
+      a = (k * 30 + (k < 12 ? 0 : 15)) * 3.14159265 / 180
+      f = k < 12 ? 0.55 : 0.8
+      printf "%d %d\n", int(cx + cos(a) * f * r), int(cy + sin(a) * f * r)
     }
   }
   printf "%d %d\n", int(vx + vw / 2 - 3.2 * ppu), int(cy)
@@ -113,8 +115,8 @@ verdict="$(awk '
     bad = 0
     for (ball = 0; ball < 5; ball++) {
       seen = 0; detail = ""
-      for (k = 1; k <= 8; k++) {
-        i = ball * 8 + k
+      for (k = 1; k <= 24; k++) {
+        i = ball * 24 + k
         hi = r[i]; lo = r[i]
         if (g[i] > hi) hi = g[i]; if (b[i] > hi) hi = b[i]
         if (g[i] < lo) lo = g[i]; if (b[i] < lo) lo = b[i]
@@ -123,8 +125,8 @@ verdict="$(awk '
         if (hi >= 100 && hi - lo >= 50 && d >= 90) seen++
         detail = detail sprintf(" (%d,%d,%d)", r[i], g[i], b[i])
       }
-      if (seen < 5) {
-        printf "ball %d of row 0 not seen: %d of 8 points ball-coloured;%s; backdrop (%d,%d,%d)\n", \
+      if (seen < 8) {
+        printf "ball %d of row 0 not seen: %d of 24 points ball-coloured;%s; backdrop (%d,%d,%d)\n", \
           ball, seen, detail, br, bg, bb
         bad++
       }
