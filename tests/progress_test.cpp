@@ -298,3 +298,26 @@ TEST_F(Progress, CoinsAreStoredAtOnceAndRollUpWithTicksEveryTenthFrame) {
 
 }  // namespace
 }  // namespace tp::testing
+
+namespace tp::testing {
+namespace {
+
+TEST_F(Progress, AReloadResumesTheSameBoardBallScoreLevelAndWallet) {
+  Run({"pref levelId 4", "pref CoinCount 120", "pref HummerCount 5", "start"});
+  for (const char* l : {"shoot 0", "settle", "shoot 1", "settle", "shoot 2", "settle", "shoot 2", "settle"}) Run({l});
+  Data().ByX1Hummer(0);
+  const std::string board = Board().BoardText();
+  const int ball = Board().CurrentBall()->_ballValue;
+  const int score = Data().GetCount();
+  Run({"reload"});
+  EXPECT_EQ(Board().BoardText(), board);
+  EXPECT_EQ(Board().CurrentBall()->_ballValue, ball);
+  EXPECT_EQ(Data().GetCount(), score);
+  EXPECT_EQ(Data().GetLevelId(), 4);
+  EXPECT_EQ(Data().GetCoinCount(), 20);
+  EXPECT_EQ(Data().GetHummerCount(), 6);
+  EXPECT_EQ(TextOf(*runner.game(), "ResultCount"), DataManagerController::IntFormat(score));
+}
+
+}  // namespace
+}  // namespace tp::testing
