@@ -6,6 +6,11 @@
 #include <string_view>
 
 #include "board/BallController.h"
+#include "board/HummerController.h"
+#include "menus/HummerBankMenuButtonGroupController.h"
+#include "menus/LooseMenuButtonGroupController.h"
+#include "platform/tween.h"
+#include "services/AdPlacements.h"
 #include "effects/BackGroundBabblesController.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
@@ -156,6 +161,7 @@ bool UserController::GetLooseStatus(int currentBallValue) const {
 }
 
 void UserController::PrepearLevel() {
+  AbandonHammerMode();
   if (auto* dm = dataManager.Get<DataManagerController>()) dm->UpdateMaxBestValue(GetMaxBallValue());
   for (auto& column : balls) {
     for (ObjectRef& b : column) scene().Destroy(b);
@@ -186,7 +192,7 @@ Vec3 UserController::PointerWorld(const PointerEvent& e) const {
 }
 
 void UserController::Aim(const PointerEvent& e, float halfWidth) {
-  if (isActiveBall) return;
+  if (isActiveBall || strikeRunning_) return;
   tapPosition = PointerWorld(e);
   if (!InArea(tapPosition, halfWidth)) return;
   if (GameObject* ball = currentBall.Get()) SetBallPosition(tapPosition.x, ball->Position().y, *ball);
@@ -206,7 +212,7 @@ void UserController::OnPointerDown(const PointerEvent& e) {
 void UserController::OnDrag(const PointerEvent& e) { Aim(e, kDragHalfWidth); }
 
 void UserController::OnPointerUp(const PointerEvent&) {
-  if (isActiveBall) return;
+  if (isActiveBall || strikeRunning_) return;
   if (InArea(tapPosition, kPressHalfWidth)) BallShoot();
   DrawLine(false);
 }
@@ -410,25 +416,99 @@ bool UserController::LoadLevel() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Loss
+// Loss and continue
+
+bool UserController::LossPanelShown() const {
+  const GameObject* panel = looseMenuUI.Get();
+  return panel && panel->activeInHierarchy();
+}
 
 void UserController::LooseMenuOn(int score, int bestScore, int maxBall, int bestMaxBall) {
   if (GameObject* panel = looseMenuUI.Get()) panel->SetActive(true);
-  if (CallLog* log = scene().services.calls)
-    log->Record("loss:" + std::to_string(score) + "," + std::to_string(bestScore) + "," +
-                std::to_string(maxBall) + "," + std::to_string(bestMaxBall));
+  if (GameObject* group = scene().Find("LooseMenuButtonGroup"))
+    if (auto* g = group->GetComponent<LooseMenuButtonGroupController>()) g->LooseMenuOn(score, bestScore, maxBall, bestMaxBall);
+}
+
+void UserController::LooseMenuOff() {
+  if (GameObject* group = scene().Find("LooseMenuButtonGroup"))
+    if (auto* g = group->GetComponent<LooseMenuButtonGroupController>()) g->LooseMenuOff();
+}
+
+void UserController::LooseGame() {
+  if (auto* ads = interstitialVideo.Get<ShowInterstitialVideoScript>()) ads->ShowInterstitialVideoGameOverButtonClicked();
+  PrepearLevel();
+  LooseMenuOff();
+}
+
+void UserController::ByContinue() {
+  // Coins buy a continue only for a round that is lost and at rest.
+  if (!LossPanelShown() || isActiveBall || strikeRunning_) return;
+  auto* dm = dataManager.Get<DataManagerController>();
+  if (dm && dm->ByContinue(kContinuePrice)) AdContinue();
+}
+
+void UserController::AdContinue() {
+  // Trimming the columns under a running chain would cut it off; a continue waits for rest.
+  if (isActiveBall || strikeRunning_) return;
+  for (auto& column : balls)
+    for (size_t k = 4; k < column.size(); ++k) scene().Destroy(column[k]);
+  for (auto& column : balls)
+    if (column.size() > 4) column.resize(4);
+  LooseMenuOff();
 }
 
 // ---------------------------------------------------------------------------------------
 // Hammer
 
+void UserController::SetRings(float scale, bool pulse) {
+  for (auto& column : balls)
+    for (ObjectRef& ref : column) {
+      GameObject* o = ref.Get();
+      if (!o) continue;
+      if (GameObject* ring = o->FindChild("Circle")) ring->localScale = {scale, scale, ring->localScale.z};
+      if (auto* b = o->GetComponent<BallController>()) b->Pulse(pulse);
+    }
+}
+
+void UserController::PowerUpSelect() {
+  if (isActiveBall || strikeRunning_) return;
+  auto* dm = dataManager.Get<DataManagerController>();
+  if (dm && dm->GetHummerCount() <= 0) {
+    HummerBankMenuOn();
+    return;
+  }
+  isActivePowerUp = !isActivePowerUp;
+  if (!isActivePowerUp) {
+    PowerUpSelectOff();
+    return;
+  }
+  if (auto* s = soundManager.Get<SoundController>()) s->ButtonClickedSoundPlay();
+  SetTouchSurface(false);
+  if (hummerPanel) scene().tweens().NewSequence(hummerPanel).Append(Tweener::AnchorPosY(hummerPanel, -70.f, 0.3f, true));
+  if (auto* h = hummerPowerupButton.Get<HummerController>()) h->HummerSelectStartAnimation();
+  SetRings(0.14f, true);
+}
+
+void UserController::PowerUpSelectOff() {
+  if (hummerPanel) scene().tweens().NewSequence(hummerPanel).Append(Tweener::AnchorPosY(hummerPanel, 250.f, 0.5f, true));
+  if (auto* h = hummerPowerupButton.Get<HummerController>()) h->HummerUnSelectAnimation();
+  SetTouchSurface(true);
+  SetRings(0.12f, false);
+}
+
 void UserController::PowerUpSelectBall(int i, int j) {
-  if (!isActivePowerUp) return;
-  if (BallController* b = Ball(i, j)) b->BallDestroyAnimation();
+  if (!isActivePowerUp || strikeRunning_) return;
+  BallController* target = Ball(i, j);
+  if (!target) return;  // no ball there any more: nothing is struck and nothing is spent
+  strikeRunning_ = true;
+  if (auto* s = soundManager.Get<SoundController>()) s->HummerCrashSoundPlay();
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->AddHummerCount(-1);
+  target->BallDestroyAnimation();
 }
 
 void UserController::PowerUpTarget(int x, int y) {
   if (!isActivePowerUp) return;
+  PowerUpSelectOff();
   MooveBall(x, y, 1);
   MatchBallProcessing();
 }
@@ -436,6 +516,26 @@ void UserController::PowerUpTarget(int x, int y) {
 void UserController::PowerUpSelectOffFinish() {
   SetTouchSurface(true);
   isActivePowerUp = false;
+  strikeRunning_ = false;
+}
+
+void UserController::AbandonHammerMode() {
+  if (!isActivePowerUp && !strikeRunning_) return;
+  PowerUpSelectOff();
+  isActivePowerUp = false;
+  strikeRunning_ = false;
+}
+
+void UserController::HummerBankMenuOn() {
+  if (GameObject* menu = bankMenu.Get()) menu->SetActive(true);
+  if (auto* s = soundManager.Get<SoundController>()) s->ButtonClickedSoundPlay();
+  if (GameObject* group = scene().Find("HummerBankMenuButtonGroup"))
+    if (auto* g = group->GetComponent<HummerBankMenuButtonGroupController>()) g->BankMenuOn();
+}
+
+void UserController::HummerBankMenuOff() {
+  if (GameObject* group = scene().Find("HummerBankMenuButtonGroup"))
+    if (auto* g = group->GetComponent<HummerBankMenuButtonGroupController>()) g->BankMenuOff();
 }
 
 }  // namespace tp

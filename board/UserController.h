@@ -80,13 +80,25 @@ class UserController : public ComponentOf<UserController> {
   // The board text of the columns as they stand: each value then ';', each column then '|'.
   std::string BoardText() const;
 
-  // Loss.
+  // Loss and continue.
+  static constexpr int kContinuePrice = 250;
   void LooseMenuOn(int score, int bestScore, int maxBall, int bestMaxBall);
+  void LooseMenuOff();
+  void LooseGame();
+  void ByContinue();
+  void AdContinue();
+  bool LossPanelShown() const;
 
-  // Hammer: a press on a ball reaches the board here; it acts only in hammer mode.
+  // Hammer.
+  void PowerUpSelect();
+  void PowerUpSelectOff();
   void PowerUpSelectBall(int i, int j);
   void PowerUpTarget(int x, int y);
   void PowerUpSelectOffFinish();
+  void HummerBankMenuOn();
+  void HummerBankMenuOff();
+  // From the press on a ball until its chain has ended.
+  bool StrikeRunning() const { return strikeRunning_; }
 
   BallController* Ball(int i, int j) const;
   BallController* CurrentBall() const;
@@ -97,6 +109,11 @@ class UserController : public ComponentOf<UserController> {
   GameObject& NewBall();
   Vec3 PointerWorld(const PointerEvent& e) const;
   void Aim(const PointerEvent& e, float halfWidth);
+  // Leaves hammer mode at once, as a new round must: nothing of a strike carries over.
+  void AbandonHammerMode();
+  void SetRings(float scale, bool pulse);
+
+  bool strikeRunning_ = false;
 };
 
 }  // namespace tp

@@ -75,6 +75,9 @@ void Animation::Apply(float t) {
       case ClipProperty::Alpha:
         SetAlpha(*target, v);
         break;
+      case ClipProperty::Rotation:
+        target->localRotation = v;
+        break;
     }
   }
 }

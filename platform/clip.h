@@ -22,6 +22,7 @@ enum class ClipProperty {
   PositionX,  // local position
   PositionY,
   Alpha,      // alpha of the object's sprite renderer, image or text
+  Rotation,   // local rotation about z, degrees
 };
 
 struct ClipKey {

@@ -236,7 +236,8 @@ TextImage Font::Render(std::string_view text, float px, TextAlign align, float m
   int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
   for (size_t li = 0; li < lines.size(); ++li) {
     const float width = LineWidth(info, lines[li], scale);
-    float pen = align == TextAlign::Left ? 0.f : (align == TextAlign::Center ? -width * 0.5f : -width);
+    float pen =
+        align == TextAlign::Left ? 0.f : (align == TextAlign::Center ? -width * 0.5f : -width);
     const int baseline = static_cast<int>(std::lround(static_cast<float>(li) * lineHeight));
     int prev = 0;
     for (size_t i = 0; i < lines[li].size();) {
@@ -270,8 +271,9 @@ TextImage Font::Render(std::string_view text, float px, TextAlign align, float m
                                   p.glyph);
     for (int y = 0; y < p.h; ++y)
       for (int x = 0; x < p.w; ++x) {
-        uint8_t* a = &out.bitmap.pixels[(static_cast<size_t>(p.y + oy + y) * out.bitmap.width +
-                                         (p.x + ox + x)) * 4 + 3];
+        uint8_t* a =
+            &out.bitmap.pixels
+                 [(static_cast<size_t>(p.y + oy + y) * out.bitmap.width + (p.x + ox + x)) * 4 + 3];
         *a = std::max(*a, glyph[static_cast<size_t>(y) * p.w + x]);  // overlaps keep the inkier
       }
   }

@@ -170,20 +170,28 @@ float SdPolygon(Vec2 p, std::span<const Vec2> v) {
 void FillCircle(Bitmap& b, Vec2 c, float r, const Paint& paint, float feather) {
   FillShape(
       b, c.x - r, c.y - r, c.x + r, c.y + r,
-      [&](float x, float y) { return SdCircle({x, y}, c, r); }, paint, feather);
+      [&](float x, float y) {
+        return SdCircle({x, y}, c, r);
+      },
+      paint, feather);
 }
 
 void FillEllipse(Bitmap& b, Vec2 c, Vec2 radii, const Paint& paint, float feather) {
   FillShape(
       b, c.x - radii.x, c.y - radii.y, c.x + radii.x, c.y + radii.y,
-      [&](float x, float y) { return SdEllipse({x, y}, c, radii); }, paint, feather);
+      [&](float x, float y) {
+        return SdEllipse({x, y}, c, radii);
+      },
+      paint, feather);
 }
 
 void StrokeCircle(Bitmap& b, Vec2 c, float r, float width, const Paint& paint, float feather) {
   const float o = r + width * 0.5f;
   FillShape(
       b, c.x - o, c.y - o, c.x + o, c.y + o,
-      [&](float x, float y) { return std::fabs(SdCircle({x, y}, c, r)) - width * 0.5f; },
+      [&](float x, float y) {
+        return std::fabs(SdCircle({x, y}, c, r)) - width * 0.5f;
+      },
       paint, feather);
 }
 
@@ -192,14 +200,19 @@ void StrokeArc(Bitmap& b, Vec2 c, float r, float width, float a0, float a1, cons
   const float o = r + width * 0.5f;
   FillShape(
       b, c.x - o, c.y - o, c.x + o, c.y + o,
-      [&](float x, float y) { return SdArc({x, y}, c, r, a0, a1) - width * 0.5f; }, paint,
-      feather);
+      [&](float x, float y) {
+        return SdArc({x, y}, c, r, a0, a1) - width * 0.5f;
+      },
+      paint, feather);
 }
 
-void FillRoundRect(Bitmap& b, float x, float y, float w, float h, float radius,
-                   const Paint& paint, float feather) {
+void FillRoundRect(Bitmap& b, float x, float y, float w, float h, float radius, const Paint& paint,
+                   float feather) {
   FillShape(
-      b, x, y, x + w, y + h, [&](float px, float py) { return SdRoundRect({px, py}, x, y, w, h, radius); },
+      b, x, y, x + w, y + h,
+      [&](float px, float py) {
+        return SdRoundRect({px, py}, x, y, w, h, radius);
+      },
       paint, feather);
 }
 
@@ -217,7 +230,10 @@ void StrokeLine(Bitmap& b, Vec2 a, Vec2 c, float width, const Paint& paint, floa
   const float h = width * 0.5f;
   FillShape(
       b, std::min(a.x, c.x) - h, std::min(a.y, c.y) - h, std::max(a.x, c.x) + h,
-      std::max(a.y, c.y) + h, [&](float x, float y) { return SdSegment({x, y}, a, c) - h; },
+      std::max(a.y, c.y) + h,
+      [&](float x, float y) {
+        return SdSegment({x, y}, a, c) - h;
+      },
       paint, feather);
 }
 
@@ -231,8 +247,11 @@ void FillPolygon(Bitmap& b, std::span<const Vec2> points, const Paint& paint, fl
     y1 = std::max(y1, p.y);
   }
   FillShape(
-      b, x0, y0, x1, y1, [&](float x, float y) { return SdPolygon({x, y}, points); }, paint,
-      feather);
+      b, x0, y0, x1, y1,
+      [&](float x, float y) {
+        return SdPolygon({x, y}, points);
+      },
+      paint, feather);
 }
 
 void FillVerticalGradient(Bitmap& b, Color top, Color bottom) {
@@ -280,7 +299,8 @@ Bitmap DilateMask(const Bitmap& mask, float radius) {
     // A small disc: every offset in it, the rim weighted for a soft edge.
     for (int dy = -r; dy <= r; ++dy)
       for (int dx = -r; dx <= r; ++dx) {
-        const float w = Clamp01(radius + 0.5f - Length({static_cast<float>(dx), static_cast<float>(dy)}));
+        const float w =
+            Clamp01(radius + 0.5f - Length({static_cast<float>(dx), static_cast<float>(dy)}));
         if (w > 0.f) taps.push_back({dx, dy, w});
       }
   } else {

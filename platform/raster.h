@@ -100,14 +100,13 @@ void StrokeCircle(Bitmap& b, Vec2 centre, float radius, float width, const Paint
                   float feather = 1.f);
 void StrokeArc(Bitmap& b, Vec2 centre, float radius, float width, float a0, float a1,
                const Paint& paint, float feather = 1.f);
-void FillRoundRect(Bitmap& b, float x, float y, float w, float h, float radius,
-                   const Paint& paint, float feather = 1.f);
+void FillRoundRect(Bitmap& b, float x, float y, float w, float h, float radius, const Paint& paint,
+                   float feather = 1.f);
 void StrokeRoundRect(Bitmap& b, float x, float y, float w, float h, float radius, float width,
                      const Paint& paint, float feather = 1.f);
 // A thick line with round caps.
 void StrokeLine(Bitmap& b, Vec2 a, Vec2 c, float width, const Paint& paint, float feather = 1.f);
-void FillPolygon(Bitmap& b, std::span<const Vec2> points, const Paint& paint,
-                 float feather = 1.f);
+void FillPolygon(Bitmap& b, std::span<const Vec2> points, const Paint& paint, float feather = 1.f);
 // Fills the whole bitmap top to bottom.
 void FillVerticalGradient(Bitmap& b, Color top, Color bottom);
 

@@ -109,11 +109,12 @@ void PaintBall(Bitmap& b, int value) {
                        Paint::Solid(raster::WithAlpha(raster::Darken(base, 0.55f), 0.55f)),
                        std::max(1.f, 0.05f * r));
   // Gloss: a soft band over the top and a small bright spot.
-  Paint gloss = Paint::Linear(c + Vec2{0, -0.9f * r}, c + Vec2{0, -0.1f * r}, White(0.62f),
-                              White(0.0f));
+  Paint gloss =
+      Paint::Linear(c + Vec2{0, -0.9f * r}, c + Vec2{0, -0.1f * r}, White(0.62f), White(0.0f));
   raster::FillEllipse(b, c + Vec2{0, -0.5f * r}, {0.66f * r, 0.4f * r}, gloss,
                       std::max(1.f, 0.05f * r));
-  raster::FillEllipse(b, c + Vec2{-0.42f * r, -0.5f * r}, {0.13f * r, 0.09f * r}, Paint::Solid(White(0.8f)), std::max(1.f, 0.06f * r));
+  raster::FillEllipse(b, c + Vec2{-0.42f * r, -0.5f * r}, {0.13f * r, 0.09f * r},
+                      Paint::Solid(White(0.8f)), std::max(1.f, 0.06f * r));
 
   // The face number: as large as fits the ball, smaller for longer strings.
   const std::string face = BallFaceText(value);
@@ -148,10 +149,9 @@ void PaintFinger(Bitmap& b) {
   auto hand = [&](float x, float y) {
     const Vec2 p{x, y};
     float d = raster::SdSegment(p, P(-0.06f, -0.56f), P(-0.06f, 0.02f)) - 0.125f * u;  // index
-    d = std::min(d, rect(p, -0.2f, -0.1f, 0.44f, 0.44f, 0.2f));                       // fist
+    d = std::min(d, rect(p, -0.2f, -0.1f, 0.44f, 0.44f, 0.2f));                        // fist
     const float knuckles[3][2] = {{0.1f, -0.1f}, {0.22f, -0.12f}, {0.34f, -0.08f}};
-    for (const auto& k : knuckles)
-      d = std::min(d, raster::SdCircle(p, P(k[0], k[1]), 0.1f * u));
+    for (const auto& k : knuckles) d = std::min(d, raster::SdCircle(p, P(k[0], k[1]), 0.1f * u));
     d = std::min(d, raster::SdSegment(p, P(-0.3f, 0.04f), P(-0.08f, 0.24f)) - 0.11f * u);  // thumb
     return d;
   };
@@ -159,13 +159,14 @@ void PaintFinger(Bitmap& b) {
   const Color ink = Color::Rgb(0x2A2350);
   // Shadow, outline, then the hand, lit from the upper left.
   raster::FillShape(
-      b, 0, 0, x1, y1, [&](float x, float y) { return hand(x - 0.04f * u, y - 0.05f * u) - 0.03f * u; },
+      b, 0, 0, x1, y1,
+      [&](float x, float y) { return hand(x - 0.04f * u, y - 0.05f * u) - 0.03f * u; },
       Paint::Solid({0.03f, 0.02f, 0.12f, 0.35f}), 0.08f * u);
   raster::FillShape(
       b, 0, 0, x1, y1, [&](float x, float y) { return hand(x, y) - 0.04f * u; }, Paint::Solid(ink));
-  raster::FillShape(b, 0, 0, x1, y1, hand,
-                    Paint::Linear(P(-0.3f, -0.5f), P(0.4f, 0.45f), Color::Rgb(0xFFF6EE),
-                                  Color::Rgb(0xF1C4A0)));
+  raster::FillShape(
+      b, 0, 0, x1, y1, hand,
+      Paint::Linear(P(-0.3f, -0.5f), P(0.4f, 0.45f), Color::Rgb(0xFFF6EE), Color::Rgb(0xF1C4A0)));
   // Creases between the folded fingers, the thumb's edge and a nail on the fingertip.
   const Paint crease = Paint::Solid({0.62f, 0.38f, 0.32f, 0.6f});
   for (float fx : {0.16f, 0.28f})
@@ -175,15 +176,20 @@ void PaintFinger(Bitmap& b) {
   // The sleeve cuff at the wrist.
   raster::FillShape(
       b, 0, 0, x1, y1,
-      [&](float x, float y) { return rect({x, y}, -0.22f, 0.4f, 0.46f, 0.68f, 0.07f) - 0.04f * u; },
+      [&](float x, float y) {
+        return rect({x, y}, -0.22f, 0.4f, 0.46f, 0.68f, 0.07f) - 0.04f * u;
+      },
       Paint::Solid(ink));
   raster::FillShape(
-      b, 0, 0, x1, y1, [&](float x, float y) { return rect({x, y}, -0.22f, 0.4f, 0.46f, 0.68f, 0.07f); },
+      b, 0, 0, x1, y1,
+      [&](float x, float y) {
+        return rect({x, y}, -0.22f, 0.4f, 0.46f, 0.68f, 0.07f);
+      },
       Paint::Linear(P(0, 0.4f), P(0, 0.68f), Color::Rgb(0x6D8BFF), Color::Rgb(0x3B4BC8)));
 }
 
 // The board backdrop: a deep blue to purple gradient with a soft glow behind the columns
-// and a few faint specks. Written per pixel because it covers the whole view.
+// and a few faint motes. Written per pixel because it covers the whole view.
 void PaintBackground(Bitmap& b) {
   const float w = W(b), h = H(b);
   const Color top = Color::Rgb(0x2A1B5E), middle = Color::Rgb(0x1D2466),
@@ -213,13 +219,13 @@ void PaintBackground(Bitmap& b) {
       p[3] = 255;
     }
   }
-  // Specks at fixed places so that every size paints the same picture.
-  constexpr float kSpecks[][3] = {{0.08f, 0.12f, 0.004f}, {0.91f, 0.07f, 0.003f},
-                                  {0.17f, 0.52f, 0.003f}, {0.86f, 0.44f, 0.005f},
-                                  {0.05f, 0.83f, 0.004f}, {0.94f, 0.78f, 0.003f},
-                                  {0.52f, 0.04f, 0.003f}, {0.31f, 0.93f, 0.003f},
-                                  {0.72f, 0.95f, 0.004f}, {0.63f, 0.62f, 0.002f}};
-  for (const auto& s : kSpecks)
+  // Motes at fixed places so that every size paints the same picture.
+  constexpr float kMotes[][3] = {{0.08f, 0.12f, 0.004f}, {0.91f, 0.07f, 0.003f},
+                                 {0.17f, 0.52f, 0.003f}, {0.86f, 0.44f, 0.005f},
+                                 {0.05f, 0.83f, 0.004f}, {0.94f, 0.78f, 0.003f},
+                                 {0.52f, 0.04f, 0.003f}, {0.31f, 0.93f, 0.003f},
+                                 {0.72f, 0.95f, 0.004f}, {0.63f, 0.62f, 0.002f}};
+  for (const auto& s : kMotes)
     raster::FillCircle(b, {s[0] * w, s[1] * h}, std::max(0.8f, s[2] * h),
                        Paint::Solid(White(0.22f)), std::max(1.f, s[2] * h));
 }
@@ -233,12 +239,12 @@ void PaintBubble(Bitmap& b) {
   fill.With(0.7f, White(0.08f));
   raster::FillCircle(b, c, r, fill);
   raster::StrokeCircle(b, c, r - 0.03f * r, 0.06f * r, Paint::Solid(White(0.45f)));
-  raster::StrokeArc(b, c, r * 0.72f, 0.1f * r, kPi * 1.05f, kPi * 1.42f,
-                    Paint::Solid(White(0.7f)), std::max(1.f, 0.04f * r));
+  raster::StrokeArc(b, c, r * 0.72f, 0.1f * r, kPi * 1.05f, kPi * 1.42f, Paint::Solid(White(0.7f)),
+                    std::max(1.f, 0.04f * r));
   raster::FillCircle(b, c + Vec2{0.42f * r, -0.5f * r}, 0.07f * r, Paint::Solid(White(0.6f)));
 }
 
-// A rounded panel filling its rect; corners follow the shorter side so any aspect works.
+// A rounded panel filling its rect; corners follow the shorter side so any shape of rect works.
 void PaintPanel(Bitmap& b) {
   const float w = W(b), h = H(b);
   const float s = std::min(w, h);
@@ -279,9 +285,9 @@ void PaintButtonRound(Bitmap& b) {
   const Vec2 face = c + Vec2{0, -lip * 0.5f};
   const float fr = r - lip * 0.5f;
   raster::FillCircle(b, c + Vec2{0, lip * 0.5f}, fr, Paint::Solid(Color::Rgb(0xA9B0D6)));
-  raster::FillCircle(b, face, fr,
-                     Paint::Linear(face + Vec2{0, -fr}, face + Vec2{0, fr}, kWhite,
-                                   Color::Rgb(0xDCE1F2)));
+  raster::FillCircle(
+      b, face, fr,
+      Paint::Linear(face + Vec2{0, -fr}, face + Vec2{0, fr}, kWhite, Color::Rgb(0xDCE1F2)));
   raster::FillEllipse(b, face + Vec2{0, -0.48f * fr}, {0.62f * fr, 0.34f * fr},
                       Paint::Linear(face + Vec2{0, -0.85f * fr}, face + Vec2{0, -0.1f * fr},
                                     White(0.9f), White(0.f)),
@@ -325,7 +331,8 @@ void PaintHammerIcon(Bitmap& b) {
   auto head = [&](float x, float y) {
     const Vec2 p = local(x, y);
     return std::min(box(p, -0.26f, -0.34f, 0.22f, -0.14f, 0.035f),
-                    box(p, -0.34f, -0.37f, -0.2f, -0.11f, 0.03f)) * s;
+                    box(p, -0.34f, -0.37f, -0.2f, -0.11f, 0.03f)) *
+           s;
   };
   auto grip = [&](float x, float y) {
     return box(local(x, y), -0.075f, 0.2f, 0.075f, 0.42f, 0.06f) * s;
@@ -363,9 +370,9 @@ void PaintShooterBase(Bitmap& b) {
   const float r = h * 0.45f;
   raster::FillRoundRect(b, w * 0.02f, h * 0.18f, w * 0.96f, h * 0.8f, r,
                         Paint::Solid({0.02f, 0.02f, 0.1f, 0.45f}), std::max(1.f, h * 0.08f));
-  raster::FillRoundRect(b, w * 0.04f, h * 0.1f, w * 0.92f, h * 0.72f, r,
-                        Paint::Linear({0, h * 0.1f}, {0, h * 0.82f}, Color::Rgb(0x7C8CFF),
-                                      Color::Rgb(0x3A3C9E)));
+  raster::FillRoundRect(
+      b, w * 0.04f, h * 0.1f, w * 0.92f, h * 0.72f, r,
+      Paint::Linear({0, h * 0.1f}, {0, h * 0.82f}, Color::Rgb(0x7C8CFF), Color::Rgb(0x3A3C9E)));
   raster::StrokeRoundRect(b, w * 0.06f, h * 0.14f, w * 0.88f, h * 0.64f, r * 0.85f,
                           std::max(1.f, h * 0.05f),
                           Paint::Linear({0, h * 0.1f}, {0, h * 0.6f}, White(0.55f), White(0.0f)));
@@ -382,7 +389,7 @@ SpriteId Add(Sprites& sprites, std::string name, Vec2 size, std::function<void(B
 
 std::string BallFaceText(int value) {
   if (value < 0) return "";
-  const int exponent = value + 1;  // the face shows 2^exponent
+  const int exponent = value + 1;                            // the face shows 2^exponent
   if (exponent < 14) return std::to_string(1u << exponent);  // up to 8192: every digit
   static constexpr const char* kSuffix[] = {"K", "M", "G", "T", "P", "E"};
   const int step = std::min((exponent - 10) / 10, 5);  // 2^14..2^19 read in K, then M...

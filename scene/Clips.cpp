@@ -110,4 +110,50 @@ std::shared_ptr<const Clip> FingerClip() {
   return c;
 }
 
+std::vector<std::shared_ptr<const Clip>> MenuClips() {
+  auto on = Make("MenuOnAnimation");
+  {
+    const float L = on->length;
+    Track(*on, "", ClipProperty::Scale, {{0, 0.6f}, {L * 0.7f, 1.06f}, {L, 1}});
+  }
+  auto off = Make("MenuOffAnimation");
+  {
+    const float L = off->length;
+    Track(*off, "", ClipProperty::Scale, {{0, 1}, {L, 0.6f}});
+    off->events.push_back({L, "OnEndTriggered"});
+  }
+  return {on, off};
+}
+
+std::vector<std::shared_ptr<const Clip>> HummerClips() {
+  auto idle = Make("HummerIdleAnimation");
+  idle->loop = true;
+  {
+    const float L = idle->length;
+    Track(*idle, "", ClipProperty::Scale, {{0, 1}, {L * 0.5f, 1.05f}, {L, 1}});
+    Track(*idle, "", ClipProperty::Rotation, {{0, 0}, {L, 0}});
+  }
+  auto select = Make("HummerSelectAnimation");
+  {
+    const float L = select->length;
+    Track(*select, "", ClipProperty::Scale, {{0, 1}, {L, 1.18f}});
+    select->events.push_back({L, "HummerSelected"});
+  }
+  auto selected = Make("HummerSelectedAnimation");
+  selected->loop = true;
+  {
+    const float L = selected->length;
+    Track(*selected, "", ClipProperty::Scale, {{0, 1.18f}, {L, 1.18f}});
+    Track(*selected, "", ClipProperty::Rotation, {{0, 0}, {L * 0.25f, 14}, {L * 0.75f, -14}, {L, 0}});
+  }
+  auto unselect = Make("HummerUnSelectAnimation");
+  {
+    const float L = unselect->length;
+    Track(*unselect, "", ClipProperty::Scale, {{0, 1.18f}, {L, 1}});
+    Track(*unselect, "", ClipProperty::Rotation, {{0, 0}, {L, 0}});
+    unselect->events.push_back({L, "HummerIdleAnimation"});
+  }
+  return {idle, select, selected, unselect};
+}
+
 }  // namespace tp

@@ -27,6 +27,12 @@ inline constexpr ClipLength kClipLengths[] = {
     {"MaxValueAnimation", 0.45f},
     {"BallDestroyAnimation", 0.35f},
     {"FingerAnimation", 1.80f},  // loops
+    {"MenuOnAnimation", 0.30f},  // a panel pops in
+    {"MenuOffAnimation", 0.20f},  // and shrinks away; its end hides the panel
+    {"HummerIdleAnimation", 2.00f},  // loops: the hammer button breathes
+    {"HummerSelectAnimation", 0.15f},
+    {"HummerSelectedAnimation", 0.60f},  // loops: the armed hammer rocks
+    {"HummerUnSelectAnimation", 0.15f},
 };
 
 // The length of the named clip, 0 for an unknown name.
@@ -36,5 +42,9 @@ float ClipLengthOf(std::string_view name);
 std::vector<std::shared_ptr<const Clip>> BallClips(float ballSize);
 // The tutorial hand's loop: it slides along the shooter row to show the drag.
 std::shared_ptr<const Clip> FingerClip();
+// A panel's two clips, for every panel of the game.
+std::vector<std::shared_ptr<const Clip>> MenuClips();
+// The hammer button's four clips.
+std::vector<std::shared_ptr<const Clip>> HummerClips();
 
 }  // namespace tp

@@ -1,6 +1,10 @@
 #include "scene/GameScene.h"
 
 #include "board/BallController.h"
+#include "board/HummerController.h"
+#include "menus/HummerBankMenuButtonGroupController.h"
+#include "menus/LooseMenuButtonGroupController.h"
+#include "services/AdPlacements.h"
 #include "board/UserController.h"
 #include "effects/BackGroundBabblesController.h"
 #include "effects/BonusTextManager.h"
@@ -80,6 +84,20 @@ GameObject& RoundButton(Scene& s, std::string name, GameObject* canvas, Vec2 anc
   auto& iconImg = i.AddComponent<Image>();
   iconImg.sprite = icon;
   iconImg.raycastTarget = false;
+  return b;
+}
+
+GameObject& TextButton(Scene& s, std::string name, GameObject* parent, Vec2 pos, Vec2 size, Color color,
+                       std::string label, std::string handler, std::function<void()> onClick) {
+  GameObject& b = Ui(s, std::move(name), parent, {0.5f, 0.5f}, pos, size);
+  auto& img = b.AddComponent<Image>();
+  img.sprite = s.sprites().Find("panel");
+  img.color = color;
+  auto& button = b.AddComponent<Button>();
+  button.handler = std::move(handler);
+  button.onClick = std::move(onClick);
+  GameObject& text = Ui(s, "Label", &b, {0.5f, 0.5f}, {0, 0}, {size.x - 40, size.y - 30});
+  Label(text, std::move(label), size.y * 0.36f, Color::Rgb(0xffffff));
   return b;
 }
 
@@ -261,7 +279,11 @@ void Game::Build() {
                 if (auto* u = mainRef.Get<UserController>()) u->RestartGame();
               });
   GameObject& hammer = RoundButton(s, "HummerButton", &canvas, {1, 0}, {-110, 110}, art_.buttonRound,
-                                   art_.iconHammer, "PowerUpSelect", nullptr);
+                                   art_.iconHammer, "PowerUpSelect", [mainRef] {
+                                     if (auto* u = mainRef.Get<UserController>()) u->PowerUpSelect();
+                                   });
+  hammer.AddComponent<Animation>().clips = HummerClips();
+  hammer.AddComponent<HummerController>();
   hammer.SetActive(false);  // a returning player sees it from the start; a new one after a press
   // Its count sits in a badge at its top right; at 0 a plus takes the count's place.
   GameObject& badge = Ui(s, "HummerCountBadge", &hammer, {1, 1}, {-18, -18}, {62, 62});
@@ -274,13 +296,111 @@ void Game::Build() {
   plus.GetComponent<Image>()->raycastTarget = false;
   plus.SetActive(false);
 
-  // The hammer shop: its counters are the wallet's second places for coins and hammers.
+  // --- Panels. Each covers the board and takes every press it covers while it is shown.
+  const ObjectRef dmRef = dataManager.Ref();
+  GameObject& ads = s.CreateObject("AdsManager");
+  ads.AddComponent<ShowInterstitialVideoScript>();
+  ads.AddComponent<ShowRewardedVideoScript>();
+  const ObjectRef adsRef = ads.Ref();
+  board.interstitialVideo = ads.Ref();
+
+  // The hammer mode's banner, slid in from above the top edge.
+  GameObject& hummerPanel = Ui(s, "HummerPanel", &canvas, {0.5f, 1.f}, {0, 250}, {1000, 140});
+  auto& hpImage = hummerPanel.AddComponent<Image>();
+  hpImage.sprite = art_.panel;
+  hpImage.color = Color::Rgb(0xff8a3d);
+  GameObject& hpText = Ui(s, "HummerPanelText", &hummerPanel, {0.5f, 0.5f}, {0, 0}, {960, 90});
+  Label(hpText, "Tap a ball to smash it", 54, Color::Rgb(0xffffff));
+  board.hummerPanel = hummerPanel.Ref();
+
+  // The loss panel.
+  GameObject& loose = Ui(s, "LooseMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  auto& dim = loose.AddComponent<Image>();
+  dim.sprite = art_.panel;
+  dim.color = {0.02f, 0.01f, 0.08f, 0.72f};
+  GameObject& group = Ui(s, "LooseMenuButtonGroup", &loose, {0.5f, 0.5f}, {0, 40}, {880, 1180});
+  auto& groupImage = group.AddComponent<Image>();
+  groupImage.sprite = art_.panel;
+  groupImage.color = Color::Rgb(0x3a2a8c);
+  group.AddComponent<Animation>().clips = MenuClips();
+  auto& lg = group.AddComponent<LooseMenuButtonGroupController>();
+  lg.looseMenuUI = loose.Ref();
+  lg.looseMenuButtonGroup = group.Ref();
+  Label(Ui(s, "LooseTitle", &group, {0.5f, 0.5f}, {0, 480}, {800, 100}), "No more moves", 72,
+        Color::Rgb(0xffffff));
+  struct Stat {
+    const char* label;
+    const char* name;
+    Vec2 at;
+    ObjectRef* field;
+  } stats[] = {{"SCORE", "LooseScore", {-200, 320}, &lg._score},
+               {"BEST", "LooseBestScore", {200, 320}, &lg._bestScore},
+               {"BALL", "LooseMaxBall", {-200, 110}, &lg._maxBallValue},
+               {"BEST BALL", "LooseBestMaxBall", {200, 110}, &lg._bestMaxBallValue}};
+  for (const Stat& st : stats) {
+    Label(Ui(s, std::string(st.name) + "Label", &group, {0.5f, 0.5f}, st.at, {380, 50}), st.label, 38,
+          Color::Rgb(0xffd66b));
+    GameObject& value = Ui(s, st.name, &group, {0.5f, 0.5f}, st.at + Vec2{0, -75}, {380, 90});
+    Label(value, "0", 70, Color::Rgb(0xffffff));
+    *st.field = value.Ref();
+  }
+  GameObject& cont = TextButton(s, "ContinueButton", &group, {0, -120}, {640, 130}, Color::Rgb(0x2fc65b),
+                                "Continue     250", "ByContinue", [mainRef] {
+                                  if (auto* u = mainRef.Get<UserController>()) u->ByContinue();
+                                });
+  GameObject& contCoin = Ui(s, "ContinueCoin", &cont, {0.5f, 0.5f}, {110, 0}, {60, 60});
+  contCoin.AddComponent<Image>().sprite = hud_.coin;
+  contCoin.GetComponent<Image>()->raycastTarget = false;
+  TextButton(s, "VideoContinueButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x2f8cff), "Continue for a video",
+             "ShowRewardedVideoGameOverButtonClicked", [adsRef] {
+               if (auto* a = adsRef.Get<ShowRewardedVideoScript>()) a->ShowRewardedVideoGameOverButtonClicked();
+             });
+  TextButton(s, "GiveUpButton", &group, {0, -440}, {640, 130}, Color::Rgb(0x8a84a8), "New game", "LooseGame",
+             [mainRef] {
+               if (auto* u = mainRef.Get<UserController>()) u->LooseGame();
+             });
+  loose.SetActive(false);
+  board.looseMenuUI = loose.Ref();
+
+  // The hammer shop: the container, the shop panel in it, and its animated group.
   GameObject& bankMenu = Ui(s, "BankMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
   bankMenu.SetActive(false);
-  GameObject& shopCoins = Ui(s, "ShopCoinCount", &bankMenu, {0.5f, 0.5f}, {0, 420}, {400, 70});
-  Label(shopCoins, "0", 56, Color::Rgb(0xffe27a));
-  GameObject& shopHammers = Ui(s, "ShopHummerCount", &bankMenu, {0.5f, 0.5f}, {0, 330}, {400, 70});
-  Label(shopHammers, "0", 56, Color::Rgb(0xffffff));
+  GameObject& shop = Ui(s, "HummerBankMenu", &bankMenu, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  auto& shopDim = shop.AddComponent<Image>();
+  shopDim.sprite = art_.panel;
+  shopDim.color = {0.02f, 0.01f, 0.08f, 0.72f};
+  GameObject& shopGroup = Ui(s, "HummerBankMenuButtonGroup", &shop, {0.5f, 0.5f}, {0, 40}, {880, 1100});
+  auto& shopImage = shopGroup.AddComponent<Image>();
+  shopImage.sprite = art_.panel;
+  shopImage.color = Color::Rgb(0x3a2a8c);
+  shopGroup.AddComponent<Animation>().clips = MenuClips();
+  shopGroup.AddComponent<HummerBankMenuButtonGroupController>().hummerBankMenu = shop.Ref();
+  Label(Ui(s, "ShopTitle", &shopGroup, {0.5f, 0.5f}, {0, 450}, {800, 100}), "Hammers", 72, Color::Rgb(0xffffff));
+  GameObject& shopIcon = Ui(s, "ShopHummerIcon", &shopGroup, {0.5f, 0.5f}, {-90, 310}, {120, 120});
+  shopIcon.AddComponent<Image>().sprite = art_.iconHammer;
+  GameObject& shopHammers = Ui(s, "ShopHummerCount", &shopGroup, {0.5f, 0.5f}, {50, 310}, {160, 90});
+  Label(shopHammers, "0", 70, Color::Rgb(0xffffff), TextAlign::Left);
+  GameObject& shopCoinIcon = Ui(s, "ShopCoinIcon", &shopGroup, {0.5f, 0.5f}, {-90, 190}, {80, 80});
+  shopCoinIcon.AddComponent<Image>().sprite = hud_.coin;
+  GameObject& shopCoins = Ui(s, "ShopCoinCount", &shopGroup, {0.5f, 0.5f}, {50, 190}, {260, 80});
+  Label(shopCoins, "0", 56, Color::Rgb(0xffe27a), TextAlign::Left);
+  TextButton(s, "BuyOneHammer", &shopGroup, {0, 30}, {640, 130}, Color::Rgb(0x2fc65b), "1 hammer   100 coins",
+             "ByX1Hummer", [dmRef] {
+               if (auto* d = dmRef.Get<DataManagerController>()) d->ByX1Hummer(1);
+             });
+  TextButton(s, "BuyThreeHammers", &shopGroup, {0, -130}, {640, 130}, Color::Rgb(0x2fc65b), "3 hammers   250 coins",
+             "ByX3Hummer", [dmRef] {
+               if (auto* d = dmRef.Get<DataManagerController>()) d->ByX3Hummer(3);
+             });
+  TextButton(s, "HammerVideoButton", &shopGroup, {0, -290}, {640, 130}, Color::Rgb(0x2f8cff), "1 hammer for a video",
+             "ShowRewardedVideoPowerupHammerButtonClicked", [adsRef] {
+               if (auto* a = adsRef.Get<ShowRewardedVideoScript>()) a->ShowRewardedVideoPowerupHammerButtonClicked();
+             });
+  TextButton(s, "ShopCloseButton", &shopGroup, {0, -440}, {640, 120}, Color::Rgb(0x8a84a8), "Close",
+             "HummerBankMenuOff", [mainRef] {
+               if (auto* u = mainRef.Get<UserController>()) u->HummerBankMenuOff();
+             });
+  shop.SetActive(false);
   dm.hummerCountText = hammerCount.Ref();
   dm.hummerCountText1 = shopHammers.Ref();
   dm.coinCountText1 = shopCoins.Ref();

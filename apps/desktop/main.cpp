@@ -19,8 +19,8 @@
 namespace {
 
 int Usage(const char* self) {
-  std::fprintf(stderr,
-               "usage: %s [--frames N] [--screenshot PATH] [--size WxH] [--seed N]\n", self);
+  std::fprintf(stderr, "usage: %s [--frames N] [--screenshot PATH] [--size WxH] [--seed N]\n",
+               self);
   return 2;
 }
 
@@ -36,8 +36,8 @@ bool ParseInt(const char* text, long long min, long long max, long long& out) {
 
 int main(int argc, char** argv) {
   tp::SdlAppConfig config;
-  uint64_t seed = static_cast<uint64_t>(
-      std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  uint64_t seed =
+      static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;

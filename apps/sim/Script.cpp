@@ -11,6 +11,7 @@
 
 #include "board/BallController.h"
 #include "board/UserController.h"
+#include "menus/LooseMenuButtonGroupController.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
@@ -87,12 +88,19 @@ std::string Quote(std::string_view s) {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
-// The on-screen control bound to the handler, if it is shown.
-Button* ShownButton(Scene& scene, std::string_view handler) {
+// The on-screen control bound to the handler that a press at its centre would reach.
+// covered tells when one is shown but something lies over it.
+Button* ShownButton(Scene& scene, std::string_view handler, bool& covered) {
   Button* found = nullptr;
+  covered = false;
   scene.ForEachObject([&](GameObject& o) {
     if (found || !IsShownUi(o)) return;
-    if (auto* b = o.GetComponent<Button>(); b && b->enabled && b->handler == handler) found = b;
+    auto* b = o.GetComponent<Button>();
+    if (!b || !b->enabled || b->handler != handler) return;
+    if (scene.PointerTargetAt(o.GetComponent<RectTransform>()->ScreenRect().Center()) == &o)
+      found = b;
+    else
+      covered = true;
   });
   return found;
 }
@@ -241,7 +249,9 @@ bool ScriptRunner::RunLine(std::string_view line) {
   }
   if (cmd == "tap") {
     if (!arity(1) || !NeedStarted()) return false;
-    Button* b = ShownButton(game_->scene(), w[1]);
+    bool covered = false;
+    Button* b = ShownButton(game_->scene(), w[1], covered);
+    if (!b && covered) return Fail("the control bound to " + std::string(w[1]) + " is covered");
     if (!b) return Fail("no control bound to " + std::string(w[1]) + " is shown");
     auto* rt = b->gameObject().GetComponent<RectTransform>();
     const Vec2 screen = rt->ScreenRect().Center();
@@ -361,6 +371,21 @@ std::string ScriptRunner::StateJson() {
   j << ",\"finger\":" << Bool(board && board->currentFinger);
   const GameObject* hammer = board ? board->hummerPowerupButton.Get() : nullptr;
   j << ",\"hammerButton\":" << Bool(hammer && hammer->activeInHierarchy());
+  j << ",\"hammerMode\":" << Bool(board && board->isActivePowerUp);
+  const auto* hammerPanel = board ? board->hummerPanel.Get<RectTransform>() : nullptr;
+  j << ",\"hammerPanelY\":" << Num(hammerPanel ? hammerPanel->anchoredPosition.y : 0);
+  const GameObject* shop = scene.Find("HummerBankMenu");
+  j << ",\"shop\":" << Bool(shop != nullptr);
+  {
+    const GameObject* group = scene.Find("LooseMenuButtonGroup");
+    const auto* g = group ? group->GetComponent<LooseMenuButtonGroupController>() : nullptr;
+    auto text = [](const ObjectRef& r) { return Quote(r.Get<Text>() ? r.Get<Text>()->text : ""); };
+    j << ",\"lossPanel\":{\"shown\":" << Bool(board && board->LossPanelShown());
+    if (g)
+      j << ",\"score\":" << text(g->_score) << ",\"bestScore\":" << text(g->_bestScore)
+        << ",\"maxBallValue\":" << text(g->_maxBallValue) << ",\"bestMaxBallValue\":" << text(g->_bestMaxBallValue);
+    j << '}';
+  }
 
   // Texts by object name; where several share a name (the floating bonus texts), the first.
   j << ",\"texts\":{";

@@ -95,7 +95,8 @@ ViewRect LetterboxView(int areaWidth, int areaHeight) {
 
 int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float)> tick,
               std::function<void(DrawList&)> draw) {
-  const int quitAfter = config.quitAfterFrames > 0 ? config.quitAfterFrames : EnvInt("TP_FRAMES", 0);
+  const int quitAfter =
+      config.quitAfterFrames > 0 ? config.quitAfterFrames : EnvInt("TP_FRAMES", 0);
   std::string screenshot = config.screenshotPath;
   if (const char* env = std::getenv("TP_SCREENSHOT"); screenshot.empty() && env) screenshot = env;
 
@@ -134,6 +135,7 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
     Layout layout = CurrentLayout(window, renderer);
     const auto applyLayout = [&] {
       layout = CurrentLayout(window, renderer);
+      if (layout.view.w <= 1 || layout.view.h <= 1) return;  // minimised: keep the last size
       scene.screen.width = layout.view.w;
       scene.screen.height = layout.view.h;
       scene.screen.dpiScale =
@@ -143,6 +145,13 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
     if (config.onReady) config.onReady();
 
     const auto present = [&](bool capture) {
+      if (layout.view.w <= 1 || layout.view.h <= 1) {  // minimised: nothing to draw into
+        if (capture) {
+          std::fprintf(stderr, "tumbleplink: no screenshot, the window has no pixels\n");
+          exitCode = 1;
+        }
+        return;
+      }
       draw(list);
       SDL_RenderSetViewport(renderer, nullptr);
       const Color bar = config.barColor;

@@ -40,11 +40,11 @@ constexpr int kShrinkAfter = 45;
 Uint8 ToByte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.f + 0.5f); }
 
 uint64_t SpriteKey(SpriteId id, float w, float h) {
-  // Aspect ratios in steps of about 4%: a panel stretched to another shape gets its own
+  // Width-to-height ratios in steps of about 4%: a panel stretched to another shape gets its own
   // texture with undistorted corners.
-  const int aspect = static_cast<int>(std::lround(std::log2(w / h) * 16.f));
+  const int shape = static_cast<int>(std::lround(std::log2(w / h) * 16.f));
   return (static_cast<uint64_t>(static_cast<uint32_t>(id)) << 32) |
-         static_cast<uint32_t>(aspect + (1 << 20));
+         static_cast<uint32_t>(shape + (1 << 20));
 }
 
 // Text is rendered at its size to a quarter pixel, so that it is drawn unscaled.
@@ -82,8 +82,8 @@ bool CoversView(const DrawCmd& c, float viewW, float viewH) {
 // Textures are ARGB8888: every renderer takes it natively and the software renderer's
 // blend and modulate blitters run fastest on it.
 SDL_Texture* MakeTexture(SDL_Renderer* r, const Bitmap& b) {
-  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                     b.width, b.height);
+  SDL_Texture* t =
+      SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, b.width, b.height);
   if (!t) return nullptr;
   std::vector<Uint32> argb(static_cast<size_t>(b.width) * b.height);
   for (size_t i = 0; i < argb.size(); ++i) {
@@ -128,8 +128,10 @@ void SdlRenderer::Draw(const DrawList& list, const Sprites& sprites, const SDL_R
   ++frame_;
   ++stats_.frames;
   SDL_RenderSetViewport(renderer_, &viewport);
-  const float sx = list.width > 0 ? static_cast<float>(viewport.w) / static_cast<float>(list.width) : 1.f;
-  const float sy = list.height > 0 ? static_cast<float>(viewport.h) / static_cast<float>(list.height) : 1.f;
+  const float sx =
+      list.width > 0 ? static_cast<float>(viewport.w) / static_cast<float>(list.width) : 1.f;
+  const float sy =
+      list.height > 0 ? static_cast<float>(viewport.h) / static_cast<float>(list.height) : 1.f;
   const bool backdrop = !list.cmds.empty() &&
                         CoversView(list.cmds.front(), static_cast<float>(list.width),
                                    static_cast<float>(list.height)) &&
@@ -188,16 +190,19 @@ void SdlRenderer::DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx,
     if (src.w <= 0) return;
   }
   const bool flipX = c.w < 0, flipY = c.h < 0;
-  const float kx = full.w / static_cast<float>(e->width), ky = full.h / static_cast<float>(e->height);
-  const float left = flipX ? static_cast<float>(e->width - src.x - src.w) : static_cast<float>(src.x);
-  const float top = flipY ? static_cast<float>(e->height - src.y - src.h) : static_cast<float>(src.y);
+  const float kx = full.w / static_cast<float>(e->width),
+              ky = full.h / static_cast<float>(e->height);
+  const float left =
+      flipX ? static_cast<float>(e->width - src.x - src.w) : static_cast<float>(src.x);
+  const float top =
+      flipY ? static_cast<float>(e->height - src.y - src.h) : static_cast<float>(src.y);
   const SDL_FRect dst{full.x + left * kx, full.y + top * ky, static_cast<float>(src.w) * kx,
                       static_cast<float>(src.h) * ky};
   SDL_SetTextureColorMod(e->texture, ToByte(c.color.r), ToByte(c.color.g), ToByte(c.color.b));
   SDL_SetTextureAlphaMod(e->texture, ToByte(c.color.a));
   // An opaque picture drawn opaque needs no blending, which matters most for the backdrop.
-  SDL_SetTextureBlendMode(e->texture, e->opaque && c.color.a >= 1.f ? SDL_BLENDMODE_NONE
-                                                                     : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureBlendMode(e->texture,
+                          e->opaque && c.color.a >= 1.f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
   if (c.rotation == 0.f && flip == 0) {
     SDL_RenderCopyF(renderer_, e->texture, &src, &dst);
@@ -399,8 +404,8 @@ bool SdlRenderer::ReadPixels(Bitmap& out, const SDL_Rect* rect) {
 
 SdlTarget::SdlTarget(SDL_Renderer* renderer, int width, int height)
     : renderer_(renderer), width_(width), height_(height) {
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                               width, height);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
+                               height);
   if (!texture_)
     std::fprintf(stderr, "tumbleplink: no %dx%d render target: %s\n", width, height,
                  SDL_GetError());
@@ -441,7 +446,9 @@ SdlHeadless::SdlHeadless(int width, int height, Kind kind) {
     videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (videoStarted_)
       window_ = SDL_CreateWindow("tumbleplink offscreen", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (window_)
+      renderer_ =
+          SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   }
   if (!renderer_) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -1,14 +1,15 @@
 // Draws the engine's DrawList with SDL2's SDL_Renderer, into a window or an offscreen target.
 //
-// Sprites are rasterised by their own painters into textures cached per sprite and aspect
-// ratio; only a texture's inked part is drawn, and a sprite drawn at its texture's size is
-// snapped to whole pixels (crisp, and the software renderer's fast unscaled path). A cached texture is reused while the drawn size stays near it, so scale animations
-// stretch it instead of repainting every frame; it is repainted when the size grows past it
-// or stays well below it for a while (a window resize). Texts are rendered white, cached
-// per string and size (quarter pixels), and tinted when drawn. Both caches are bounded (LRU).
-// Lines are anti-aliased quads (vertex-alpha fringes) through SDL_RenderGeometry.
-// Limits: one renderer per SdlRenderer; textures belong to it, so destroy this first.
-// Dependencies: SDL2 (2.0.18 or later), platform/raster, platform/font, stb_image_write.
+// Sprites are rasterised by their own painters into textures cached per sprite and shape
+// (width to height); only a texture's inked part is drawn, and a sprite drawn at its texture's size
+// is snapped to whole pixels (crisp, and the software renderer's fast unscaled path). A cached
+// texture is reused while the drawn size stays near it, so scale animations stretch it instead of
+// repainting every frame; it is repainted when the size grows past it or stays well below it for a
+// while (a window resize). Texts are rendered white, cached per string and size (quarter pixels),
+// and tinted when drawn. Both caches are bounded (LRU). Lines are anti-aliased quads (vertex-alpha
+// fringes) through SDL_RenderGeometry. Limits: one renderer per SdlRenderer; textures belong to it,
+// so destroy this first. Dependencies: SDL2 (2.0.18 or later), platform/raster, platform/font,
+// stb_image_write.
 #pragma once
 
 #include <SDL.h>
@@ -70,7 +71,7 @@ class SdlRenderer {
     SDL_Rect ink{};  // the part that is not fully transparent; only it is drawn
     bool opaque = false;
     uint64_t lastFrame = 0;
-    int smallUses = 0;         // consecutive draws well below the texture's size
+    int smallUses = 0;             // consecutive draws well below the texture's size
     float smallW = 0, smallH = 0;  // the largest size asked for during those draws
   };
   struct TextTexture {

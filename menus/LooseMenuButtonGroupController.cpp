@@ -1,0 +1,41 @@
+#include "menus/LooseMenuButtonGroupController.h"
+
+#include "platform/clip.h"
+#include "platform/ui.h"
+#include "progress/DataManagerController.h"
+
+namespace tp {
+
+namespace {
+
+void SetText(const ObjectRef& ref, std::string text) {
+  if (auto* t = ref.Get<Text>()) t->text = std::move(text);
+}
+
+void Play(const ObjectRef& ref, std::string_view clip) {
+  if (auto* a = ref.Get<Animation>()) a->Play(clip);
+}
+
+}  // namespace
+
+std::string LooseMenuButtonGroupController::IntFormat(int val) { return DataManagerController::IntFormat(val); }
+
+void LooseMenuButtonGroupController::LooseMenuOn(int score, int bestScore, int maxBallValue, int bestMaxBallValue) {
+  SetText(_score, IntFormat(score));
+  SetText(_bestScore, bestScore == 0 ? "-" : IntFormat(bestScore));
+  SetText(_maxBallValue, IntFormat(maxBallValue));
+  SetText(_bestMaxBallValue, bestMaxBallValue == 0 ? "-" : IntFormat(bestMaxBallValue));
+  Play(looseMenuButtonGroup, "MenuOnAnimation");
+}
+
+void LooseMenuButtonGroupController::LooseMenuOff() { Play(looseMenuButtonGroup, "MenuOffAnimation"); }
+
+void LooseMenuButtonGroupController::OnEndTriggered() {
+  if (GameObject* root = looseMenuUI.Get()) root->SetActive(false);
+}
+
+void LooseMenuButtonGroupController::OnAnimationEvent(std::string_view name) {
+  if (name == "OnEndTriggered") OnEndTriggered();
+}
+
+}  // namespace tp
