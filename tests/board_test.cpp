@@ -103,13 +103,13 @@ TEST_F(BoardQueries, LossTestNeedsEveryColumnFullAndNoMatchingBottom) {
 
 TEST_F(BoardQueries, ALostBoardOpensTheLossAtStartWithTheBoardsLargestBall) {
   StartWith(kFullBoard, 4);
+  EXPECT_EQ(Count(Events(), "haptic:Failure"), 1);
   EXPECT_TRUE(Board().LossPanelShown());
   // Score, best score, the largest ball now on the board (value 6) and the best ball.
   EXPECT_EQ(runner.StateJson().find("\"lossPanel\":{\"shown\":true,\"score\":\"0\",\"bestScore\":\"-\","
                                     "\"maxBallValue\":\"128\",\"bestMaxBallValue\":\"-\"}") != std::string::npos,
             true)
       << runner.StateJson();
-  EXPECT_EQ(Count(Events(), "haptic:Failure"), 1);
 }
 
 class Shooting : public GameTest {};
