@@ -362,10 +362,9 @@ void Game::Build() {
   loose.SetActive(false);
   board.looseMenuUI = loose.Ref();
 
-  // The hammer shop: the container, the shop panel in it, and its animated group.
-  GameObject& bankMenu = Ui(s, "BankMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  bankMenu.SetActive(false);
-  GameObject& shop = Ui(s, "HummerBankMenu", &bankMenu, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  // The hammer shop. Opening it shows the panel, and the end of its closing clip hides that
+  // same panel, so the animated group inside it is found by name at every opening.
+  GameObject& shop = Ui(s, "HummerBankMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
   auto& shopDim = shop.AddComponent<Image>();
   shopDim.sprite = art_.panel;
   shopDim.color = {0.02f, 0.01f, 0.08f, 0.72f};
@@ -405,7 +404,7 @@ void Game::Build() {
   dm.hummerCountText1 = shopHammers.Ref();
   dm.coinCountText1 = shopCoins.Ref();
   dm.hummerButtonPlus = plus.Ref();
-  board.bankMenu = bankMenu.Ref();
+  board.bankMenu = shop.Ref();
 
   board.ballsObject = ball.Ref();
   board.line = line.Ref();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/font.h"
 #include "platform/raster.h"
@@ -101,8 +102,11 @@ SDL_Texture* MakeTexture(SDL_Renderer* r, const Bitmap& b) {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_RendererInfo info;
-  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
-    maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
+    if (info.max_texture_width > 0)
+      maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string_view(info.name) == "software";
+  }
 }
 
 SdlRenderer::~SdlRenderer() { ClearCache(); }
@@ -115,6 +119,9 @@ void SdlRenderer::ClearCache() {
     if (t.texture) SDL_DestroyTexture(t.texture);
   texts_.clear();
   textIndex_.clear();
+  if (layer_.texture) SDL_DestroyTexture(layer_.texture);
+  layer_ = {};
+  lastLead_.clear();
   stats_.spriteTextures = stats_.textTextures = stats_.texturePixels = 0;
 }
 
@@ -132,31 +139,109 @@ void SdlRenderer::Draw(const DrawList& list, const Sprites& sprites, const SDL_R
       list.width > 0 ? static_cast<float>(viewport.w) / static_cast<float>(list.width) : 1.f;
   const float sy =
       list.height > 0 ? static_cast<float>(viewport.h) / static_cast<float>(list.height) : 1.f;
+  const size_t first = DrawLayer(list, sprites, viewport, sx, sy);
+  if (first == 0) Clear(list, sprites, sx, sy);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  for (size_t i = first; i < list.cmds.size(); ++i) DrawCmdAt(list.cmds[i], sprites, sx, sy);
+  EvictSprites();
+}
+
+void SdlRenderer::DrawCmdAt(const DrawCmd& c, const Sprites& sprites, float sx, float sy) {
+  switch (c.kind) {
+    case DrawCmd::Kind::Sprite:
+      DrawSprite(c, sprites, sx, sy);
+      break;
+    case DrawCmd::Kind::Line:
+      DrawLine(c, sx, sy);
+      break;
+    case DrawCmd::Kind::Text:
+      DrawText(c, sx, sy);
+      break;
+  }
+}
+
+void SdlRenderer::Clear(const DrawList& list, const Sprites& sprites, float sx, float sy) {
   const bool backdrop = !list.cmds.empty() &&
                         CoversView(list.cmds.front(), static_cast<float>(list.width),
                                    static_cast<float>(list.height)) &&
                         OpaqueSprite(list.cmds.front(), sprites, sx, sy);
-  if (!backdrop) {
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g),
-                           ToByte(list.clear.b), 255);
-    SDL_RenderFillRect(renderer_, nullptr);
-  }
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (backdrop) return;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, ToByte(list.clear.r), ToByte(list.clear.g),
+                         ToByte(list.clear.b), 255);
+  SDL_RenderFillRect(renderer_, nullptr);
+}
+
+namespace {
+
+bool SameSprite(const DrawCmd& a, const DrawCmd& b) {
+  return a.kind == DrawCmd::Kind::Sprite && b.kind == DrawCmd::Kind::Sprite &&
+         a.sprite == b.sprite && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h &&
+         a.rotation == b.rotation && a.fill == b.fill && a.color == b.color;
+}
+
+}  // namespace
+
+size_t SdlRenderer::DrawLayer(const DrawList& list, const Sprites& sprites,
+                              const SDL_Rect& viewport, float sx, float sy) {
+  if (!useLayer || !SDL_RenderTargetSupported(renderer_)) return 0;
+  // The leading sprites that are the same as last frame's.
+  size_t common = 0;
+  while (common < list.cmds.size() && common < lastLead_.size() &&
+         SameSprite(list.cmds[common], lastLead_[common]))
+    ++common;
+  stableFrames_ = (common >= kLayerMin && common == lastCommon_) ? stableFrames_ + 1 : 0;
+  lastCommon_ = common;
+  lastLead_.clear();
   for (const DrawCmd& c : list.cmds) {
-    switch (c.kind) {
-      case DrawCmd::Kind::Sprite:
-        DrawSprite(c, sprites, sx, sy);
-        break;
-      case DrawCmd::Kind::Line:
-        DrawLine(c, sx, sy);
-        break;
-      case DrawCmd::Kind::Text:
-        DrawText(c, sx, sy);
-        break;
-    }
+    if (c.kind != DrawCmd::Kind::Sprite) break;
+    lastLead_.push_back(c);
   }
-  EvictSprites();
+  if (cooldown_ > 0) --cooldown_;
+
+  const bool sizeFits = layer_.texture && layer_.w == viewport.w && layer_.h == viewport.h;
+  bool holds = sizeFits && !layer_.cmds.empty() && layer_.cmds.size() <= list.cmds.size();
+  for (size_t i = 0; holds && i < layer_.cmds.size(); ++i)
+    holds = SameSprite(layer_.cmds[i], list.cmds[i]);
+  if (!holds && !layer_.cmds.empty()) {
+    layer_.cmds.clear();  // it went stale: wait a while before trusting a new one
+    cooldown_ = kLayerCooldown;
+  }
+  if (!holds) {
+    if (common < kLayerMin || stableFrames_ < kLayerStable || cooldown_ > 0) return 0;
+    if (!BuildLayer(list, sprites, viewport, common, sx, sy)) return 0;
+  }
+  SDL_SetTextureBlendMode(layer_.texture, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(renderer_, layer_.texture, nullptr, nullptr);
+  ++stats_.layerFrames;
+  return layer_.cmds.size();
+}
+
+bool SdlRenderer::BuildLayer(const DrawList& list, const Sprites& sprites,
+                             const SDL_Rect& viewport, size_t count, float sx, float sy) {
+  if (!layer_.texture || layer_.w != viewport.w || layer_.h != viewport.h) {
+    if (layer_.texture) SDL_DestroyTexture(layer_.texture);
+    layer_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_TARGET, viewport.w, viewport.h);
+    layer_.w = viewport.w;
+    layer_.h = viewport.h;
+    if (!layer_.texture) {
+      useLayer = false;  // this renderer cannot; draw everything every frame
+      return false;
+    }
+    SDL_SetTextureScaleMode(layer_.texture, SDL_ScaleModeNearest);
+  }
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  if (SDL_SetRenderTarget(renderer_, layer_.texture) != 0) return false;
+  SDL_RenderSetViewport(renderer_, nullptr);
+  Clear(list, sprites, sx, sy);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  for (size_t i = 0; i < count; ++i) DrawSprite(list.cmds[i], sprites, sx, sy);
+  SDL_SetRenderTarget(renderer_, previous);
+  SDL_RenderSetViewport(renderer_, &viewport);
+  layer_.cmds.assign(list.cmds.begin(), list.cmds.begin() + static_cast<ptrdiff_t>(count));
+  ++stats_.layerBuilds;
+  return true;
 }
 
 bool SdlRenderer::OpaqueSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy) {
@@ -206,12 +291,40 @@ void SdlRenderer::DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx,
   const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
   if (c.rotation == 0.f && flip == 0) {
     SDL_RenderCopyF(renderer_, e->texture, &src, &dst);
+  } else if (software_) {
+    // The software renderer turns a whole copy of the surface for every rotated draw; a
+    // textured quad is several times cheaper.
+    DrawQuad(*e, src, dst, {cx, cy}, c.rotation, flipX, flipY, c.color);
   } else {
     const SDL_FPoint centre{cx - dst.x, cy - dst.y};  // the whole sprite's, even when cropped
     SDL_RenderCopyExF(renderer_, e->texture, &src, &dst, c.rotation, &centre,
                       static_cast<SDL_RendererFlip>(flip));
   }
   ++stats_.spritesDrawn;
+}
+
+void SdlRenderer::DrawQuad(const SpriteTexture& e, const SDL_Rect& src, const SDL_FRect& dst,
+                           SDL_FPoint centre, float degrees, bool flipX, bool flipY, Color color) {
+  const float a = degrees * 3.14159265f / 180.f;
+  const float cs = std::cos(a), sn = std::sin(a);  // clockwise on screen, y down
+  const float tw = static_cast<float>(e.width), th = static_cast<float>(e.height);
+  float u0 = static_cast<float>(src.x) / tw, u1 = static_cast<float>(src.x + src.w) / tw;
+  float v0 = static_cast<float>(src.y) / th, v1 = static_cast<float>(src.y + src.h) / th;
+  if (flipX) std::swap(u0, u1);
+  if (flipY) std::swap(v0, v1);
+  const SDL_Color tint{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+  const float xs[4] = {dst.x, dst.x + dst.w, dst.x + dst.w, dst.x};
+  const float ys[4] = {dst.y, dst.y, dst.y + dst.h, dst.y + dst.h};
+  const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  SDL_Vertex quad[4];
+  for (int k = 0; k < 4; ++k) {
+    const float dx = xs[k] - centre.x, dy = ys[k] - centre.y;
+    quad[k] = {{centre.x + dx * cs - dy * sn, centre.y + dx * sn + dy * cs}, tint, {us[k], vs[k]}};
+  }
+  static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetTextureColorMod(e.texture, 255, 255, 255);  // the vertices carry the tint
+  SDL_SetTextureAlphaMod(e.texture, 255);
+  SDL_RenderGeometry(renderer_, e.texture, quad, 4, kIndices, 6);
 }
 
 SdlRenderer::SpriteTexture* SdlRenderer::SpriteFor(SpriteId id, const SpriteDef& def, float w,

@@ -35,6 +35,8 @@ struct SdlRenderStats {
   size_t spriteTextures = 0;  // live now
   size_t textTextures = 0;
   size_t texturePixels = 0;  // live sprite texture pixels
+  uint64_t layerFrames = 0;  // frames whose leading sprites came from the layer
+  uint64_t layerBuilds = 0;
 };
 
 class SdlRenderer {
@@ -59,6 +61,9 @@ class SdlRenderer {
   SDL_Renderer* sdl() const { return renderer_; }
   const SdlRenderStats& stats() const { return stats_; }
 
+  // Whether leading sprites that stay the same from frame to frame (the backdrop and the
+  // column tracks) are composited once into a layer texture and copied in one go.
+  bool useLayer = true;
   // Cache bounds.
   size_t maxSpritePixels = size_t{24} << 20;
   size_t maxSpriteTextures = 512;
@@ -82,17 +87,42 @@ class SdlRenderer {
   };
   using TextList = std::list<std::pair<std::string, TextTexture>>;
 
+  void DrawCmdAt(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
+  void Clear(const DrawList& list, const Sprites& sprites, float sx, float sy);
+  // Draws the layer if it holds the list's leading commands, building it once they have
+  // held still for a few frames; returns how many commands it stood for.
+  size_t DrawLayer(const DrawList& list, const Sprites& sprites, const SDL_Rect& viewport,
+                   float sx, float sy);
+  bool BuildLayer(const DrawList& list, const Sprites& sprites, const SDL_Rect& viewport,
+                  size_t count, float sx, float sy);
   void DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
   bool OpaqueSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
   void DrawLine(const DrawCmd& c, float sx, float sy);
   void DrawText(const DrawCmd& c, float sx, float sy);
   SpriteTexture* SpriteFor(SpriteId id, const SpriteDef& def, float w, float h);
   bool Rasterise(SpriteTexture& entry, const SpriteDef& def, int w, int h);
+  void DrawQuad(const SpriteTexture& e, const SDL_Rect& src, const SDL_FRect& dst,
+                SDL_FPoint centre, float degrees, bool flipX, bool flipY, Color color);
   const TextTexture* TextFor(std::string_view text, float px, TextAlign align, float wrapRatio);
   void EvictSprites();
 
+  struct Layer {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    std::vector<DrawCmd> cmds;  // the leading sprite commands it holds
+  };
+  static constexpr size_t kLayerMin = 2;   // fewer is not worth a full-view copy
+  static constexpr int kLayerStable = 2;   // frames they must hold still first
+  static constexpr int kLayerCooldown = 30;  // frames to wait after a layer went stale
+
   SDL_Renderer* renderer_;
+  bool software_ = false;
   int maxTextureSize_ = 4096;
+  Layer layer_;
+  std::vector<DrawCmd> lastLead_;  // last frame's leading sprite commands
+  size_t lastCommon_ = 0;
+  int stableFrames_ = 0;
+  int cooldown_ = 0;
   uint64_t frame_ = 0;
   std::unordered_map<uint64_t, SpriteTexture> sprites_;
   TextList texts_;  // most recently used first
