@@ -10,6 +10,7 @@
 #include "apps/sim/Script.h"
 #include "board/BallController.h"
 #include "board/UserController.h"
+#include "progress/DataManagerController.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 
@@ -32,6 +33,7 @@ std::string BrokenInvariant(Game& game) {
   }
   // During a chain the shot ball may already have merged away; a waiting board has a ball.
   if (!b.isActiveBall && !b.currentBall) return "no ball at the shooter";
+  if (!b.isActivePowerUp && b.StrikeRunning()) return "a strike runs outside hammer mode";
   // Every ball object belongs to the board: nothing is leaked or orphaned.
   size_t objects = 0;
   game.scene().ForEachObject([&](GameObject& o) { objects += o.GetComponent<BallController>() != nullptr; });
@@ -60,6 +62,7 @@ std::string BrokenInvariant(Game& game) {
 }
 
 TEST(InputFuzz, RandomPointerInputNeverBreaksTheColumns) {
+  int strikes = 0;
   for (uint64_t seed = 1; seed <= 12; ++seed) {
     MemoryPreferenceStore prefs;
     std::ostringstream out;
@@ -83,16 +86,33 @@ TEST(InputFuzz, RandomPointerInputNeverBreaksTheColumns) {
         runner.backend()->PointerUpAt(p);
         held = false;
         ++shots;
-      } else if (a == 40 && frame % 7 == 0) {
-        // The restart control, pressed through the same routing as a finger.
+      } else if (a >= 40 && a < 44 && !held) {
+        // Any shown control (restart, hammer, the panels' buttons), pressed at its centre
+        // through the same routing as a finger; the restart more rarely, so rounds get long.
+        std::vector<Vec2> controls;
         game.scene().ForEachObject([&](GameObject& o) {
-          if (auto* btn = o.GetComponent<Button>(); btn && btn->handler == "RestartGame" && IsShownUi(o)) {
-            const Vec2 c = o.GetComponent<RectTransform>()->ScreenRect().Center();
-            game.scene().PointerDown(c);
-            game.scene().PointerUp(c);
-          }
+          auto* btn = o.GetComponent<Button>();
+          if (!btn || !IsShownUi(o)) return;
+          if (btn->handler == "RestartGame" && frame % 5 != 0) return;
+          controls.push_back(o.GetComponent<RectTransform>()->ScreenRect().Center());
         });
-      } else if (a == 41) {
+        if (!controls.empty()) {
+          const Vec2 c = controls[static_cast<size_t>(a + frame) % controls.size()];
+          game.scene().PointerDown(c);
+          game.scene().PointerUp(c);
+        }
+      } else if (a >= 44 && a < 48 && !held) {
+        // A ball of the board, where it is now (a strike in hammer mode).
+        UserController& b = *game.board();
+        const int i = frame % 5;
+        if (!b.balls[i].empty()) {
+          const GameObject* o = b.balls[i][static_cast<size_t>(a) % b.balls[i].size()].Get();
+          if (o) {
+            runner.backend()->PointerDownAt({o->Position().x, o->Position().y});
+            runner.backend()->PointerUpAt({o->Position().x, o->Position().y});
+          }
+        }
+      } else if (a == 48) {
         // A shot straight down the middle of a column, to fill the board faster.
         const float cx = -2.4f + 1.2f * static_cast<float>(frame % 5);
         runner.backend()->PointerDownAt({cx, -4.f});
@@ -104,7 +124,10 @@ TEST(InputFuzz, RandomPointerInputNeverBreaksTheColumns) {
       ASSERT_TRUE(broken.empty()) << "seed " << seed << ", frame " << frame << ": " << broken;
     }
     EXPECT_GT(shots, 50) << "the fuzz should really play";
+    EXPECT_GE(game.data()->GetHummerCount(), 0);
+    for (const std::string& call : game.calls().Take()) strikes += call == "sound:HummerCrashSoundPlay";
   }
+  EXPECT_GT(strikes, 10) << "the fuzz should strike with the hammer too";
 }
 
 }  // namespace
