@@ -33,7 +33,7 @@ struct WorldItem {
 };
 
 void EmitUi(const Scene& scene, const GameObject& o, DrawList& out) {
-  if (!o.activeSelf()) return;
+  if (!o.activeSelf() || o.IsTemplate()) return;
   if (auto* rt = o.GetComponent<RectTransform>()) {
     const Rect r = rt->ScreenRect();
     const float H = static_cast<float>(scene.screen.height);

@@ -270,7 +270,7 @@ bool RaycastTarget(const GameObject& o) {
 
 // The topmost UI hit: the last drawn. UI is drawn depth first from the roots in creation order.
 void UiHit(const Scene& scene, const GameObject& o, Vec2 p, GameObject*& hit) {
-  if (!o.activeSelf()) return;
+  if (!o.activeSelf() || o.IsTemplate()) return;
   if (auto* rt = o.GetComponent<RectTransform>()) {
     if (RaycastTarget(o) && rt->ScreenRect().Contains(p)) hit = const_cast<GameObject*>(&o);
   }

@@ -77,6 +77,7 @@ GameObject& RoundButton(Scene& s, std::string name, GameObject* canvas, Vec2 anc
   GameObject& b = Ui(s, std::move(name), canvas, anchor, pos, {150, 150});
   auto& img = b.AddComponent<Image>();
   img.sprite = face;
+  img.color = Color::Rgb(0x6a4fe0);
   auto& button = b.AddComponent<Button>();
   button.handler = std::move(handler);
   button.onClick = std::move(onClick);
