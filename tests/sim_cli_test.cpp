@@ -91,3 +91,22 @@ TEST(SimCli, QueuedValuesMakeTheSameBoardOnEverySeed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCli, AGarbageStoreFileIsKeptAsideAndTheGamePlaysOn) {
+  const std::string dir = ::testing::TempDir() + "/garbage-store";
+  std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
+  const std::string db = dir + "/prefs.db";
+  std::ofstream(db) << std::string(3000, '\x7f');
+  const Result r = RunSim("start\nshoot 0\nsettle\nshoot 3\nsettle\nreload\nstate\n", "--prefs " + db);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("kept it as"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\"inputOpen\":true"), std::string::npos) << r.out;
+  // The next run finds the new store sound and resumes from it.
+  const Result again = RunSim("start\nstate\n", "--prefs " + db);
+  EXPECT_TRUE(again.err.empty()) << again.err;
+  EXPECT_EQ(again.out.substr(0, again.out.find("\"events\"")), r.out.substr(0, r.out.find("\"events\"")));
+}
+
+}  // namespace
