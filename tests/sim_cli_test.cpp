@@ -1,6 +1,8 @@
 // The runner as a program: exit status, error lines, the state line, determinism.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -16,8 +18,11 @@ struct Result {
 
 // Runs the runner on a script; standard error goes to a file beside the script.
 Result RunSim(const std::string& script, const std::string& args = "") {
+  // Tests run in parallel processes: every call has files of its own.
+  static int calls = 0;
   const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "/sim_in.txt", err = dir + "/sim_err.txt";
+  const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(++calls);
+  const std::string in = dir + "/sim_in-" + tag + ".txt", err = dir + "/sim_err-" + tag + ".txt";
   std::ofstream(in) << script;
   const std::string cmd = std::string(TP_SIM_PATH) + " " + args + " --script " + in + " 2>" + err;
   Result r{};
@@ -30,6 +35,8 @@ Result RunSim(const std::string& script, const std::string& args = "") {
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream e(err);
   r.err.assign(std::istreambuf_iterator<char>(e), {});
+  std::remove(in.c_str());
+  std::remove(err.c_str());
   return r;
 }
 
@@ -95,7 +102,7 @@ TEST(SimCli, QueuedValuesMakeTheSameBoardOnEverySeed) {
 namespace {
 
 TEST(SimCli, AGarbageStoreFileIsKeptAsideAndTheGamePlaysOn) {
-  const std::string dir = ::testing::TempDir() + "/garbage-store";
+  const std::string dir = ::testing::TempDir() + "/garbage-store-" + std::to_string(::getpid());
   std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
   const std::string db = dir + "/prefs.db";
   std::ofstream(db) << std::string(3000, '\x7f');
