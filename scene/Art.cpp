@@ -337,18 +337,17 @@ void PaintHammerIcon(Bitmap& b) {
   auto grip = [&](float x, float y) {
     return box(local(x, y), -0.075f, 0.2f, 0.075f, 0.42f, 0.06f) * s;
   };
-  const float pad = 0.0f;
   const Paint white = Paint::Solid(kWhite), shade = Paint::Solid({0.55f, 0.6f, 0.76f, 0.55f});
-  raster::FillShape(b, pad, pad, W(b), H(b), handle, white);
-  raster::FillShape(b, pad, pad, W(b), H(b), grip, white);
-  raster::FillShape(b, pad, pad, W(b), H(b), head, white);
+  raster::FillShape(b, 0, 0, W(b), H(b), handle, white);
+  raster::FillShape(b, 0, 0, W(b), H(b), grip, white);
+  raster::FillShape(b, 0, 0, W(b), H(b), head, white);
   // The striking face and a band on the grip, a little darker.
   raster::FillShape(
-      b, pad, pad, W(b), H(b),
+      b, 0, 0, W(b), H(b),
       [&](float x, float y) { return box(local(x, y), -0.34f, -0.37f, -0.28f, -0.11f, 0.02f) * s; },
       shade);
   raster::FillShape(
-      b, pad, pad, W(b), H(b),
+      b, 0, 0, W(b), H(b),
       [&](float x, float y) { return box(local(x, y), -0.075f, 0.27f, 0.075f, 0.3f, 0.0f) * s; },
       shade);
 }

@@ -105,7 +105,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
     if (info.max_texture_width > 0)
       maxTextureSize_ = std::min(info.max_texture_width, info.max_texture_height);
-    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string_view(info.name) == "software";
+    software_ =
+        (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string_view(info.name) == "software";
   }
 }
 
@@ -121,6 +122,9 @@ void SdlRenderer::ClearCache() {
   textIndex_.clear();
   if (layer_.texture) SDL_DestroyTexture(layer_.texture);
   layer_ = {};
+  for (auto& [key, b] : baked_)
+    if (b.texture) SDL_DestroyTexture(b.texture);
+  baked_.clear();
   lastLead_.clear();
   stats_.spriteTextures = stats_.textTextures = stats_.texturePixels = 0;
 }
@@ -134,16 +138,20 @@ void SdlRenderer::Draw(const DrawList& list, const Sprites& sprites) {
 void SdlRenderer::Draw(const DrawList& list, const Sprites& sprites, const SDL_Rect& viewport) {
   ++frame_;
   ++stats_.frames;
+  viewW_ = static_cast<float>(viewport.w);
+  viewH_ = static_cast<float>(viewport.h);
   SDL_RenderSetViewport(renderer_, &viewport);
   const float sx =
       list.width > 0 ? static_cast<float>(viewport.w) / static_cast<float>(list.width) : 1.f;
   const float sy =
       list.height > 0 ? static_cast<float>(viewport.h) / static_cast<float>(list.height) : 1.f;
   const size_t first = DrawLayer(list, sprites, viewport, sx, sy);
+  stats_.layerCommands = first;
   if (first == 0) Clear(list, sprites, sx, sy);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   for (size_t i = first; i < list.cmds.size(); ++i) DrawCmdAt(list.cmds[i], sprites, sx, sy);
   EvictSprites();
+  if (frame_ % 60 == 0) EvictBaked();
 }
 
 void SdlRenderer::DrawCmdAt(const DrawCmd& c, const Sprites& sprites, float sx, float sy) {
@@ -217,8 +225,8 @@ size_t SdlRenderer::DrawLayer(const DrawList& list, const Sprites& sprites,
   return layer_.cmds.size();
 }
 
-bool SdlRenderer::BuildLayer(const DrawList& list, const Sprites& sprites,
-                             const SDL_Rect& viewport, size_t count, float sx, float sy) {
+bool SdlRenderer::BuildLayer(const DrawList& list, const Sprites& sprites, const SDL_Rect& viewport,
+                             size_t count, float sx, float sy) {
   if (!layer_.texture || layer_.w != viewport.w || layer_.h != viewport.h) {
     if (layer_.texture) SDL_DestroyTexture(layer_.texture);
     layer_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -257,13 +265,19 @@ void SdlRenderer::DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx,
   if (!def || !def->paint) return;
   const float w = std::fabs(c.w * sx), h = std::fabs(c.h * sy);
   if (w < 0.5f || h < 0.5f) return;
+  // Off the view (a bubble drifting in from below): the half diagonal bounds any turn.
+  const float reach = c.rotation == 0.f ? 0.f : 0.5f * std::sqrt(w * w + h * h);
+  const float rx = std::max(w * 0.5f, reach), ry = std::max(h * 0.5f, reach);
+  if (c.x * sx + rx < 0.f || c.y * sy + ry < 0.f || c.x * sx - rx > viewW_ ||
+      c.y * sy - ry > viewH_)
+    return;
   SpriteTexture* e = SpriteFor(c.sprite, *def, w, h);
   if (!e || !e->texture || e->ink.w <= 0) return;
   // Where the whole sprite goes; at its texture's size it lands on whole pixels.
   const float cx = c.x * sx, cy = c.y * sy;
   SDL_FRect full{cx - w * 0.5f, cy - h * 0.5f, w, h};
-  if (c.rotation == 0.f && std::fabs(w - static_cast<float>(e->width)) < 0.5f &&
-      std::fabs(h - static_cast<float>(e->height)) < 0.5f) {
+  if (c.rotation == 0.f && std::fabs(w - static_cast<float>(e->width)) < 1.f &&
+      std::fabs(h - static_cast<float>(e->height)) < 1.f) {
     full = {std::round(full.x), std::round(full.y), static_cast<float>(e->width),
             static_cast<float>(e->height)};
   }
@@ -289,16 +303,23 @@ void SdlRenderer::DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx,
   SDL_SetTextureBlendMode(e->texture,
                           e->opaque && c.color.a >= 1.f ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-  if (c.rotation == 0.f && flip == 0) {
-    SDL_RenderCopyF(renderer_, e->texture, &src, &dst);
-  } else if (software_) {
-    // The software renderer turns a whole copy of the surface for every rotated draw; a
-    // textured quad is several times cheaper.
-    DrawQuad(*e, src, dst, {cx, cy}, c.rotation, flipX, flipY, c.color);
-  } else {
-    const SDL_FPoint centre{cx - dst.x, cy - dst.y};  // the whole sprite's, even when cropped
-    SDL_RenderCopyExF(renderer_, e->texture, &src, &dst, c.rotation, &centre,
-                      static_cast<SDL_RendererFlip>(flip));
+  const bool plain = c.rotation == 0.f && flip == 0;
+  const bool tinted = c.color.r < 1.f || c.color.g < 1.f || c.color.b < 1.f || c.color.a < 1.f;
+  // The software renderer is slow at anything but plain copies (it turns a whole copy of the
+  // surface for every rotated draw); a picture turned or tinted the same way frame after
+  // frame is baked once, and otherwise a textured quad still beats its turning.
+  const bool baked = software_ && bakeInSoftware && c.fill >= 1.f && (tinted || !plain) &&
+                     DrawBaked(*e, c, src, dst, {cx, cy}, flipX, flipY);
+  if (!baked) {
+    if (plain) {
+      SDL_RenderCopyF(renderer_, e->texture, &src, &dst);
+    } else if (software_) {
+      DrawQuad(*e, src, dst, {cx, cy}, c.rotation, flipX, flipY, c.color);
+    } else {
+      const SDL_FPoint centre{cx - dst.x, cy - dst.y};  // the whole sprite's, even when cropped
+      SDL_RenderCopyExF(renderer_, e->texture, &src, &dst, c.rotation, &centre,
+                        static_cast<SDL_RendererFlip>(flip));
+    }
   }
   ++stats_.spritesDrawn;
 }
@@ -325,6 +346,106 @@ void SdlRenderer::DrawQuad(const SpriteTexture& e, const SDL_Rect& src, const SD
   SDL_SetTextureColorMod(e.texture, 255, 255, 255);  // the vertices carry the tint
   SDL_SetTextureAlphaMod(e.texture, 255);
   SDL_RenderGeometry(renderer_, e.texture, quad, 4, kIndices, 6);
+}
+
+bool SdlRenderer::DrawBaked(const SpriteTexture& e, const DrawCmd& c, const SDL_Rect& src,
+                            const SDL_FRect& dst, SDL_FPoint centre, bool flipX, bool flipY) {
+  // One baked picture per texture, size, turn (tenths of a degree) and tint. Positions are
+  // left out, so a drifting bubble keeps its picture; it lands on whole pixels.
+  const Uint8 tint[4] = {ToByte(c.color.r), ToByte(c.color.g), ToByte(c.color.b),
+                         ToByte(c.color.a)};
+  uint64_t key = reinterpret_cast<uintptr_t>(e.texture);
+  for (const uint64_t part :
+       {static_cast<uint64_t>(std::lround(dst.w * 4.f)),
+        static_cast<uint64_t>(std::lround(dst.h * 4.f)),
+        static_cast<uint64_t>(std::lround(c.rotation * 10.f) & 0xffff),
+        static_cast<uint64_t>(tint[0]) << 24 | tint[1] << 16 | tint[2] << 8 | tint[3],
+        static_cast<uint64_t>(flipX) << 1 | static_cast<uint64_t>(flipY)})
+    key = (key ^ part) * 0x100000001b3ull;
+  Baked& b = baked_[key];
+  b.source = e.texture;
+  // Only a picture asked for several frames running is worth baking: one that turns or
+  // fades every frame would be baked and thrown away each time.
+  if (!b.texture) {
+    b.streak = b.lastFrame + 1 == frame_ ? b.streak + 1 : (b.lastFrame == frame_ ? b.streak : 1);
+    b.lastFrame = frame_;
+    if (b.streak < kBakeAfter || !BakeOne(b, e, c, src, dst, centre, flipX, flipY)) return false;
+  }
+  b.lastFrame = frame_;
+  const SDL_Rect to{static_cast<int>(std::lround(centre.x + b.offsetX)),
+                    static_cast<int>(std::lround(centre.y + b.offsetY)), b.w, b.h};
+  SDL_RenderCopy(renderer_, b.texture, nullptr, &to);
+  return true;
+}
+
+bool SdlRenderer::BakeOne(Baked& b, const SpriteTexture& e, const DrawCmd& c, const SDL_Rect& src,
+                          const SDL_FRect& dst, SDL_FPoint centre, bool flipX, bool flipY) {
+  // The turned quad's bounds about the sprite's centre, with a pixel to spare.
+  const float a = c.rotation * 3.14159265f / 180.f;
+  const float cs = std::cos(a), sn = std::sin(a);
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (const SDL_FPoint p :
+       {SDL_FPoint{dst.x, dst.y}, SDL_FPoint{dst.x + dst.w, dst.y},
+        SDL_FPoint{dst.x + dst.w, dst.y + dst.h}, SDL_FPoint{dst.x, dst.y + dst.h}}) {
+    const float dx = p.x - centre.x, dy = p.y - centre.y;
+    const float rx = dx * cs - dy * sn, ry = dx * sn + dy * cs;
+    x0 = std::min(x0, rx), x1 = std::max(x1, rx), y0 = std::min(y0, ry), y1 = std::max(y1, ry);
+  }
+  const int w = static_cast<int>(std::ceil(x1 - x0)) + 2,
+            h = static_cast<int>(std::ceil(y1 - y0)) + 2;
+  if (w > maxTextureSize_ || h > maxTextureSize_) return false;
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!t) return false;
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_Rect previousViewport;
+  SDL_RenderGetViewport(renderer_, &previousViewport);
+  if (SDL_SetRenderTarget(renderer_, t) != 0) {
+    SDL_DestroyTexture(t);
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  // Copied, not blended: the baked pixels keep straight alpha, tint and all.
+  SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_NONE);
+  const SDL_FPoint at{std::floor(x0) - 1.f, std::floor(y0) - 1.f};  // bake origin from centre
+  const SDL_FRect local{dst.x - centre.x - at.x, dst.y - centre.y - at.y, dst.w, dst.h};
+  DrawQuad(e, src, local, {-at.x, -at.y}, c.rotation, flipX, flipY, c.color);
+  SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(renderer_, previous);
+  SDL_RenderSetViewport(renderer_, &previousViewport);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  b.texture = t;
+  b.w = w;
+  b.h = h;
+  b.offsetX = at.x;
+  b.offsetY = at.y;
+  ++stats_.baked;
+  return true;
+}
+
+void SdlRenderer::DropBakedOf(SDL_Texture* texture) {
+  for (auto it = baked_.begin(); it != baked_.end();) {
+    if (it->second.source == texture) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = baked_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SdlRenderer::EvictBaked() {
+  for (auto it = baked_.begin(); it != baked_.end();) {
+    if (frame_ - it->second.lastFrame > kBakedKeep) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      it = baked_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 SdlRenderer::SpriteTexture* SdlRenderer::SpriteFor(SpriteId id, const SpriteDef& def, float w,
@@ -371,6 +492,7 @@ bool SdlRenderer::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h
   SDL_Texture* t = MakeTexture(renderer_, bitmap);
   if (!t) return false;
   if (e.texture) {
+    DropBakedOf(e.texture);
     SDL_DestroyTexture(e.texture);
     stats_.texturePixels -= static_cast<size_t>(e.width) * e.height;
     --stats_.spriteTextures;
@@ -397,6 +519,7 @@ void SdlRenderer::EvictSprites() {
   for (const auto& [age, key] : byAge) {
     if (stats_.texturePixels <= maxSpritePixels && sprites_.size() <= maxSpriteTextures) break;
     auto it = sprites_.find(key);
+    DropBakedOf(it->second.texture);
     SDL_DestroyTexture(it->second.texture);
     stats_.texturePixels -= static_cast<size_t>(it->second.width) * it->second.height;
     --stats_.spriteTextures;

@@ -1,15 +1,19 @@
 // Draws the engine's DrawList with SDL2's SDL_Renderer, into a window or an offscreen target.
 //
-// Sprites are rasterised by their own painters into textures cached per sprite and shape
-// (width to height); only a texture's inked part is drawn, and a sprite drawn at its texture's size
-// is snapped to whole pixels (crisp, and the software renderer's fast unscaled path). A cached
-// texture is reused while the drawn size stays near it, so scale animations stretch it instead of
-// repainting every frame; it is repainted when the size grows past it or stays well below it for a
-// while (a window resize). Texts are rendered white, cached per string and size (quarter pixels),
-// and tinted when drawn. Both caches are bounded (LRU). Lines are anti-aliased quads (vertex-alpha
-// fringes) through SDL_RenderGeometry. Limits: one renderer per SdlRenderer; textures belong to it,
-// so destroy this first. Dependencies: SDL2 (2.0.18 or later), platform/raster, platform/font,
-// stb_image_write.
+// Sprites: rasterised by their own painters into textures cached per sprite and shape (width
+// to height). A texture is reused while the drawn size stays near it, so scale animations
+// stretch it instead of repainting every frame; it is repainted when the size grows past it
+// or stays well below it for a while (a window resize). Only a texture's inked part is drawn,
+// and a sprite drawn at its texture's size lands on whole pixels: crisp, and the software
+// renderer's fast unscaled path.
+// Texts: rendered white, cached per string and size (quarter pixels), tinted when drawn.
+// Lines: anti-aliased quads (vertex-alpha fringes) through SDL_RenderGeometry.
+// Leading sprites that hold still (the backdrop and the column tracks) are composited once
+// into a view-sized layer texture and copied in one go while they stay the same. On the
+// software renderer, sprites turned or tinted the same way frame after frame are baked.
+// Every cache is bounded.
+// Limits: one SDL_Renderer per SdlRenderer; its textures belong to it, so destroy this first.
+// Dependencies: SDL2 (2.0.18 or later), platform/raster, platform/font, stb_image_write.
 #pragma once
 
 #include <SDL.h>
@@ -37,6 +41,8 @@ struct SdlRenderStats {
   size_t texturePixels = 0;  // live sprite texture pixels
   uint64_t layerFrames = 0;  // frames whose leading sprites came from the layer
   uint64_t layerBuilds = 0;
+  size_t layerCommands = 0;  // how many leading commands the layer stood for last frame
+  uint64_t baked = 0;        // software renderer: turned or tinted pictures baked
 };
 
 class SdlRenderer {
@@ -64,6 +70,9 @@ class SdlRenderer {
   // Whether leading sprites that stay the same from frame to frame (the backdrop and the
   // column tracks) are composited once into a layer texture and copied in one go.
   bool useLayer = true;
+  // Software renderer: whether sprites turned or tinted the same way frame after frame are
+  // baked into textures of their own (see DrawBaked).
+  bool bakeInSoftware = true;
   // Cache bounds.
   size_t maxSpritePixels = size_t{24} << 20;
   size_t maxSpriteTextures = 512;
@@ -91,8 +100,8 @@ class SdlRenderer {
   void Clear(const DrawList& list, const Sprites& sprites, float sx, float sy);
   // Draws the layer if it holds the list's leading commands, building it once they have
   // held still for a few frames; returns how many commands it stood for.
-  size_t DrawLayer(const DrawList& list, const Sprites& sprites, const SDL_Rect& viewport,
-                   float sx, float sy);
+  size_t DrawLayer(const DrawList& list, const Sprites& sprites, const SDL_Rect& viewport, float sx,
+                   float sy);
   bool BuildLayer(const DrawList& list, const Sprites& sprites, const SDL_Rect& viewport,
                   size_t count, float sx, float sy);
   void DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
@@ -103,6 +112,25 @@ class SdlRenderer {
   bool Rasterise(SpriteTexture& entry, const SpriteDef& def, int w, int h);
   void DrawQuad(const SpriteTexture& e, const SDL_Rect& src, const SDL_FRect& dst,
                 SDL_FPoint centre, float degrees, bool flipX, bool flipY, Color color);
+  // Software renderer only: a sprite drawn turned or tinted the same way frame after frame
+  // is baked so into a texture of its own and then copied unscaled, its fastest path.
+  struct Baked {
+    SDL_Texture* texture = nullptr;
+    SDL_Texture* source = nullptr;
+    int w = 0, h = 0;
+    float offsetX = 0, offsetY = 0;  // top left relative to the sprite's centre
+    uint64_t lastFrame = 0;
+    int streak = 0;  // frames in a row it was asked for, while not baked
+  };
+  bool DrawBaked(const SpriteTexture& e, const DrawCmd& c, const SDL_Rect& src,
+                 const SDL_FRect& dst, SDL_FPoint centre, bool flipX, bool flipY);
+  bool BakeOne(Baked& b, const SpriteTexture& e, const DrawCmd& c, const SDL_Rect& src,
+               const SDL_FRect& dst, SDL_FPoint centre, bool flipX, bool flipY);
+  void DropBakedOf(SDL_Texture* texture);
+  void EvictBaked();
+  static constexpr int kBakeAfter = 3;
+  static constexpr uint64_t kBakedKeep = 120;  // frames unused before a baked picture goes
+  std::unordered_map<uint64_t, Baked> baked_;
   const TextTexture* TextFor(std::string_view text, float px, TextAlign align, float wrapRatio);
   void EvictSprites();
 
@@ -111,11 +139,12 @@ class SdlRenderer {
     int w = 0, h = 0;
     std::vector<DrawCmd> cmds;  // the leading sprite commands it holds
   };
-  static constexpr size_t kLayerMin = 2;   // fewer is not worth a full-view copy
-  static constexpr int kLayerStable = 2;   // frames they must hold still first
+  static constexpr size_t kLayerMin = 2;     // fewer is not worth a full-view copy
+  static constexpr int kLayerStable = 2;     // frames they must hold still first
   static constexpr int kLayerCooldown = 30;  // frames to wait after a layer went stale
 
   SDL_Renderer* renderer_;
+  float viewW_ = 0, viewH_ = 0;  // the viewport being drawn, for culling
   bool software_ = false;
   int maxTextureSize_ = 4096;
   Layer layer_;
