@@ -3,23 +3,28 @@
 // Options: --frames N (quit after N frames), --screenshot PATH (a PNG of the last frame at
 // exit), --size WxH (window size in points, default 540x960), --seed N (a fixed game seed,
 // for tests; by default the seed comes from the clock).
-// Preferences live in memory for now, so progress is lost when the window closes.
+// --prefs PATH (the preference store file; by default prefs.db in the user's data folder).
+// Progress lives in a SQLite store, so a round closed half-way resumes where it was.
 // Dependencies: the SDL backend (backends/sdl) and the game (scene/GameScene.h).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include <SDL.h>
+
 #include "backends/sdl/SdlApp.h"
+#include "backends/store/SqlitePreferenceStore.h"
 #include "platform/prefs.h"
 #include "scene/GameScene.h"
 
 namespace {
 
 int Usage(const char* self) {
-  std::fprintf(stderr, "usage: %s [--frames N] [--screenshot PATH] [--size WxH] [--seed N]\n",
+  std::fprintf(stderr, "usage: %s [--frames N] [--screenshot PATH] [--size WxH] [--seed N] [--prefs PATH]\n",
                self);
   return 2;
 }
@@ -36,6 +41,7 @@ bool ParseInt(const char* text, long long min, long long max, long long& out) {
 
 int main(int argc, char** argv) {
   tp::SdlAppConfig config;
+  std::string prefsPath;
   uint64_t seed =
       static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
   for (int i = 1; i < argc; ++i) {
@@ -56,14 +62,26 @@ int main(int argc, char** argv) {
       config.windowHeight = h;
     } else if (arg == "--seed" && value && ParseInt(value, 0, INT64_MAX, n)) {
       seed = static_cast<uint64_t>(n);
+    } else if (arg == "--prefs" && value && *value) {
+      prefsPath = value;
     } else {
       return Usage(argv[0]);
     }
     ++i;
   }
 
-  tp::MemoryPreferenceStore prefs;
-  tp::Game game(prefs, seed);
+  if (prefsPath.empty()) {
+    if (char* dir = SDL_GetPrefPath("Tumbleplink", "tumbleplink")) {
+      prefsPath = std::string(dir) + "prefs.db";
+      SDL_free(dir);
+    }
+  }
+  std::string log;
+  std::unique_ptr<tp::PreferenceStore> prefs =
+      prefsPath.empty() ? std::make_unique<tp::MemoryPreferenceStore>() : tp::SqlitePreferenceStore::Open(prefsPath, &log);
+  if (prefsPath.empty()) log = "preferences: no data folder; playing without saving";
+  if (!log.empty()) std::fprintf(stderr, "%s\n", log.c_str());
+  tp::Game game(*prefs, seed);
   config.onReady = [&] { game.Start(); };
   return tp::RunSdlApp(
       config, game.scene(), [&](float dt) { game.Tick(dt); },

@@ -129,7 +129,8 @@ run_case() {
   local shot="$work/shot-$size.png" log="$work/game-$size.log"
   # About five seconds of frames at 60 a second; a fixed seed keeps the shot ball's value
   # different from the middle column's first ball, so it rests under it instead of merging.
-  "$bin" --size "$size" --frames 300 --seed 7 --screenshot "$shot" >"$log" 2>&1 &
+  # A store of its own for every run: a fresh player, whatever the machine's data folder holds.
+  "$bin" --size "$size" --frames 300 --seed 7 --prefs "$work/prefs-$size.db" --screenshot "$shot" >"$log" 2>&1 &
   game_pid=$!
   local wid
   wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^Tumbleplink$' 2>/dev/null | head -n1 || true)"
