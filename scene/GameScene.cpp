@@ -145,8 +145,8 @@ void Game::Build() {
   Label(score, "0", 92, Color::Rgb(0xffffff));
   GameObject& bestLabel = Ui(s, "BestLabel", &canvas, {1.f, 1.f}, {-140, -44}, {220, 44});
   Label(bestLabel, "BEST", 34, Color::Rgb(0xffd66b));
-  GameObject& best = Ui(s, "BestCount", &canvas, {1.f, 1.f}, {-140, -92}, {240, 56});
-  Label(best, "-", 46, Color::Rgb(0xffffff));
+  GameObject& best = Ui(s, "BestCount", &canvas, {1.f, 1.f}, {-150, -92}, {290, 56});
+  Label(best, "-", 42, Color::Rgb(0xffffff));
   // The level bar: the current level at its left end, the next at its right.
   GameObject& track = Ui(s, "LevelBarTrack", &canvas, {0.5f, 1.f}, {0, -178}, {700, 40});
   track.AddComponent<Image>().sprite = hud_.barTrack;
@@ -341,15 +341,15 @@ void Game::Build() {
   for (const Stat& st : stats) {
     Label(Ui(s, std::string(st.name) + "Label", &group, {0.5f, 0.5f}, st.at, {380, 50}), st.label, 38,
           Color::Rgb(0xffd66b));
-    GameObject& value = Ui(s, st.name, &group, {0.5f, 0.5f}, st.at + Vec2{0, -75}, {380, 90});
-    Label(value, "0", 70, Color::Rgb(0xffffff));
+    GameObject& value = Ui(s, st.name, &group, {0.5f, 0.5f}, st.at + Vec2{0, -75}, {420, 90});
+    Label(value, "0", 60, Color::Rgb(0xffffff));
     *st.field = value.Ref();
   }
   GameObject& cont = TextButton(s, "ContinueButton", &group, {0, -120}, {640, 130}, Color::Rgb(0x2fc65b),
-                                "Continue     250", "ByContinue", [mainRef] {
+                                "Continue for 250", "ByContinue", [mainRef] {
                                   if (auto* u = mainRef.Get<UserController>()) u->ByContinue();
                                 });
-  GameObject& contCoin = Ui(s, "ContinueCoin", &cont, {0.5f, 0.5f}, {110, 0}, {60, 60});
+  GameObject& contCoin = Ui(s, "ContinueCoin", &cont, {0.5f, 0.5f}, {262, 0}, {60, 60});
   contCoin.AddComponent<Image>().sprite = hud_.coin;
   contCoin.GetComponent<Image>()->raycastTarget = false;
   TextButton(s, "VideoContinueButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x2f8cff), "Continue for a video",
@@ -378,11 +378,11 @@ void Game::Build() {
   Label(Ui(s, "ShopTitle", &shopGroup, {0.5f, 0.5f}, {0, 450}, {800, 100}), "Hammers", 72, Color::Rgb(0xffffff));
   GameObject& shopIcon = Ui(s, "ShopHummerIcon", &shopGroup, {0.5f, 0.5f}, {-90, 310}, {120, 120});
   shopIcon.AddComponent<Image>().sprite = art_.iconHammer;
-  GameObject& shopHammers = Ui(s, "ShopHummerCount", &shopGroup, {0.5f, 0.5f}, {50, 310}, {160, 90});
+  GameObject& shopHammers = Ui(s, "ShopHummerCount", &shopGroup, {0.5f, 0.5f}, {140, 310}, {160, 90});
   Label(shopHammers, "0", 70, Color::Rgb(0xffffff), TextAlign::Left);
   GameObject& shopCoinIcon = Ui(s, "ShopCoinIcon", &shopGroup, {0.5f, 0.5f}, {-90, 190}, {80, 80});
   shopCoinIcon.AddComponent<Image>().sprite = hud_.coin;
-  GameObject& shopCoins = Ui(s, "ShopCoinCount", &shopGroup, {0.5f, 0.5f}, {50, 190}, {260, 80});
+  GameObject& shopCoins = Ui(s, "ShopCoinCount", &shopGroup, {0.5f, 0.5f}, {180, 190}, {260, 80});
   Label(shopCoins, "0", 56, Color::Rgb(0xffe27a), TextAlign::Left);
   TextButton(s, "BuyOneHammer", &shopGroup, {0, 30}, {640, 130}, Color::Rgb(0x2fc65b), "1 hammer   100 coins",
              "ByX1Hummer", [dmRef] {
