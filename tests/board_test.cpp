@@ -490,3 +490,28 @@ TEST(BoardLoad, ResumedBoardTakesItsLargestValueAndAStoredShooterWithoutASpriteI
 
 }  // namespace
 }  // namespace tp::testing
+
+namespace tp::testing {
+namespace {
+
+TEST(BallFace, NumbersAreTwoToTheValuePlusOneShortenedFromFiveDigits) {
+  struct Case {
+    int value;
+    const char* face;
+  } cases[] = {{0, "2"},     {1, "4"},     {4, "32"},    {9, "1024"}, {12, "8192"},
+               {13, "16K"},  {15, "64K"},  {18, "512K"}, {19, "1M"}, {20, "2M"}};
+  for (const Case& c : cases) EXPECT_EQ(BallFaceText(c.value), c.face) << c.value;
+  std::set<std::string> faces;
+  std::set<uint32_t> colours;
+  for (int v = 0; v <= 20; ++v) {
+    faces.insert(BallFaceText(v));
+    const Color c = BallColor(v);
+    colours.insert(static_cast<uint32_t>(c.r * 255) << 16 | static_cast<uint32_t>(c.g * 255) << 8 |
+                   static_cast<uint32_t>(c.b * 255));
+  }
+  EXPECT_EQ(faces.size(), 21u) << "every value reads differently";
+  EXPECT_EQ(colours.size(), 21u) << "every value has its own colour";
+}
+
+}  // namespace
+}  // namespace tp::testing
