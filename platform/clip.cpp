@@ -8,16 +8,6 @@
 
 namespace tp {
 
-namespace {
-
-void SetAlpha(GameObject& o, float a) {
-  if (auto* s = o.GetComponent<SpriteRenderer>()) s->color.a = a;
-  if (auto* i = o.GetComponent<Image>()) i->color.a = a;
-  if (auto* t = o.GetComponent<Text>()) t->color.a = a;
-}
-
-}  // namespace
-
 float ClipTrack::Sample(float t) const {
   if (keys.empty()) return 0;
   if (t <= keys.front().time) return keys.front().value;
@@ -73,7 +63,7 @@ void Animation::Apply(float t) {
         target->localPosition.y = v;
         break;
       case ClipProperty::Alpha:
-        SetAlpha(*target, v);
+        SetAlphaOf(*target, v);
         break;
       case ClipProperty::Rotation:
         target->localRotation = v;

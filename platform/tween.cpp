@@ -72,23 +72,6 @@ Tweener Tweener::Interval(float duration) {
   return t;
 }
 
-namespace {
-
-float Alpha(const GameObject& o) {
-  if (auto* s = o.GetComponent<SpriteRenderer>()) return s->color.a;
-  if (auto* i = o.GetComponent<Image>()) return i->color.a;
-  if (auto* t = o.GetComponent<Text>()) return t->color.a;
-  return 1;
-}
-
-void SetAlpha(GameObject& o, float a) {
-  if (auto* s = o.GetComponent<SpriteRenderer>()) s->color.a = a;
-  if (auto* i = o.GetComponent<Image>()) i->color.a = a;
-  if (auto* t = o.GetComponent<Text>()) t->color.a = a;
-}
-
-}  // namespace
-
 float Sequence::Step::Duration() const {
   float d = 0;
   for (const Tweener& t : tweeners) d = std::max(d, t.duration);
@@ -134,7 +117,7 @@ void Sequence::BeginStep(Step& step) {
         if (auto* rt = o->GetComponent<RectTransform>()) t.from_ = {0, rt->anchoredPosition.y, 0};
         break;
       case TweenProperty::Alpha:
-        t.from_ = {Alpha(*o), 0, 0};
+        t.from_ = {AlphaOf(*o), 0, 0};
         break;
     }
   }
@@ -161,7 +144,7 @@ void Sequence::Apply(Tweener& t, float eased) {
       if (auto* rt = o->GetComponent<RectTransform>()) rt->anchoredPosition.y = mix(t.from_, t.to).y;
       break;
     case TweenProperty::Alpha:
-      SetAlpha(*o, Lerp(t.from_.x, t.to.x, eased));
+      SetAlphaOf(*o, Lerp(t.from_.x, t.to.x, eased));
       break;
   }
 }

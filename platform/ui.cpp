@@ -36,6 +36,19 @@ void Button::OnPointerUp(const PointerEvent& e) {
   click();
 }
 
+float AlphaOf(const GameObject& o) {
+  if (auto* s = o.GetComponent<SpriteRenderer>()) return s->color.a;
+  if (auto* i = o.GetComponent<Image>()) return i->color.a;
+  if (auto* t = o.GetComponent<Text>()) return t->color.a;
+  return 1;
+}
+
+void SetAlphaOf(GameObject& o, float a) {
+  if (auto* s = o.GetComponent<SpriteRenderer>()) s->color.a = a;
+  if (auto* i = o.GetComponent<Image>()) i->color.a = a;
+  if (auto* t = o.GetComponent<Text>()) t->color.a = a;
+}
+
 bool IsShownUi(const GameObject& object) {
   return object.activeInHierarchy() && object.GetComponent<RectTransform>() != nullptr;
 }

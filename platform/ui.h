@@ -63,4 +63,9 @@ class Button : public ComponentOf<Button> {
 // Whether an object and all its parents are shown and it is a UI object with a rect.
 bool IsShownUi(const GameObject& object);
 
+// The alpha of what the object shows (its sprite renderer, image or text), which clips and
+// fade tweens animate; 1 when it shows none of these.
+float AlphaOf(const GameObject& object);
+void SetAlphaOf(GameObject& object, float alpha);
+
 }  // namespace tp
