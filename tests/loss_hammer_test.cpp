@@ -228,3 +228,22 @@ TEST_F(Hammer, ARestartInTheMiddleOfAStrikeLeavesAPlayableRound) {
 
 }  // namespace
 }  // namespace tp::testing
+
+namespace tp::testing {
+namespace {
+
+TEST(RunnerState, InputIsClosedUnderAPanelAndOpenAgainAfterAContinue) {
+  MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  ScriptRunner r(prefs, 1, out);
+  for (const char* l : {"pref CoinCount 300", "pref currentLevelData \"5;6;5;6;5;0;|5;6;5;6;5;1;|5;6;5;6;5;2;|5;6;5;6;5;3;|5;6;5;6;5;0;|\"",
+                        "pref currentBallValue 4", "start", "settle"})
+    ASSERT_TRUE(r.RunLine(l)) << l;
+  EXPECT_NE(r.StateJson().find("\"inputOpen\":false"), std::string::npos);
+  ASSERT_TRUE(r.RunLine("tap ByContinue"));
+  ASSERT_TRUE(r.Settle());
+  EXPECT_NE(r.StateJson().find("\"inputOpen\":true"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tp::testing

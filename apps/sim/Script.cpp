@@ -350,7 +350,11 @@ std::string ScriptRunner::StateJson() {
   } else {
     j << ",\"shooter\":null,\"shooterX\":null";
   }
-  const bool inputOpen = board && !board->isActiveBall && !board->isActivePowerUp && board->TouchSurfaceEnabled();
+  // Open when a press on the play area would reach the board and start an aim: no shot or
+  // strike under way and no panel over the board.
+  const Vec2 pressAt = backend_->WorldToScreen({0, -4.f});
+  const bool inputOpen = board && !board->isActiveBall && !board->isActivePowerUp && !board->StrikeRunning() &&
+                         scene.PointerTargetAt(pressAt) == &board->gameObject();
   j << ",\"inputOpen\":" << Bool(inputOpen);
   const GameObject* line = board ? board->line.Get() : nullptr;
   const auto* lr = line ? line->GetComponent<LineRenderer>() : nullptr;
