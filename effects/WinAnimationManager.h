@@ -1,5 +1,6 @@
-// The level-complete celebration. For now the start of the sequence is recorded in the
-// scene's call log; the caption, the hero, the gift box and the reward come with it later.
+// The level-complete celebration. Until its caption, hero and gift box come, a completed
+// level is recorded in the scene's call log, the shown level numbers move on and the level's
+// reward is paid at once, so the rest of the game goes on from the new level.
 #pragma once
 
 #include "platform/scene.h"
@@ -8,6 +9,9 @@ namespace tp {
 
 class WinAnimationManager : public ComponentOf<WinAnimationManager> {
  public:
+  ObjectRef dataManager;  // carries DataManagerController
+  static constexpr int kRewardCount = 10;
+
   void WinAnimationStart();
 };
 

@@ -181,6 +181,7 @@ void Game::Build() {
   dm.coinCountText = coins.Ref();
   dm.progressBar = fill.Ref();
   dm.winAnimationManager = winAnimation.Ref();
+  winAnimation.GetComponent<WinAnimationManager>()->dataManager = dataManager.Ref();
   dataManager_ = dataManager.Ref();
 
   GameObject& soundManager = s.CreateObject("SoundManager");

@@ -153,9 +153,9 @@ TEST_P(LevelCases, TheBarOverflowsOnlyPastTheLevelsSize) {
   if (c.completed) {
     EXPECT_NE(std::find(e.begin(), e.end(), "analytics:CurrentLevel:" + std::to_string(c.levelAfter)), e.end());
     EXPECT_NE(std::find(e.begin(), e.end(), "analytics:LevelComplete:" + std::to_string(c.level)), e.end());
-    EXPECT_EQ(d.GetLevelId(), c.level) << "the shown level moves on only with the celebration";
-    d.SetDisplayLevelUpParam();
+    // Until the celebration plays, its start moves the shown level on and pays the reward.
     EXPECT_EQ(d.GetLevelId(), c.level + 1);
+    EXPECT_EQ(prefs.GetInt("CoinCount", 0), 210);
   }
 }
 
