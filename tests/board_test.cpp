@@ -59,8 +59,7 @@ TEST(BoardNewRound, QueuedRandomValuesLayOutTheRowAndRedrawEqualNeighbours) {
   std::ostringstream out;
   ScriptRunner r(prefs, 7, out);
   // Column 1 draws 3 (equal to its left neighbour) and redraws 1; columns 0 and 2 may match.
-  ASSERT_TRUE(r.RunLine("random 3 3 1 3 0 4 2"));
-  ASSERT_TRUE(r.RunLine("start")) << r.Error();
+  ASSERT_TRUE(RunAll(r, {"random 3 3 1 3 0 4 2", "start"}));
   UserController& b = *r.game()->board();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(b.GetBallValue(i, 0), expected[i][0]);
   EXPECT_EQ(b.CurrentBall()->_ballValue, 2);
@@ -84,8 +83,7 @@ TEST_F(BoardQueries, LargestBallOfEmptyAndSingleBallBoards) {
   MemoryPreferenceStore p2;
   std::ostringstream o2;
   ScriptRunner r2(p2, 1, o2);
-  ASSERT_TRUE(r2.RunLine("pref currentLevelData \"|||3;|\""));
-  ASSERT_TRUE(r2.RunLine("start"));
+  ASSERT_TRUE(RunAll(r2, {"pref currentLevelData \"|||3;|\"", "start"}));
   EXPECT_EQ(r2.game()->board()->GetMaxBallIndex(), 3);
   EXPECT_EQ(r2.game()->board()->GetMaxBallValue(), 16);
 }
@@ -165,9 +163,7 @@ TEST_F(Shooting, AFullColumnTakesOnlyItsBottomValueAndSnapsTheBallEitherWay) {
   MemoryPreferenceStore p2;
   std::ostringstream o2;
   ScriptRunner r2(p2, 1, o2);
-  for (const char* l : {"pref currentLevelData \"0;1;0;1;0;2;||||\"", "pref currentBallValue 2", "start",
-                        "shoot 0", "settle"})
-    ASSERT_TRUE(r2.RunLine(l)) << l;
+  ASSERT_TRUE(RunAll(r2, {"pref currentLevelData \"0;1;0;1;0;2;||||\"", "pref currentBallValue 2", "start", "shoot 0", "settle"}));
   // It came to rest in row 6 and merged at once with the ball above.
   EXPECT_EQ(r2.game()->board()->BoardText(), "0;1;0;1;0;3;|||||");
 }
@@ -187,8 +183,7 @@ TEST(BoardTutorial, APlayerWithABestScoreSeesTheHammerAndNoFinger) {
   MemoryPreferenceStore prefs;
   std::ostringstream out;
   ScriptRunner r(prefs, 1, out);
-  ASSERT_TRUE(r.RunLine("pref bestCount 10"));
-  ASSERT_TRUE(r.RunLine("start"));
+  ASSERT_TRUE(RunAll(r, {"pref bestCount 10", "start"}));
   EXPECT_FALSE(r.game()->board()->currentFinger);
   EXPECT_TRUE(r.game()->board()->hummerPowerupButton.Get()->activeSelf());
 }
@@ -292,6 +287,7 @@ struct MergeCase {
   int score;
   const char* centreClip;  // the clip the merge centre plays
 };
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 
 class MergeCases : public ::testing::TestWithParam<MergeCase> {};
 
@@ -408,9 +404,7 @@ TEST(BoardRestart, RestartDuringAFlightOrAChainLeavesACleanBoard) {
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 1, out);
-    for (const char* l : {"pref currentLevelData \"2;1;|0;3;|1;2;|4;|0;|\"", "pref currentBallValue 2", "start",
-                          "shoot 2"})
-      ASSERT_TRUE(r.RunLine(l)) << l;
+    ASSERT_TRUE(RunAll(r, {"pref currentLevelData \"2;1;|0;3;|1;2;|4;|0;|\"", "pref currentBallValue 2", "start", "shoot 2"}));
     r.StepSeconds(wait);
     ASSERT_TRUE(r.RunLine("tap RestartGame")) << r.Error();
     ASSERT_TRUE(r.Settle());
@@ -430,6 +424,7 @@ struct LoadCase {
   Columns columns;  // when resumed
   const char* storedAfter;
 };
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadCases : public ::testing::TestWithParam<LoadCase> {};
 
@@ -438,10 +433,7 @@ TEST_P(LoadCases, RebuildsWhatTheGameWroteAndIgnoresWhatItNeverWould) {
   MemoryPreferenceStore prefs;
   std::ostringstream out;
   ScriptRunner r(prefs, 3, out);
-  ASSERT_TRUE(r.RunLine(std::string("pref currentLevelData \"") + c.text + "\""));
-  ASSERT_TRUE(r.RunLine("pref currentBallValue 2"));
-  ASSERT_TRUE(r.RunLine("pref count 150"));
-  ASSERT_TRUE(r.RunLine("start"));
+  ASSERT_TRUE(RunAll(r, {std::string("pref currentLevelData \"") + c.text + "\"", "pref currentBallValue 2", "pref count 150", "start"}));
   UserController& b = *r.game()->board();
   if (c.resumed) {
     Columns cols(5);
@@ -478,9 +470,7 @@ TEST(BoardLoad, ResumedBoardTakesItsLargestValueAndAStoredShooterWithoutASpriteI
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 5, out);
-    ASSERT_TRUE(r.RunLine("pref currentLevelData \"1;|3;|||\""));
-    ASSERT_TRUE(r.RunLine("pref currentBallValue " + std::to_string(stored)));
-    ASSERT_TRUE(r.RunLine("start"));
+    ASSERT_TRUE(RunAll(r, {"pref currentLevelData \"1;|3;|||\"", "pref currentBallValue " + std::to_string(stored), "start"}));
     const int v = r.game()->board()->CurrentBall()->_ballValue;
     EXPECT_GE(v, 0);
     EXPECT_LE(v, 4);

@@ -19,6 +19,13 @@ namespace tp::testing {
 
 using Columns = std::vector<std::vector<int>>;
 
+// Runs the lines in order and stops at the first bad one, saying which and why.
+inline ::testing::AssertionResult RunAll(ScriptRunner& runner, std::initializer_list<std::string> lines) {
+  for (const std::string& l : lines)
+    if (!runner.RunLine(l)) return ::testing::AssertionFailure() << l << ": " << runner.Error();
+  return ::testing::AssertionSuccess();
+}
+
 class GameTest : public ::testing::Test {
  protected:
   explicit GameTest(uint64_t seed = 1) : runner(prefs, seed, out) {}

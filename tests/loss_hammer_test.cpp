@@ -204,9 +204,7 @@ TEST_F(Hammer, ARestartInTheMiddleOfAStrikeLeavesAPlayableRound) {
     MemoryPreferenceStore p;
     std::ostringstream o;
     ScriptRunner r(p, 1, o);
-    for (const char* l : {"pref bestCount 10", "pref currentLevelData \"2;1;2;|0;||3;|4;|\"", "start", "settle",
-                          "tap PowerUpSelect"})
-      ASSERT_TRUE(r.RunLine(l)) << l;
+    ASSERT_TRUE(RunAll(r, {"pref bestCount 10", "pref currentLevelData \"2;1;2;|0;||3;|4;|\"", "start", "settle", "tap PowerUpSelect"}));
     if (std::string(moment) != "choosing") {
       ASSERT_TRUE(r.RunLine("ball 0 1"));
     }
@@ -236,9 +234,7 @@ TEST(RunnerState, InputIsClosedUnderAPanelAndOpenAgainAfterAContinue) {
   MemoryPreferenceStore prefs;
   std::ostringstream out;
   ScriptRunner r(prefs, 1, out);
-  for (const char* l : {"pref CoinCount 300", "pref currentLevelData \"5;6;5;6;5;0;|5;6;5;6;5;1;|5;6;5;6;5;2;|5;6;5;6;5;3;|5;6;5;6;5;0;|\"",
-                        "pref currentBallValue 4", "start", "settle"})
-    ASSERT_TRUE(r.RunLine(l)) << l;
+  ASSERT_TRUE(RunAll(r, {"pref CoinCount 300", "pref currentLevelData \"5;6;5;6;5;0;|5;6;5;6;5;1;|5;6;5;6;5;2;|5;6;5;6;5;3;|5;6;5;6;5;0;|\"", "pref currentBallValue 4", "start", "settle"}));
   EXPECT_NE(r.StateJson().find("\"inputOpen\":false"), std::string::npos);
   ASSERT_TRUE(r.RunLine("tap ByContinue"));
   ASSERT_TRUE(r.Settle());

@@ -106,9 +106,7 @@ TEST(ProgressRecords, EqualBestsAreNotWrittenAgain) {
   CountingStore store;
   std::ostringstream out;
   ScriptRunner r(store, 1, out);
-  ASSERT_TRUE(r.RunLine("pref bestCount 48"));
-  ASSERT_TRUE(r.RunLine("pref bestValue 64"));
-  ASSERT_TRUE(r.RunLine("start"));
+  ASSERT_TRUE(RunAll(r, {"pref bestCount 48", "pref bestValue 64", "start"}));
   DataManagerController& d = *r.game()->data();
   const int bestWrites = store.writes["bestCount"];
   d.SetCount(48);
@@ -130,6 +128,7 @@ struct LevelCase {
   int progressAfter;
   bool completed;
 };
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelCases : public ::testing::TestWithParam<LevelCase> {};
 
@@ -138,10 +137,7 @@ TEST_P(LevelCases, TheBarOverflowsOnlyPastTheLevelsSize) {
   MemoryPreferenceStore prefs;
   std::ostringstream out;
   ScriptRunner r(prefs, 1, out);
-  ASSERT_TRUE(r.RunLine("pref levelId " + std::to_string(c.level)));
-  ASSERT_TRUE(r.RunLine("pref count " + std::to_string(c.progress)));
-  ASSERT_TRUE(r.RunLine("pref currentLevelData \"1;|2;|3;|4;|0;|\""));
-  ASSERT_TRUE(r.RunLine("start"));
+  ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(c.level), "pref count " + std::to_string(c.progress), "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
   DataManagerController& d = *r.game()->data();
   r.game()->calls().Take();
   d.AddResultCount(c.add);
@@ -178,10 +174,7 @@ TEST(ProgressResume, TheBarIsTheSavedScoreWithinTheLevel) {
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 1, out);
-    ASSERT_TRUE(r.RunLine("pref levelId " + std::to_string(c.level)));
-    ASSERT_TRUE(r.RunLine("pref count " + std::to_string(c.count)));
-    ASSERT_TRUE(r.RunLine("pref currentLevelData \"1;|2;|3;|4;|0;|\""));
-    ASSERT_TRUE(r.RunLine("start"));
+    ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(c.level), "pref count " + std::to_string(c.count), "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
     EXPECT_EQ(r.game()->data()->LevelProgress(), c.progress) << c.count;
     EXPECT_NEAR(r.game()->data()->BarFill(), c.bar, 1e-4) << c.count;
     // A new round keeps the level and empties the bar.
@@ -202,15 +195,11 @@ TEST(ProgressBadLevels, ALevelBelowOneIsLevelOneAndTheTopLevelDoesNotOverflow) {
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 1, out);
-    ASSERT_TRUE(r.RunLine("pref levelId " + std::to_string(c.stored)));
-    ASSERT_TRUE(r.RunLine("pref count 123456"));
-    ASSERT_TRUE(r.RunLine("pref currentLevelData \"1;|2;|3;|4;|0;|\""));
-    ASSERT_TRUE(r.RunLine("start")) << r.Error();
+    ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(c.stored), "pref count 123456", "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
     EXPECT_EQ(TextOf(*r.game(), "CurrentLevel"), c.shown);
     EXPECT_EQ(TextOf(*r.game(), "NextLevel"), c.next);
     // It plays on: shots, merges and a restart.
-    for (const char* l : {"shoot 0", "settle", "shoot 1", "settle", "tap RestartGame", "settle"})
-      ASSERT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
+    ASSERT_TRUE(RunAll(r, {"shoot 0", "settle", "shoot 1", "settle", "tap RestartGame", "settle"}));
     r.game()->data()->AddResultCount(INT_MAX);
     r.game()->data()->SetDisplayLevelUpParam();
     EXPECT_GE(r.game()->data()->GetLevelId(), 1);
@@ -225,6 +214,7 @@ struct PurchaseCase {
   int hammersAfter;
   bool bought;
 };
+void PrintTo(const PurchaseCase& c, std::ostream* os) { *os << c.name; }
 
 class Purchases : public ::testing::TestWithParam<PurchaseCase> {};
 
@@ -233,8 +223,7 @@ TEST_P(Purchases, CostCoinsOrChangeNothing) {
   MemoryPreferenceStore prefs;
   std::ostringstream out;
   ScriptRunner r(prefs, 1, out);
-  ASSERT_TRUE(r.RunLine("pref CoinCount " + std::to_string(c.coins)));
-  ASSERT_TRUE(r.RunLine("start"));
+  ASSERT_TRUE(RunAll(r, {"pref CoinCount " + std::to_string(c.coins), "start"}));
   DataManagerController& d = *r.game()->data();
   r.game()->calls().Take();
   bool result = true;
