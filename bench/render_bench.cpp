@@ -37,8 +37,10 @@ void DrawFrames(benchmark::State& state, tp::SdlHeadless::Kind kind, bool playin
         auto* board = runner.game()->board();
         if (!board->isActiveBall) {
           if (board->GetLooseStatus(board->CurrentBall()->_ballValue)) board->RestartGame();
-          runner.backend()->PointerDownAt({-2.4f + 1.2f * static_cast<float>((frame / 30) % 5), -4.f});
-          runner.backend()->PointerUpAt({-2.4f + 1.2f * static_cast<float>((frame / 30) % 5), -4.f});
+          runner.backend()->PointerDownAt(
+              {-2.4f + 1.2f * static_cast<float>((frame / 30) % 5), -4.f});
+          runner.backend()->PointerUpAt(
+              {-2.4f + 1.2f * static_cast<float>((frame / 30) % 5), -4.f});
         }
       }
       runner.backend()->Frame();
@@ -51,12 +53,21 @@ void DrawFrames(benchmark::State& state, tp::SdlHeadless::Kind kind, bool playin
   state.SetLabel(headless.RendererName());
 }
 
-void BM_RenderAtRest(benchmark::State& s) { DrawFrames(s, tp::SdlHeadless::Kind::Auto, false); }
-void BM_RenderPlaying(benchmark::State& s) { DrawFrames(s, tp::SdlHeadless::Kind::Auto, true); }
-void BM_RenderPlayingSoftware(benchmark::State& s) { DrawFrames(s, tp::SdlHeadless::Kind::Software, true); }
+void BM_RenderAtRest(benchmark::State& s) {
+  DrawFrames(s, tp::SdlHeadless::Kind::Auto, false);
+}
+void BM_RenderPlaying(benchmark::State& s) {
+  DrawFrames(s, tp::SdlHeadless::Kind::Auto, true);
+}
+void BM_RenderPlayingSoftware(benchmark::State& s) {
+  DrawFrames(s, tp::SdlHeadless::Kind::Software, true);
+}
 BENCHMARK(BM_RenderAtRest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPlaying)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderPlaying)->Name("BM_RenderPlaying/process")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPlaying)
+    ->Name("BM_RenderPlaying/process")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPlayingSoftware)->Unit(benchmark::kMillisecond);
 
 }  // namespace

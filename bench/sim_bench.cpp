@@ -46,7 +46,8 @@ void BM_ShotsResolved(benchmark::State& state) {
     ++shots;
   }
   state.SetItemsProcessed(shots);
-  state.counters["frames_per_shot"] = benchmark::Counter(static_cast<double>(frames) / std::max<int64_t>(shots, 1));
+  state.counters["frames_per_shot"] =
+      benchmark::Counter(static_cast<double>(frames) / std::max<int64_t>(shots, 1));
 }
 BENCHMARK(BM_ShotsResolved)->Unit(benchmark::kMicrosecond);
 

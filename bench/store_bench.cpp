@@ -23,15 +23,19 @@ void BM_BoardSaveOnDesktopStore(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     store->BeginBatch();
-    store->SetString("currentLevelData", i % 2 ? "3;1;0;2;|0;4;|2;4;1;3;0;|1;|4;2;|" : "3;1;|0;|2;4;1;||4;|");
+    store->SetString("currentLevelData",
+                     i % 2 ? "3;1;0;2;|0;4;|2;4;1;3;0;|1;|4;2;|" : "3;1;|0;|2;4;1;||4;|");
     store->SetInt("currentBallValue", i % 5);
     store->SetInt("count", i * 8);
     store->EndBatch();
-    saves.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    saves.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     ++i;
   }
   std::sort(saves.begin(), saves.end());
-  auto at = [&](double q) { return saves[std::min(saves.size() - 1, static_cast<size_t>(q * saves.size()))]; };
+  auto at = [&](double q) {
+    return saves[std::min(saves.size() - 1, static_cast<size_t>(q * saves.size()))];
+  };
   state.counters["save_median_us"] = at(0.5);
   state.counters["save_p99_us"] = at(0.99);
   state.counters["write_median_us"] = at(0.5) / 3;

@@ -71,7 +71,9 @@ void BallController::SetValue(int ballValue, bool isAnimation, bool maxValue) {
   }
 }
 
-void BallController::SetBallPosition(float x, float y) { gameObject().SetPosition({x, y, 0}); }
+void BallController::SetBallPosition(float x, float y) {
+  gameObject().SetPosition({x, y, 0});
+}
 
 void BallController::Shoot() {
   if (auto* c = gameObject().GetComponent<CircleCollider2D>()) c->enabled = true;
@@ -151,7 +153,8 @@ void BallController::SelectedAnimation(int i, int j, int changeValue, bool left,
   _isLongTopAnimation = isLongTopAnimation;
   _isEmptyAnimation = isEmptyAnimation;
   PlayClip("SelectedAnimation");
-  if (auto* bt = bonusTextManager.Get<BonusTextManager>()) bt->BonusTextShow(gameObject(), _ballValue);
+  if (auto* bt = bonusTextManager.Get<BonusTextManager>())
+    bt->BonusTextShow(gameObject(), _ballValue);
 }
 
 void BallController::MoveLeftAnimation() {
@@ -166,14 +169,20 @@ void BallController::MoveTopAnimation() {
   PlayClip("MoveTopAnimation");
   MergePlay();
 }
-void BallController::MoveLongTopAnimation() { PlayClip("MoveLongTopAnimation"); }
-void BallController::EmptyAnimation() { PlayClip("EmptyAnimation"); }
+void BallController::MoveLongTopAnimation() {
+  PlayClip("MoveLongTopAnimation");
+}
+void BallController::EmptyAnimation() {
+  PlayClip("EmptyAnimation");
+}
 
 void BallController::MergePlay() {
   if (auto* s = soundManager.Get<SoundController>()) s->MergePlay();
 }
 
-void BallController::BallDestroyAnimation() { PlayClip("BallDestroyAnimation"); }
+void BallController::BallDestroyAnimation() {
+  PlayClip("BallDestroyAnimation");
+}
 
 void BallController::OnEndTriggered() {
   if (_isLeftAnimation) MoveLeftAnimation();

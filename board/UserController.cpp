@@ -7,15 +7,15 @@
 
 #include "board/BallController.h"
 #include "board/HummerController.h"
+#include "effects/BackGroundBabblesController.h"
 #include "menus/HummerBankMenuButtonGroupController.h"
 #include "menus/LooseMenuButtonGroupController.h"
-#include "platform/tween.h"
-#include "services/AdPlacements.h"
-#include "effects/BackGroundBabblesController.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/tween.h"
 #include "progress/DataManagerController.h"
 #include "progress/SaveProgressController.h"
+#include "services/AdPlacements.h"
 #include "services/SoundController.h"
 #include "services/VibrationManager.h"
 
@@ -66,7 +66,8 @@ void UserController::Start() {
   backGround = ObjectRef(scene().Find("BackGround"));
   for (int i = 0; i < kColumns; ++i)
     for (int j = 0; j < LineSize; ++j)
-      ballPos[i][j] = {ballSize * static_cast<float>(i) - 2.4f, 3.5f - ballSize * static_cast<float>(j)};
+      ballPos[i][j] = {ballSize * static_cast<float>(i) - 2.4f,
+                       3.5f - ballSize * static_cast<float>(j)};
   for (auto& column : balls) column.clear();
   StartLevelBallGeneraion(false);
 }
@@ -85,7 +86,9 @@ BallController* UserController::Ball(int i, int j) const {
   return balls[i][static_cast<size_t>(j)].Get<BallController>();
 }
 
-BallController* UserController::CurrentBall() const { return currentBall.Get<BallController>(); }
+BallController* UserController::CurrentBall() const {
+  return currentBall.Get<BallController>();
+}
 
 void UserController::StartLevelBallGeneraion(bool newGeneration) {
   const bool resumed = !newGeneration && LoadLevel();
@@ -114,7 +117,8 @@ void UserController::StartLevelBallGeneraion(bool newGeneration) {
 }
 
 void UserController::NextBallGeneration(int value) {
-  if (auto* bubbles = backGround.Get<BackGroundBabblesController>()) bubbles->SetBubblesAnimation(false);
+  if (auto* bubbles = backGround.Get<BackGroundBabblesController>())
+    bubbles->SetBubblesAnimation(false);
   SetTouchSurface(true);
   GameObject& o = NewBall();
   currentBall = o.Ref();
@@ -162,7 +166,8 @@ bool UserController::GetLooseStatus(int currentBallValue) const {
 
 void UserController::PrepearLevel() {
   AbandonHammerMode();
-  if (auto* dm = dataManager.Get<DataManagerController>()) dm->UpdateMaxBestValue(GetMaxBallValue());
+  if (auto* dm = dataManager.Get<DataManagerController>())
+    dm->UpdateMaxBestValue(GetMaxBallValue());
   for (auto& column : balls) {
     for (ObjectRef& b : column) scene().Destroy(b);
     column.clear();
@@ -173,7 +178,9 @@ void UserController::PrepearLevel() {
   StartLevelBallGeneraion(true);
 }
 
-void UserController::RestartGame() { PrepearLevel(); }
+void UserController::RestartGame() {
+  PrepearLevel();
+}
 
 // ---------------------------------------------------------------------------------------
 // Aim and shot
@@ -195,7 +202,8 @@ void UserController::Aim(const PointerEvent& e, float halfWidth) {
   if (isActiveBall || strikeRunning_) return;
   tapPosition = PointerWorld(e);
   if (!InArea(tapPosition, halfWidth)) return;
-  if (GameObject* ball = currentBall.Get()) SetBallPosition(tapPosition.x, ball->Position().y, *ball);
+  if (GameObject* ball = currentBall.Get())
+    SetBallPosition(tapPosition.x, ball->Position().y, *ball);
   DrawLine(true);
 }
 
@@ -209,7 +217,9 @@ void UserController::OnPointerDown(const PointerEvent& e) {
   Aim(e, kPressHalfWidth);
 }
 
-void UserController::OnDrag(const PointerEvent& e) { Aim(e, kDragHalfWidth); }
+void UserController::OnDrag(const PointerEvent& e) {
+  Aim(e, kDragHalfWidth);
+}
 
 void UserController::OnPointerUp(const PointerEvent&) {
   if (isActiveBall || strikeRunning_) return;
@@ -217,7 +227,9 @@ void UserController::OnPointerUp(const PointerEvent&) {
   DrawLine(false);
 }
 
-void UserController::SetBallPosition(float x, float y, GameObject& ball) { ball.SetPosition({x, y, 0}); }
+void UserController::SetBallPosition(float x, float y, GameObject& ball) {
+  ball.SetPosition({x, y, 0});
+}
 
 int UserController::GetCurrentBallPositionIndex() const {
   const GameObject* ball = currentBall.Get();
@@ -248,9 +260,11 @@ void UserController::BallShoot() {
   const int c = GetCurrentBallPositionIndex();
   SetBallPosition(ballPos[c][0].x, ball->Position().y, *ball);
   auto* shot = ball->GetComponent<BallController>();
-  if (static_cast<int>(balls[c].size()) >= LineSize - 1 && GetBallValue(c, LineSize - 2) != shot->_ballValue)
+  if (static_cast<int>(balls[c].size()) >= LineSize - 1 &&
+      GetBallValue(c, LineSize - 2) != shot->_ballValue)
     return;
-  if (auto* bubbles = backGround.Get<BackGroundBabblesController>()) bubbles->SetBubblesAnimation(true);
+  if (auto* bubbles = backGround.Get<BackGroundBabblesController>())
+    bubbles->SetBubblesAnimation(true);
   isActiveBall = true;
   balls[c].push_back(currentBall);
   SetTouchSurface(false);
@@ -293,7 +307,8 @@ bool UserController::FindProcessing(int i, int j) {
   const ObjectRef leftBall = left ? balls[i - 1][static_cast<size_t>(j)] : ObjectRef{};
   const ObjectRef rightBall = right ? balls[i + 1][static_cast<size_t>(j)] : ObjectRef{};
   const ObjectRef topBall = top ? balls[i][static_cast<size_t>(j - 1)] : ObjectRef{};
-  auto select = [&](const ObjectRef& ref, bool isCollBack, bool l, bool r, bool t, bool lt, bool e) {
+  auto select = [&](const ObjectRef& ref, bool isCollBack, bool l, bool r, bool t, bool lt,
+                    bool e) {
     if (auto* b = ref.Get<BallController>())
       b->SelectedAnimation(i, j, changeValue, left, right, top, down, isCollBack, l, r, t, lt, e);
   };
@@ -426,7 +441,8 @@ bool UserController::LossPanelShown() const {
 void UserController::LooseMenuOn(int score, int bestScore, int maxBall, int bestMaxBall) {
   if (GameObject* panel = looseMenuUI.Get()) panel->SetActive(true);
   if (GameObject* group = scene().Find("LooseMenuButtonGroup"))
-    if (auto* g = group->GetComponent<LooseMenuButtonGroupController>()) g->LooseMenuOn(score, bestScore, maxBall, bestMaxBall);
+    if (auto* g = group->GetComponent<LooseMenuButtonGroupController>())
+      g->LooseMenuOn(score, bestScore, maxBall, bestMaxBall);
 }
 
 void UserController::LooseMenuOff() {
@@ -435,7 +451,8 @@ void UserController::LooseMenuOff() {
 }
 
 void UserController::LooseGame() {
-  if (auto* ads = interstitialVideo.Get<ShowInterstitialVideoScript>()) ads->ShowInterstitialVideoGameOverButtonClicked();
+  if (auto* ads = interstitialVideo.Get<ShowInterstitialVideoScript>())
+    ads->ShowInterstitialVideoGameOverButtonClicked();
   PrepearLevel();
   LooseMenuOff();
 }
@@ -465,7 +482,8 @@ void UserController::SetRings(float scale, bool pulse) {
     for (ObjectRef& ref : column) {
       GameObject* o = ref.Get();
       if (!o) continue;
-      if (GameObject* ring = o->FindChild("Circle")) ring->localScale = {scale, scale, ring->localScale.z};
+      if (GameObject* ring = o->FindChild("Circle"))
+        ring->localScale = {scale, scale, ring->localScale.z};
       if (auto* b = o->GetComponent<BallController>()) b->Pulse(pulse);
     }
 }
@@ -484,13 +502,21 @@ void UserController::PowerUpSelect() {
   }
   if (auto* s = soundManager.Get<SoundController>()) s->ButtonClickedSoundPlay();
   SetTouchSurface(false);
-  if (hummerPanel) scene().tweens().NewSequence(hummerPanel).Append(Tweener::AnchorPosY(hummerPanel, -70.f, 0.3f, true));
+  if (hummerPanel)
+    scene()
+        .tweens()
+        .NewSequence(hummerPanel)
+        .Append(Tweener::AnchorPosY(hummerPanel, -70.f, 0.3f, true));
   if (auto* h = hummerPowerupButton.Get<HummerController>()) h->HummerSelectStartAnimation();
   SetRings(0.14f, true);
 }
 
 void UserController::PowerUpSelectOff() {
-  if (hummerPanel) scene().tweens().NewSequence(hummerPanel).Append(Tweener::AnchorPosY(hummerPanel, 250.f, 0.5f, true));
+  if (hummerPanel)
+    scene()
+        .tweens()
+        .NewSequence(hummerPanel)
+        .Append(Tweener::AnchorPosY(hummerPanel, 250.f, 0.5f, true));
   if (auto* h = hummerPowerupButton.Get<HummerController>()) h->HummerUnSelectAnimation();
   SetTouchSurface(true);
   SetRings(0.12f, false);

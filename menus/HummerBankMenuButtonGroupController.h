@@ -8,7 +8,8 @@
 
 namespace tp {
 
-class HummerBankMenuButtonGroupController : public ComponentOf<HummerBankMenuButtonGroupController> {
+class HummerBankMenuButtonGroupController
+    : public ComponentOf<HummerBankMenuButtonGroupController> {
  public:
   ObjectRef hummerBankMenu;  // the shop panel's root
 

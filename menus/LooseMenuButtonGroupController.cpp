@@ -18,9 +18,12 @@ void Play(const ObjectRef& ref, std::string_view clip) {
 
 }  // namespace
 
-std::string LooseMenuButtonGroupController::IntFormat(int val) { return DataManagerController::IntFormat(val); }
+std::string LooseMenuButtonGroupController::IntFormat(int val) {
+  return DataManagerController::IntFormat(val);
+}
 
-void LooseMenuButtonGroupController::LooseMenuOn(int score, int bestScore, int maxBallValue, int bestMaxBallValue) {
+void LooseMenuButtonGroupController::LooseMenuOn(int score, int bestScore, int maxBallValue,
+                                                 int bestMaxBallValue) {
   SetText(_score, IntFormat(score));
   SetText(_bestScore, bestScore == 0 ? "-" : IntFormat(bestScore));
   SetText(_maxBallValue, IntFormat(maxBallValue));
@@ -28,7 +31,9 @@ void LooseMenuButtonGroupController::LooseMenuOn(int score, int bestScore, int m
   Play(looseMenuButtonGroup, "MenuOnAnimation");
 }
 
-void LooseMenuButtonGroupController::LooseMenuOff() { Play(looseMenuButtonGroup, "MenuOffAnimation"); }
+void LooseMenuButtonGroupController::LooseMenuOff() {
+  Play(looseMenuButtonGroup, "MenuOffAnimation");
+}
 
 void LooseMenuButtonGroupController::OnEndTriggered() {
   if (GameObject* root = looseMenuUI.Get()) root->SetActive(false);

@@ -11,8 +11,9 @@ namespace tp {
 
 class LooseMenuButtonGroupController : public ComponentOf<LooseMenuButtonGroupController> {
  public:
-  ObjectRef looseMenuUI;           // the panel's root
-  ObjectRef looseMenuButtonGroup;  // the animated group, with "MenuOnAnimation" and "MenuOffAnimation"
+  ObjectRef looseMenuUI;  // the panel's root
+  ObjectRef
+      looseMenuButtonGroup;  // the animated group, with "MenuOnAnimation" and "MenuOffAnimation"
   ObjectRef _score;
   ObjectRef _bestScore;
   ObjectRef _maxBallValue;

@@ -131,10 +131,13 @@ void DataManagerController::LoadLevelNumber() {
 }
 
 void DataManagerController::SaveLevelNumber(int levelId) {
-  if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveLevelNumber(levelId);
+  if (auto* store = gameObject().GetComponent<SaveProgressController>())
+    store->SaveLevelNumber(levelId);
 }
 
-int DataManagerController::GetLevelId() const { return ReadLevel(currentLevelText); }
+int DataManagerController::GetLevelId() const {
+  return ReadLevel(currentLevelText);
+}
 
 float DataManagerController::BarFill() const {
   const auto* bar = progressBar.Get<Image>();
@@ -195,15 +198,18 @@ bool DataManagerController::SpendCoin(int val) {
   if (auto* s = soundManager.Get<SoundController>()) s->BuyItemSoundPlay();
   currentCoinCount -= val;
   ShowCoins(currentCoinCount);
-  if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveCoinCount(currentCoinCount);
+  if (auto* store = gameObject().GetComponent<SaveProgressController>())
+    store->SaveCoinCount(currentCoinCount);
   return true;
 }
 
 void DataManagerController::ByCoin(int val, bool isSound) {
   const int from = currentCoinCount;
   currentCoinCount = SaturatingAdd(from, val);
-  if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveCoinCount(currentCoinCount);
-  scene().routines().Start(gameObject().Ref(), ChangeCoinsVal(from, currentCoinCount, 0.5f, isSound));
+  if (auto* store = gameObject().GetComponent<SaveProgressController>())
+    store->SaveCoinCount(currentCoinCount);
+  scene().routines().Start(gameObject().Ref(),
+                           ChangeCoinsVal(from, currentCoinCount, 0.5f, isSound));
 }
 
 Routine DataManagerController::ChangeCoinsVal(int from, int to, float timer, bool isSound) {
@@ -223,7 +229,8 @@ Routine DataManagerController::ChangeCoinsVal(int from, int to, float timer, boo
 
 void DataManagerController::AddHummerCount(int count) {
   currentHummerCount = SaturatingAdd(currentHummerCount, count);
-  if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveHummerCount(currentHummerCount);
+  if (auto* store = gameObject().GetComponent<SaveProgressController>())
+    store->SaveHummerCount(currentHummerCount);
   SetText(hummerCountText, std::to_string(currentHummerCount));
   SetText(hummerCountText1, std::to_string(currentHummerCount));
   SetHummerImage();
@@ -250,6 +257,8 @@ void DataManagerController::ByX3Hummer(int) {
   if (SpendCoin(250)) AddHummerCount(3);
 }
 
-bool DataManagerController::ByContinue(int count) { return SpendCoin(count); }
+bool DataManagerController::ByContinue(int count) {
+  return SpendCoin(count);
+}
 
 }  // namespace tp

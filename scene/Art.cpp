@@ -68,11 +68,17 @@ Color MakeBallColor(int value) {
 Vec2 Centre(const Bitmap& b) {
   return {static_cast<float>(b.width) * 0.5f, static_cast<float>(b.height) * 0.5f};
 }
-float W(const Bitmap& b) { return static_cast<float>(b.width); }
-float H(const Bitmap& b) { return static_cast<float>(b.height); }
+float W(const Bitmap& b) {
+  return static_cast<float>(b.width);
+}
+float H(const Bitmap& b) {
+  return static_cast<float>(b.height);
+}
 
 const Color kWhite{1, 1, 1, 1};
-Color White(float alpha) { return {1, 1, 1, alpha}; }
+Color White(float alpha) {
+  return {1, 1, 1, alpha};
+}
 
 // Text with a soft drop shadow and an outline, centred at (x, y).
 void OutlinedText(Bitmap& b, const std::string& text, float px, float x, float y, Color fill,
@@ -396,7 +402,9 @@ std::string BallFaceText(int value) {
   return std::to_string(1ull << std::min(rest, 62)) + kSuffix[step];
 }
 
-Color BallColor(int value) { return MakeBallColor(std::clamp(value, 0, kBallSpriteCount - 1)); }
+Color BallColor(int value) {
+  return MakeBallColor(std::clamp(value, 0, kBallSpriteCount - 1));
+}
 
 Art RegisterArt(Sprites& sprites) {
   Art art;

@@ -13,18 +13,18 @@ namespace tp {
 constexpr int kBallSpriteCount = 30;
 
 struct Art {
-  std::vector<SpriteId> balls;  // entry v shows value v: a ball with its face number
-  SpriteId ring = kNoSprite;        // the ring around a ball; 9.5 units wide, shown at scale 0.12
-  SpriteId finger = kNoSprite;      // the tutorial hand, 1.2 x 1.5 units
-  SpriteId background = kNoSprite;  // the board backdrop, 6.75 x 12 units (the whole view)
-  SpriteId bubble = kNoSprite;      // a background bubble, 1.6 units
-  SpriteId panel = kNoSprite;       // a rounded panel for UI rects (any size)
-  SpriteId barBack = kNoSprite;     // UI: top bar backdrop
-  SpriteId buttonRound = kNoSprite; // UI: a round button face
-  SpriteId iconRestart = kNoSprite; // UI: circular arrow
-  SpriteId iconHammer = kNoSprite;  // UI: hammer
-  SpriteId columnGuide = kNoSprite; // faint column track, 1.2 x 9 units
-  SpriteId shooterBase = kNoSprite; // the launcher under the waiting ball, 1.6 x 0.6 units
+  std::vector<SpriteId> balls;       // entry v shows value v: a ball with its face number
+  SpriteId ring = kNoSprite;         // the ring around a ball; 9.5 units wide, shown at scale 0.12
+  SpriteId finger = kNoSprite;       // the tutorial hand, 1.2 x 1.5 units
+  SpriteId background = kNoSprite;   // the board backdrop, 6.75 x 12 units (the whole view)
+  SpriteId bubble = kNoSprite;       // a background bubble, 1.6 units
+  SpriteId panel = kNoSprite;        // a rounded panel for UI rects (any size)
+  SpriteId barBack = kNoSprite;      // UI: top bar backdrop
+  SpriteId buttonRound = kNoSprite;  // UI: a round button face
+  SpriteId iconRestart = kNoSprite;  // UI: circular arrow
+  SpriteId iconHammer = kNoSprite;   // UI: hammer
+  SpriteId columnGuide = kNoSprite;  // faint column track, 1.2 x 9 units
+  SpriteId shooterBase = kNoSprite;  // the launcher under the waiting ball, 1.6 x 0.6 units
 };
 
 // Registers every sprite; cheap (painters run only when a backend rasterises).

@@ -17,7 +17,8 @@ HudArt RegisterHudArt(Sprites& sprites) {
                           FillCircle(b, c, s * 0.42f,
                                      Paint::Linear({c.x, c.y - s * 0.4f}, {c.x, c.y + s * 0.4f},
                                                    Color::Rgb(0xffe27a), Color::Rgb(0xf0a818)));
-                          StrokeCircle(b, c, s * 0.30f, s * 0.045f, Paint::Solid(Color::Rgb(0xd4901a, 0.9f)));
+                          StrokeCircle(b, c, s * 0.30f, s * 0.045f,
+                                       Paint::Solid(Color::Rgb(0xd4901a, 0.9f)));
                           FillCircle(b, {c.x - s * 0.14f, c.y - s * 0.16f}, s * 0.08f,
                                      Paint::Solid(Color::Rgb(0xffffff, 0.55f)));
                         }});
@@ -25,24 +26,27 @@ HudArt RegisterHudArt(Sprites& sprites) {
                               const float h = static_cast<float>(b.height);
                               FillRoundRect(b, 0, 0, static_cast<float>(b.width), h, h * 0.5f,
                                             Paint::Solid(Color::Rgb(0x1b1640, 0.85f)));
-                              StrokeRoundRect(b, 1, 1, b.width - 2.f, h - 2.f, h * 0.5f - 1, std::max(2.f, h * 0.08f),
+                              StrokeRoundRect(b, 1, 1, b.width - 2.f, h - 2.f, h * 0.5f - 1,
+                                              std::max(2.f, h * 0.08f),
                                               Paint::Solid(Color::Rgb(0xffffff, 0.18f)));
                             }});
-  a.barFill = sprites.Add({"barFill", {1, 1}, [](Bitmap& b) {
-                             const float h = static_cast<float>(b.height);
-                             const float inset = std::max(2.f, h * 0.14f);
-                             FillRoundRect(b, inset, inset, b.width - 2 * inset, h - 2 * inset, (h - 2 * inset) * 0.5f,
-                                           Paint::Linear({0, inset}, {0, h - inset}, Color::Rgb(0x8cf5a0),
-                                                         Color::Rgb(0x25b85a)));
-                           }});
-  a.levelBadge = sprites.Add({"levelBadge", {1, 1}, [](Bitmap& b) {
-                                const float s = static_cast<float>(std::min(b.width, b.height));
-                                const Vec2 c{b.width * 0.5f, b.height * 0.5f};
-                                FillCircle(b, c, s * 0.48f, Paint::Solid(Color::Rgb(0xffffff, 0.9f)));
-                                FillCircle(b, c, s * 0.42f,
-                                           Paint::Linear({c.x, c.y - s * 0.4f}, {c.x, c.y + s * 0.4f},
-                                                         Color::Rgb(0x7b5cff), Color::Rgb(0x4a2fd0)));
-                              }});
+  a.barFill = sprites.Add(
+      {"barFill", {1, 1}, [](Bitmap& b) {
+         const float h = static_cast<float>(b.height);
+         const float inset = std::max(2.f, h * 0.14f);
+         FillRoundRect(
+             b, inset, inset, b.width - 2 * inset, h - 2 * inset, (h - 2 * inset) * 0.5f,
+             Paint::Linear({0, inset}, {0, h - inset}, Color::Rgb(0x8cf5a0), Color::Rgb(0x25b85a)));
+       }});
+  a.levelBadge =
+      sprites.Add({"levelBadge", {1, 1}, [](Bitmap& b) {
+                     const float s = static_cast<float>(std::min(b.width, b.height));
+                     const Vec2 c{b.width * 0.5f, b.height * 0.5f};
+                     FillCircle(b, c, s * 0.48f, Paint::Solid(Color::Rgb(0xffffff, 0.9f)));
+                     FillCircle(b, c, s * 0.42f,
+                                Paint::Linear({c.x, c.y - s * 0.4f}, {c.x, c.y + s * 0.4f},
+                                              Color::Rgb(0x7b5cff), Color::Rgb(0x4a2fd0)));
+                   }});
   a.countBadge = sprites.Add({"countBadge", {1, 1}, [](Bitmap& b) {
                                 const float s = static_cast<float>(std::min(b.width, b.height));
                                 const Vec2 c{b.width * 0.5f, b.height * 0.5f};

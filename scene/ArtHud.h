@@ -6,12 +6,12 @@
 namespace tp {
 
 struct HudArt {
-  SpriteId coin = kNoSprite;          // a gold coin
-  SpriteId barTrack = kNoSprite;      // the level bar's empty track
-  SpriteId barFill = kNoSprite;       // its fill, cut from the left by the fill amount
-  SpriteId levelBadge = kNoSprite;    // the round badge holding a level number
-  SpriteId countBadge = kNoSprite;    // the small badge with the hammer count
-  SpriteId plus = kNoSprite;          // the plus shown when no hammer is left
+  SpriteId coin = kNoSprite;        // a gold coin
+  SpriteId barTrack = kNoSprite;    // the level bar's empty track
+  SpriteId barFill = kNoSprite;     // its fill, cut from the left by the fill amount
+  SpriteId levelBadge = kNoSprite;  // the round badge holding a level number
+  SpriteId countBadge = kNoSprite;  // the small badge with the hammer count
+  SpriteId plus = kNoSprite;        // the plus shown when no hammer is left
 };
 
 HudArt RegisterHudArt(Sprites& sprites);

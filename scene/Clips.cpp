@@ -105,8 +105,10 @@ std::shared_ptr<const Clip> FingerClip() {
   auto c = Make("FingerAnimation");
   c->loop = true;
   const float L = c->length;
-  Track(*c, "", ClipProperty::PositionX, {{0, -1.2f}, {L * 0.45f, 1.2f}, {L * 0.55f, 1.2f}, {L, -1.2f}});
-  Track(*c, "", ClipProperty::Scale, {{0, 1}, {L * 0.05f, 0.9f}, {L * 0.45f, 0.9f}, {L * 0.55f, 1}, {L, 1}});
+  Track(*c, "", ClipProperty::PositionX,
+        {{0, -1.2f}, {L * 0.45f, 1.2f}, {L * 0.55f, 1.2f}, {L, -1.2f}});
+  Track(*c, "", ClipProperty::Scale,
+        {{0, 1}, {L * 0.05f, 0.9f}, {L * 0.45f, 0.9f}, {L * 0.55f, 1}, {L, 1}});
   return c;
 }
 
@@ -144,7 +146,8 @@ std::vector<std::shared_ptr<const Clip>> HummerClips() {
   {
     const float L = selected->length;
     Track(*selected, "", ClipProperty::Scale, {{0, 1.18f}, {L, 1.18f}});
-    Track(*selected, "", ClipProperty::Rotation, {{0, 0}, {L * 0.25f, 14}, {L * 0.75f, -14}, {L, 0}});
+    Track(*selected, "", ClipProperty::Rotation,
+          {{0, 0}, {L * 0.25f, 14}, {L * 0.75f, -14}, {L, 0}});
   }
   auto unselect = Make("HummerUnSelectAnimation");
   {

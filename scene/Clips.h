@@ -17,8 +17,8 @@ struct ClipLength {
 };
 
 inline constexpr ClipLength kClipLengths[] = {
-    {"SelectedAnimation", 0.22f},    // the balls of a merge swell once
-    {"MoveLeftAnimation", 0.30f},    // a neighbour slides into the centre ...
+    {"SelectedAnimation", 0.22f},  // the balls of a merge swell once
+    {"MoveLeftAnimation", 0.30f},  // a neighbour slides into the centre ...
     {"MoveRightAnimation", 0.30f},
     {"MoveTopAnimation", 0.30f},
     {"MoveLongTopAnimation", 0.30f},  // ... or the centre slides into the ball above
@@ -26,9 +26,9 @@ inline constexpr ClipLength kClipLengths[] = {
     {"ChangeValueAnimation", 0.25f},
     {"MaxValueAnimation", 0.45f},
     {"BallDestroyAnimation", 0.35f},
-    {"FingerAnimation", 1.80f},  // loops
-    {"MenuOnAnimation", 0.30f},  // a panel pops in
-    {"MenuOffAnimation", 0.20f},  // and shrinks away; its end hides the panel
+    {"FingerAnimation", 1.80f},      // loops
+    {"MenuOnAnimation", 0.30f},      // a panel pops in
+    {"MenuOffAnimation", 0.20f},     // and shrinks away; its end hides the panel
     {"HummerIdleAnimation", 2.00f},  // loops: the hammer button breathes
     {"HummerSelectAnimation", 0.15f},
     {"HummerSelectedAnimation", 0.60f},  // loops: the armed hammer rocks

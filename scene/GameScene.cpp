@@ -2,13 +2,12 @@
 
 #include "board/BallController.h"
 #include "board/HummerController.h"
-#include "menus/HummerBankMenuButtonGroupController.h"
-#include "menus/LooseMenuButtonGroupController.h"
-#include "services/AdPlacements.h"
 #include "board/UserController.h"
 #include "effects/BackGroundBabblesController.h"
 #include "effects/BonusTextManager.h"
 #include "effects/WinAnimationManager.h"
+#include "menus/HummerBankMenuButtonGroupController.h"
+#include "menus/LooseMenuButtonGroupController.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -17,6 +16,7 @@
 #include "progress/DataManagerController.h"
 #include "progress/SaveProgressController.h"
 #include "scene/Clips.h"
+#include "services/AdPlacements.h"
 #include "services/AnalyticsController.h"
 #include "services/SoundController.h"
 #include "services/VibrationManager.h"
@@ -63,7 +63,8 @@ GameObject& Ui(Scene& s, std::string name, GameObject* parent, Vec2 anchor, Vec2
   return o;
 }
 
-Text& Label(GameObject& o, std::string text, float size, Color color, TextAlign align = TextAlign::Center) {
+Text& Label(GameObject& o, std::string text, float size, Color color,
+            TextAlign align = TextAlign::Center) {
   auto& t = o.AddComponent<Text>();
   t.text = std::move(text);
   t.fontSize = size;
@@ -73,7 +74,8 @@ Text& Label(GameObject& o, std::string text, float size, Color color, TextAlign 
 }
 
 GameObject& RoundButton(Scene& s, std::string name, GameObject* canvas, Vec2 anchor, Vec2 pos,
-                        SpriteId face, SpriteId icon, std::string handler, std::function<void()> onClick) {
+                        SpriteId face, SpriteId icon, std::string handler,
+                        std::function<void()> onClick) {
   GameObject& b = Ui(s, std::move(name), canvas, anchor, pos, {150, 150});
   auto& img = b.AddComponent<Image>();
   img.sprite = face;
@@ -88,8 +90,9 @@ GameObject& RoundButton(Scene& s, std::string name, GameObject* canvas, Vec2 anc
   return b;
 }
 
-GameObject& TextButton(Scene& s, std::string name, GameObject* parent, Vec2 pos, Vec2 size, Color color,
-                       std::string label, std::string handler, std::function<void()> onClick) {
+GameObject& TextButton(Scene& s, std::string name, GameObject* parent, Vec2 pos, Vec2 size,
+                       Color color, std::string label, std::string handler,
+                       std::function<void()> onClick) {
   GameObject& b = Ui(s, std::move(name), parent, {0.5f, 0.5f}, pos, size);
   auto& img = b.AddComponent<Image>();
   img.sprite = s.sprites().Find("panel");
@@ -115,10 +118,16 @@ Game::Game(PreferenceStore& prefs, uint64_t seed) : prefs_(prefs) {
 
 Game::~Game() = default;
 
-void Game::Start() { scene_.Begin(); }
+void Game::Start() {
+  scene_.Begin();
+}
 
-UserController* Game::board() const { return main_.Get<UserController>(); }
-DataManagerController* Game::data() const { return dataManager_.Get<DataManagerController>(); }
+UserController* Game::board() const {
+  return main_.Get<UserController>();
+}
+DataManagerController* Game::data() const {
+  return dataManager_.Get<DataManagerController>();
+}
 
 bool Game::Settled() const {
   Scene& s = const_cast<Scene&>(scene_);
@@ -155,7 +164,8 @@ void Game::Build() {
   fillImage.sprite = hud_.barFill;
   fillImage.fillAmount = 0;
   fillImage.raycastTarget = false;
-  GameObject& currentBadge = Ui(s, "CurrentLevelBadge", &canvas, {0.5f, 1.f}, {-395, -178}, {96, 96});
+  GameObject& currentBadge =
+      Ui(s, "CurrentLevelBadge", &canvas, {0.5f, 1.f}, {-395, -178}, {96, 96});
   currentBadge.AddComponent<Image>().sprite = hud_.levelBadge;
   GameObject& currentLevel = Ui(s, "CurrentLevel", &canvas, {0.5f, 1.f}, {-395, -178}, {96, 60});
   Label(currentLevel, "1", 44, Color::Rgb(0xffffff));
@@ -204,8 +214,11 @@ void Game::Build() {
   struct BubbleSpot {
     float y, tilt, scale;
   };
-  constexpr BubbleSpot kBubbleSpots[] = {
-      {-9.f, -18.f, 1.3f}, {-3.f, 12.f, 0.8f}, {2.f, -7.f, 1.6f}, {6.f, 22.f, 1.f}, {11.f, -27.f, 0.7f}};
+  constexpr BubbleSpot kBubbleSpots[] = {{-9.f, -18.f, 1.3f},
+                                         {-3.f, 12.f, 0.8f},
+                                         {2.f, -7.f, 1.6f},
+                                         {6.f, 22.f, 1.f},
+                                         {11.f, -27.f, 0.7f}};
   for (const BubbleSpot& b : kBubbleSpots) {
     GameObject& o = s.CreateObject("Bubble");
     o.localPosition = {0, b.y, 9};
@@ -280,9 +293,10 @@ void Game::Build() {
               "RestartGame", [mainRef] {
                 if (auto* u = mainRef.Get<UserController>()) u->RestartGame();
               });
-  GameObject& hammer = RoundButton(s, "HummerButton", &canvas, {1, 0}, {-110, 110}, art_.buttonRound,
-                                   art_.iconHammer, "PowerUpSelect", [mainRef] {
-                                     if (auto* u = mainRef.Get<UserController>()) u->PowerUpSelect();
+  GameObject& hammer = RoundButton(s, "HummerButton", &canvas, {1, 0}, {-110, 110},
+                                   art_.buttonRound, art_.iconHammer, "PowerUpSelect", [mainRef] {
+                                     if (auto* u = mainRef.Get<UserController>())
+                                       u->PowerUpSelect();
                                    });
   hammer.AddComponent<Animation>().clips = HummerClips();
   hammer.AddComponent<HummerController>();
@@ -340,25 +354,26 @@ void Game::Build() {
                {"BALL", "LooseMaxBall", {-200, 110}, &lg._maxBallValue},
                {"BEST BALL", "LooseBestMaxBall", {200, 110}, &lg._bestMaxBallValue}};
   for (const Stat& st : stats) {
-    Label(Ui(s, std::string(st.name) + "Label", &group, {0.5f, 0.5f}, st.at, {380, 50}), st.label, 38,
-          Color::Rgb(0xffd66b));
+    Label(Ui(s, std::string(st.name) + "Label", &group, {0.5f, 0.5f}, st.at, {380, 50}), st.label,
+          38, Color::Rgb(0xffd66b));
     GameObject& value = Ui(s, st.name, &group, {0.5f, 0.5f}, st.at + Vec2{0, -75}, {420, 90});
     Label(value, "0", 60, Color::Rgb(0xffffff));
     *st.field = value.Ref();
   }
-  GameObject& cont = TextButton(s, "ContinueButton", &group, {0, -120}, {640, 130}, Color::Rgb(0x2fc65b),
-                                "Continue for 250", "ByContinue", [mainRef] {
+  GameObject& cont = TextButton(s, "ContinueButton", &group, {0, -120}, {640, 130},
+                                Color::Rgb(0x2fc65b), "Continue for 250", "ByContinue", [mainRef] {
                                   if (auto* u = mainRef.Get<UserController>()) u->ByContinue();
                                 });
   GameObject& contCoin = Ui(s, "ContinueCoin", &cont, {0.5f, 0.5f}, {262, 0}, {60, 60});
   contCoin.AddComponent<Image>().sprite = hud_.coin;
   contCoin.GetComponent<Image>()->raycastTarget = false;
-  TextButton(s, "VideoContinueButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x2f8cff), "Continue for a video",
-             "ShowRewardedVideoGameOverButtonClicked", [adsRef] {
-               if (auto* a = adsRef.Get<ShowRewardedVideoScript>()) a->ShowRewardedVideoGameOverButtonClicked();
+  TextButton(s, "VideoContinueButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x2f8cff),
+             "Continue for a video", "ShowRewardedVideoGameOverButtonClicked", [adsRef] {
+               if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
+                 a->ShowRewardedVideoGameOverButtonClicked();
              });
-  TextButton(s, "GiveUpButton", &group, {0, -440}, {640, 130}, Color::Rgb(0x8a84a8), "New game", "LooseGame",
-             [mainRef] {
+  TextButton(s, "GiveUpButton", &group, {0, -440}, {640, 130}, Color::Rgb(0x8a84a8), "New game",
+             "LooseGame", [mainRef] {
                if (auto* u = mainRef.Get<UserController>()) u->LooseGame();
              });
   loose.SetActive(false);
@@ -370,32 +385,36 @@ void Game::Build() {
   auto& shopDim = shop.AddComponent<Image>();
   shopDim.sprite = art_.panel;
   shopDim.color = {0.02f, 0.01f, 0.08f, 0.72f};
-  GameObject& shopGroup = Ui(s, "HummerBankMenuButtonGroup", &shop, {0.5f, 0.5f}, {0, 40}, {880, 1100});
+  GameObject& shopGroup =
+      Ui(s, "HummerBankMenuButtonGroup", &shop, {0.5f, 0.5f}, {0, 40}, {880, 1100});
   auto& shopImage = shopGroup.AddComponent<Image>();
   shopImage.sprite = art_.panel;
   shopImage.color = Color::Rgb(0x3a2a8c);
   shopGroup.AddComponent<Animation>().clips = MenuClips();
   shopGroup.AddComponent<HummerBankMenuButtonGroupController>().hummerBankMenu = shop.Ref();
-  Label(Ui(s, "ShopTitle", &shopGroup, {0.5f, 0.5f}, {0, 450}, {800, 100}), "Hammers", 72, Color::Rgb(0xffffff));
+  Label(Ui(s, "ShopTitle", &shopGroup, {0.5f, 0.5f}, {0, 450}, {800, 100}), "Hammers", 72,
+        Color::Rgb(0xffffff));
   GameObject& shopIcon = Ui(s, "ShopHummerIcon", &shopGroup, {0.5f, 0.5f}, {-90, 310}, {120, 120});
   shopIcon.AddComponent<Image>().sprite = art_.iconHammer;
-  GameObject& shopHammers = Ui(s, "ShopHummerCount", &shopGroup, {0.5f, 0.5f}, {140, 310}, {160, 90});
+  GameObject& shopHammers =
+      Ui(s, "ShopHummerCount", &shopGroup, {0.5f, 0.5f}, {140, 310}, {160, 90});
   Label(shopHammers, "0", 70, Color::Rgb(0xffffff), TextAlign::Left);
   GameObject& shopCoinIcon = Ui(s, "ShopCoinIcon", &shopGroup, {0.5f, 0.5f}, {-90, 190}, {80, 80});
   shopCoinIcon.AddComponent<Image>().sprite = hud_.coin;
   GameObject& shopCoins = Ui(s, "ShopCoinCount", &shopGroup, {0.5f, 0.5f}, {180, 190}, {260, 80});
   Label(shopCoins, "0", 56, Color::Rgb(0xffe27a), TextAlign::Left);
-  TextButton(s, "BuyOneHammer", &shopGroup, {0, 30}, {640, 130}, Color::Rgb(0x2fc65b), "1 hammer   100 coins",
-             "ByX1Hummer", [dmRef] {
+  TextButton(s, "BuyOneHammer", &shopGroup, {0, 30}, {640, 130}, Color::Rgb(0x2fc65b),
+             "1 hammer   100 coins", "ByX1Hummer", [dmRef] {
                if (auto* d = dmRef.Get<DataManagerController>()) d->ByX1Hummer(1);
              });
-  TextButton(s, "BuyThreeHammers", &shopGroup, {0, -130}, {640, 130}, Color::Rgb(0x2fc65b), "3 hammers   250 coins",
-             "ByX3Hummer", [dmRef] {
+  TextButton(s, "BuyThreeHammers", &shopGroup, {0, -130}, {640, 130}, Color::Rgb(0x2fc65b),
+             "3 hammers   250 coins", "ByX3Hummer", [dmRef] {
                if (auto* d = dmRef.Get<DataManagerController>()) d->ByX3Hummer(3);
              });
-  TextButton(s, "HammerVideoButton", &shopGroup, {0, -290}, {640, 130}, Color::Rgb(0x2f8cff), "1 hammer for a video",
-             "ShowRewardedVideoPowerupHammerButtonClicked", [adsRef] {
-               if (auto* a = adsRef.Get<ShowRewardedVideoScript>()) a->ShowRewardedVideoPowerupHammerButtonClicked();
+  TextButton(s, "HammerVideoButton", &shopGroup, {0, -290}, {640, 130}, Color::Rgb(0x2f8cff),
+             "1 hammer for a video", "ShowRewardedVideoPowerupHammerButtonClicked", [adsRef] {
+               if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
+                 a->ShowRewardedVideoPowerupHammerButtonClicked();
              });
   TextButton(s, "ShopCloseButton", &shopGroup, {0, -440}, {640, 120}, Color::Rgb(0x8a84a8), "Close",
              "HummerBankMenuOff", [mainRef] {

@@ -5,7 +5,8 @@
 namespace tp {
 
 void ShowInterstitialVideoScript::Request(std::string_view placement) {
-  if (CallLog* log = scene().services.calls) log->Record("ads:interstitial:" + std::string(placement));
+  if (CallLog* log = scene().services.calls)
+    log->Record("ads:interstitial:" + std::string(placement));
 }
 
 void ShowRewardedVideoScript::Request(std::string_view placement) {

@@ -5,11 +5,13 @@
 namespace tp {
 
 void AnalyticsController::SetUserCurrentLevel(int level) {
-  if (CallLog* log = scene().services.calls) log->Record("analytics:CurrentLevel:" + std::to_string(level));
+  if (CallLog* log = scene().services.calls)
+    log->Record("analytics:CurrentLevel:" + std::to_string(level));
 }
 
 void AnalyticsController::SendLevelComplete(int level) {
-  if (CallLog* log = scene().services.calls) log->Record("analytics:LevelComplete:" + std::to_string(level));
+  if (CallLog* log = scene().services.calls)
+    log->Record("analytics:LevelComplete:" + std::to_string(level));
 }
 
 }  // namespace tp

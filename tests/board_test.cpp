@@ -71,9 +71,10 @@ TEST_F(BoardQueries, BallValueReadsMinusOneOffTheBoardAndPastAColumn) {
   StartWith("0;1;|2;|||3;4;5;|", 0);
   struct Case {
     int i, j, value;
-  } cases[] = {{-1, 0, -1}, {5, 0, -1}, {0, -1, -1}, {0, 7, -1}, {0, 2, -1}, {1, 1, -1},
-               {3, 0, -1},  {0, 1, 1},  {1, 0, 2},   {4, 2, 5}};
-  for (const Case& c : cases) EXPECT_EQ(Board().GetBallValue(c.i, c.j), c.value) << c.i << "," << c.j;
+  } cases[] = {{-1, 0, -1}, {5, 0, -1}, {0, -1, -1}, {0, 7, -1}, {0, 2, -1},
+               {1, 1, -1},  {3, 0, -1}, {0, 1, 1},   {1, 0, 2},  {4, 2, 5}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Board().GetBallValue(c.i, c.j), c.value) << c.i << "," << c.j;
 }
 
 TEST_F(BoardQueries, LargestBallOfEmptyAndSingleBallBoards) {
@@ -104,8 +105,9 @@ TEST_F(BoardQueries, ALostBoardOpensTheLossAtStartWithTheBoardsLargestBall) {
   EXPECT_EQ(Count(Events(), "haptic:Failure"), 1);
   EXPECT_TRUE(Board().LossPanelShown());
   // Score, best score, the largest ball now on the board (value 6) and the best ball.
-  EXPECT_EQ(runner.StateJson().find("\"lossPanel\":{\"shown\":true,\"score\":\"0\",\"bestScore\":\"-\","
-                                    "\"maxBallValue\":\"128\",\"bestMaxBallValue\":\"-\"}") != std::string::npos,
+  EXPECT_EQ(runner.StateJson().find(
+                "\"lossPanel\":{\"shown\":true,\"score\":\"0\",\"bestScore\":\"-\","
+                "\"maxBallValue\":\"128\",\"bestMaxBallValue\":\"-\"}") != std::string::npos,
             true)
       << runner.StateJson();
 }
@@ -163,7 +165,8 @@ TEST_F(Shooting, AFullColumnTakesOnlyItsBottomValueAndSnapsTheBallEitherWay) {
   MemoryPreferenceStore p2;
   std::ostringstream o2;
   ScriptRunner r2(p2, 1, o2);
-  ASSERT_TRUE(RunAll(r2, {"pref currentLevelData \"0;1;0;1;0;2;||||\"", "pref currentBallValue 2", "start", "shoot 0", "settle"}));
+  ASSERT_TRUE(RunAll(r2, {"pref currentLevelData \"0;1;0;1;0;2;||||\"", "pref currentBallValue 2",
+                          "start", "shoot 0", "settle"}));
   // It came to rest in row 6 and merged at once with the ball above.
   EXPECT_EQ(r2.game()->board()->BoardText(), "0;1;0;1;0;3;|||||");
 }
@@ -273,7 +276,8 @@ TEST_F(Merging, WorkedExampleChainsTwoMergesAndScores48) {
   EXPECT_EQ(Count(e, "sound:ChangeValuePlay"), 2);
   EXPECT_EQ(Count(e, "sound:MaxBallPlay"), 0) << "merges up to 4 on a new round are ordinary";
   EXPECT_EQ(Count(e, "sound:MergePlay"), 2);
-  EXPECT_EQ(LiveBallObjects(runner.game()->scene()), 8) << "seven on the board and one new shooter ball";
+  EXPECT_EQ(LiveBallObjects(runner.game()->scene()), 8)
+      << "seven on the board and one new shooter ball";
   EXPECT_EQ(prefs.GetString("currentLevelData", ""), "2;1;|0;4;|1;|4;|0;|");
   EXPECT_EQ(prefs.GetInt("count", 0), 48);
 }
@@ -287,7 +291,9 @@ struct MergeCase {
   int score;
   const char* centreClip;  // the clip the merge centre plays
 };
-void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MergeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MergeCases : public ::testing::TestWithParam<MergeCase> {};
 
@@ -297,8 +303,8 @@ TEST_P(MergeCases, ResolvesToTheExpectedBoard) {
   std::ostringstream out;
   ScriptRunner r(prefs, 1, out);
   for (const std::string& l : {std::string("pref currentLevelData \"") + c.board + "\"",
-                               "pref currentBallValue " + std::to_string(c.shooter), std::string("start"),
-                               "shoot " + std::to_string(c.column)})
+                               "pref currentBallValue " + std::to_string(c.shooter),
+                               std::string("start"), "shoot " + std::to_string(c.column)})
     ASSERT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
   // Let the shot land and the selection clip end: the centre is then playing its move clip.
   UserController& b = *r.game()->board();
@@ -315,7 +321,8 @@ TEST_P(MergeCases, ResolvesToTheExpectedBoard) {
   ASSERT_TRUE(r.Settle());
   Columns cols(5);
   for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < static_cast<int>(b.balls[i].size()); ++j) cols[i].push_back(b.GetBallValue(i, j));
+    for (int j = 0; j < static_cast<int>(b.balls[i].size()); ++j)
+      cols[i].push_back(b.GetBallValue(i, j));
   EXPECT_EQ(cols, c.after);
   EXPECT_EQ(r.game()->data()->GetCount(), c.score);
   EXPECT_EQ(centreClip, c.centreClip);
@@ -324,14 +331,44 @@ TEST_P(MergeCases, ResolvesToTheExpectedBoard) {
 INSTANTIATE_TEST_SUITE_P(
     Board, MergeCases,
     ::testing::Values(
-        MergeCase{"EqualToTheBallAbove", "1;||||", 1, 0, {{2}, {}, {}, {}, {}}, 8, "MoveTopAnimation"},
-        MergeCase{"AboveAndBothSides", "0;2;|2;|0;2;||", 2, 1, {{0}, {5}, {0}, {}, {}}, 32,
+        MergeCase{
+            "EqualToTheBallAbove", "1;||||", 1, 0, {{2}, {}, {}, {}, {}}, 8, "MoveTopAnimation"},
+        MergeCase{"AboveAndBothSides",
+                  "0;2;|2;|0;2;||",
+                  2,
+                  1,
+                  {{0}, {5}, {0}, {}, {}},
+                  32,
                   "MoveLongTopAnimation"},
-        MergeCase{"ThreeInARow", "0;1;|4;|3;1;||", 1, 1, {{0}, {4, 3}, {3}, {}, {}}, 12, "EmptyAnimation"},
-        MergeCase{"ThreeInAColumn", "2;1;1;||||", 1, 0, {{2, 3}, {}, {}, {}, {}}, 12, "MoveLongTopAnimation"},
-        MergeCase{"APairOfTwosScoresTwoAndTwo", "0;||||", 0, 0, {{1}, {}, {}, {}, {}}, 4, "MoveTopAnimation"},
+        MergeCase{"ThreeInARow",
+                  "0;1;|4;|3;1;||",
+                  1,
+                  1,
+                  {{0}, {4, 3}, {3}, {}, {}},
+                  12,
+                  "EmptyAnimation"},
+        MergeCase{"ThreeInAColumn",
+                  "2;1;1;||||",
+                  1,
+                  0,
+                  {{2, 3}, {}, {}, {}, {}},
+                  12,
+                  "MoveLongTopAnimation"},
+        MergeCase{"APairOfTwosScoresTwoAndTwo",
+                  "0;||||",
+                  0,
+                  0,
+                  {{1}, {}, {}, {}, {}},
+                  4,
+                  "MoveTopAnimation"},
         MergeCase{"NoMatch", "0;||||", 3, 0, {{0, 3}, {}, {}, {}, {}}, 0, ""},
-        MergeCase{"ChainIntoTheNextColumn", "3;|2;||||", 2, 1, {{4}, {}, {}, {}, {}}, 16 + 32, "MoveTopAnimation"}),
+        MergeCase{"ChainIntoTheNextColumn",
+                  "3;|2;||||",
+                  2,
+                  1,
+                  {{4}, {}, {}, {}, {}},
+                  16 + 32,
+                  "MoveTopAnimation"}),
     [](const ::testing::TestParamInfo<MergeCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Merging, ALowerNeighbourMatchingWithoutTheUpperOneMergesIntoTheCentre) {
@@ -345,7 +382,8 @@ TEST_F(Merging, ALowerNeighbourMatchingWithoutTheUpperOneMergesIntoTheCentre) {
   EXPECT_EQ(Board().Ball(0, 2)->_yIndex, 2);
   EXPECT_NEAR(Board().Ball(0, 2)->gameObject().Position().y, 1.1f, 1e-5);
   EXPECT_EQ(Data().GetCount(), 16);
-  EXPECT_EQ(LiveBallObjects(runner.game()->scene()), before - 1 + 1) << "one merged away, one new shooter";
+  EXPECT_EQ(LiveBallObjects(runner.game()->scene()), before - 1 + 1)
+      << "one merged away, one new shooter";
 }
 
 TEST_F(Merging, OnlyAValueAboveTheLargestSoFarPlaysTheMaxEffect) {
@@ -404,7 +442,8 @@ TEST(BoardRestart, RestartDuringAFlightOrAChainLeavesACleanBoard) {
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 1, out);
-    ASSERT_TRUE(RunAll(r, {"pref currentLevelData \"2;1;|0;3;|1;2;|4;|0;|\"", "pref currentBallValue 2", "start", "shoot 2"}));
+    ASSERT_TRUE(RunAll(r, {"pref currentLevelData \"2;1;|0;3;|1;2;|4;|0;|\"",
+                           "pref currentBallValue 2", "start", "shoot 2"}));
     r.StepSeconds(wait);
     ASSERT_TRUE(r.RunLine("tap RestartGame")) << r.Error();
     ASSERT_TRUE(r.Settle());
@@ -424,7 +463,9 @@ struct LoadCase {
   Columns columns;  // when resumed
   const char* storedAfter;
 };
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LoadCases : public ::testing::TestWithParam<LoadCase> {};
 
@@ -433,12 +474,14 @@ TEST_P(LoadCases, RebuildsWhatTheGameWroteAndIgnoresWhatItNeverWould) {
   MemoryPreferenceStore prefs;
   std::ostringstream out;
   ScriptRunner r(prefs, 3, out);
-  ASSERT_TRUE(RunAll(r, {std::string("pref currentLevelData \"") + c.text + "\"", "pref currentBallValue 2", "pref count 150", "start"}));
+  ASSERT_TRUE(RunAll(r, {std::string("pref currentLevelData \"") + c.text + "\"",
+                         "pref currentBallValue 2", "pref count 150", "start"}));
   UserController& b = *r.game()->board();
   if (c.resumed) {
     Columns cols(5);
     for (int i = 0; i < 5; ++i)
-      for (int j = 0; j < static_cast<int>(b.balls[i].size()); ++j) cols[i].push_back(b.GetBallValue(i, j));
+      for (int j = 0; j < static_cast<int>(b.balls[i].size()); ++j)
+        cols[i].push_back(b.GetBallValue(i, j));
     EXPECT_EQ(cols, c.columns);
     EXPECT_EQ(r.game()->data()->GetCount(), 150);
     EXPECT_EQ(b.CurrentBall()->_ballValue, 2);
@@ -446,20 +489,27 @@ TEST_P(LoadCases, RebuildsWhatTheGameWroteAndIgnoresWhatItNeverWould) {
   } else {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(b.balls[i].size(), 1u);
     EXPECT_EQ(b.maxBallValue, 4);
-    EXPECT_EQ(prefs.GetString("currentLevelData", ""), b.BoardText()) << "the new round is saved over it";
+    EXPECT_EQ(prefs.GetString("currentLevelData", ""), b.BoardText())
+        << "the new round is saved over it";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Board, LoadCases,
     ::testing::Values(
-        LoadCase{"Example", "3;1;|0;|2;4;1;||4;|", true, {{3, 1}, {0}, {2, 4, 1}, {}, {4}}, "3;1;|0;|2;4;1;||4;|"},
+        LoadCase{"Example",
+                 "3;1;|0;|2;4;1;||4;|",
+                 true,
+                 {{3, 1}, {0}, {2, 4, 1}, {}, {4}},
+                 "3;1;|0;|2;4;1;||4;|"},
         LoadCase{"EmptyBoard", "|||||", true, {{}, {}, {}, {}, {}}, "|||||"},
         LoadCase{"NotANumberIsZero", "3;a;|0;|||", true, {{3, 0}, {0}, {}, {}, {}}, "3;0;|0;||||"},
-        LoadCase{"MissingLastSemicolonLosesTheLastValue", "2;4;1|||||", true, {{2, 4}, {}, {}, {}, {}},
+        LoadCase{"MissingLastSemicolonLosesTheLastValue",
+                 "2;4;1|||||",
+                 true,
+                 {{2, 4}, {}, {}, {}, {}},
                  "2;4;|||||"},
-        LoadCase{"NoText", "", false, {}, ""},
-        LoadCase{"TooFewColumns", "1;|2;|3;", false, {}, ""},
+        LoadCase{"NoText", "", false, {}, ""}, LoadCase{"TooFewColumns", "1;|2;|3;", false, {}, ""},
         LoadCase{"SevenInAColumn", "1;1;1;1;1;1;1;|||||", false, {}, ""},
         LoadCase{"NegativeValue", "1;-2;||||", false, {}, ""},
         LoadCase{"ValueWithoutASprite", "1;99;||||", false, {}, ""}),
@@ -470,7 +520,8 @@ TEST(BoardLoad, ResumedBoardTakesItsLargestValueAndAStoredShooterWithoutASpriteI
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 5, out);
-    ASSERT_TRUE(RunAll(r, {"pref currentLevelData \"1;|3;|||\"", "pref currentBallValue " + std::to_string(stored), "start"}));
+    ASSERT_TRUE(RunAll(r, {"pref currentLevelData \"1;|3;|||\"",
+                           "pref currentBallValue " + std::to_string(stored), "start"}));
     const int v = r.game()->board()->CurrentBall()->_ballValue;
     EXPECT_GE(v, 0);
     EXPECT_LE(v, 4);
@@ -488,8 +539,8 @@ TEST(BallFace, NumbersAreTwoToTheValuePlusOneShortenedFromFiveDigits) {
   struct Case {
     int value;
     const char* face;
-  } cases[] = {{0, "2"},     {1, "4"},     {4, "32"},    {9, "1024"}, {12, "8192"},
-               {13, "16K"},  {15, "64K"},  {18, "512K"}, {19, "1M"}, {20, "2M"}};
+  } cases[] = {{0, "2"},    {1, "4"},    {4, "32"},    {9, "1024"}, {12, "8192"},
+               {13, "16K"}, {15, "64K"}, {18, "512K"}, {19, "1M"},  {20, "2M"}};
   for (const Case& c : cases) EXPECT_EQ(BallFaceText(c.value), c.face) << c.value;
   std::set<std::string> faces;
   std::set<uint32_t> colours;

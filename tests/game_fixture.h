@@ -20,7 +20,8 @@ namespace tp::testing {
 using Columns = std::vector<std::vector<int>>;
 
 // Runs the lines in order and stops at the first bad one, saying which and why.
-inline ::testing::AssertionResult RunAll(ScriptRunner& runner, std::initializer_list<std::string> lines) {
+inline ::testing::AssertionResult RunAll(ScriptRunner& runner,
+                                         std::initializer_list<std::string> lines) {
   for (const std::string& l : lines)
     if (!runner.RunLine(l)) return ::testing::AssertionFailure() << l << ": " << runner.Error();
   return ::testing::AssertionSuccess();
@@ -32,19 +33,21 @@ class GameTest : public ::testing::Test {
 
   // Runs the lines; a bad line fails the test with the runner's message.
   void Run(std::initializer_list<std::string> lines) {
-    for (const std::string& l : lines) ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
+    for (const std::string& l : lines)
+      ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
   }
   // A board from its saved text and the ball waiting at the shooter.
   void StartWith(const std::string& board, int shooter) {
-    Run({"pref currentLevelData \"" + board + "\"", "pref currentBallValue " + std::to_string(shooter),
-         "start"});
+    Run({"pref currentLevelData \"" + board + "\"",
+         "pref currentBallValue " + std::to_string(shooter), "start"});
   }
   UserController& Board() { return *runner.game()->board(); }
   DataManagerController& Data() { return *runner.game()->data(); }
   Columns Cols() {
     Columns c(5);
     for (int i = 0; i < 5; ++i)
-      for (int j = 0; j < static_cast<int>(Board().balls[i].size()); ++j) c[i].push_back(Board().GetBallValue(i, j));
+      for (int j = 0; j < static_cast<int>(Board().balls[i].size()); ++j)
+        c[i].push_back(Board().GetBallValue(i, j));
     return c;
   }
   std::vector<std::string> Events() { return runner.game()->calls().Take(); }

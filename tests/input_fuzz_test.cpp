@@ -10,9 +10,9 @@
 #include "apps/sim/Script.h"
 #include "board/BallController.h"
 #include "board/UserController.h"
-#include "progress/DataManagerController.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "progress/DataManagerController.h"
 
 namespace tp::testing {
 namespace {
@@ -25,7 +25,8 @@ std::string BrokenInvariant(Game& game) {
     const auto& column = b.balls[i];
     if (column.size() > 7) return "column " + std::to_string(i) + " holds more than seven balls";
     for (size_t j = 0; j < column.size(); ++j) {
-      if (!column[j]) return "column " + std::to_string(i) + " has a gap at row " + std::to_string(j);
+      if (!column[j])
+        return "column " + std::to_string(i) + " has a gap at row " + std::to_string(j);
       if (column[j] == b.currentBall && b.isActiveBall == false)
         return "the waiting shooter ball is also in a column";
     }
@@ -36,7 +37,8 @@ std::string BrokenInvariant(Game& game) {
   if (!b.isActivePowerUp && b.StrikeRunning()) return "a strike runs outside hammer mode";
   // Every ball object belongs to the board: nothing is leaked or orphaned.
   size_t objects = 0;
-  game.scene().ForEachObject([&](GameObject& o) { objects += o.GetComponent<BallController>() != nullptr; });
+  game.scene().ForEachObject(
+      [&](GameObject& o) { objects += o.GetComponent<BallController>() != nullptr; });
   bool shooterInColumn = false;
   for (const auto& column : b.balls)
     for (const ObjectRef& r : column) shooterInColumn |= r == b.currentBall;
@@ -53,7 +55,8 @@ std::string BrokenInvariant(Game& game) {
           return "ball at " + std::to_string(i) + "," + std::to_string(j) + " records " +
                  std::to_string(ball->_xIndex) + "," + std::to_string(ball->_yIndex);
         const Vec3 p = ball->gameObject().Position();
-        if (std::fabs(p.x - b.ballPos[i][j].x) > 1e-3f || std::fabs(p.y - b.ballPos[i][j].y) > 1e-3f)
+        if (std::fabs(p.x - b.ballPos[i][j].x) > 1e-3f ||
+            std::fabs(p.y - b.ballPos[i][j].y) > 1e-3f)
           return "ball at " + std::to_string(i) + "," + std::to_string(j) + " rests off its slot";
       }
     }
@@ -125,7 +128,8 @@ TEST(InputFuzz, RandomPointerInputNeverBreaksTheColumns) {
     }
     EXPECT_GT(shots, 50) << "the fuzz should really play";
     EXPECT_GE(game.data()->GetHummerCount(), 0);
-    for (const std::string& call : game.calls().Take()) strikes += call == "sound:HummerCrashSoundPlay";
+    for (const std::string& call : game.calls().Take())
+      strikes += call == "sound:HummerCrashSoundPlay";
   }
   EXPECT_GT(strikes, 10) << "the fuzz should strike with the hammer too";
 }

@@ -14,7 +14,8 @@ class Loss : public GameTest {
  protected:
   void Lose(int coins) {
     Run({"pref CoinCount " + std::to_string(coins), "pref bestValue 64", "pref count 900",
-         "pref currentLevelData \"" + kFullBoard + "\"", "pref currentBallValue 4", "start", "settle"});
+         "pref currentLevelData \"" + kFullBoard + "\"", "pref currentBallValue 4", "start",
+         "settle"});
     ASSERT_TRUE(Board().LossPanelShown());
   }
 };
@@ -24,12 +25,14 @@ TEST_F(Loss, AContinueTrimsEveryColumnToItsTopFourAndKeepsTheBall) {
   const ObjectRef shooter = Board().currentBall;
   Run({"tap ByContinue", "settle"});
   EXPECT_FALSE(Board().LossPanelShown()) << "hidden at the end of its closing clip";
-  EXPECT_EQ(Cols(), (Columns{{5, 6, 5, 6}, {5, 6, 5, 6}, {5, 6, 5, 6}, {5, 6, 5, 6}, {5, 6, 5, 6}}));
+  EXPECT_EQ(Cols(),
+            (Columns{{5, 6, 5, 6}, {5, 6, 5, 6}, {5, 6, 5, 6}, {5, 6, 5, 6}, {5, 6, 5, 6}}));
   EXPECT_FALSE(Board().GetLooseStatus(4));
   EXPECT_EQ(Board().currentBall, shooter) << "the same ball waits";
   EXPECT_EQ(Data().GetCoinCount(), 50);
   EXPECT_EQ(Data().GetCount(), 900);
-  EXPECT_EQ(prefs.GetString("currentLevelData", ""), kFullBoard) << "stored only when the next ball is made";
+  EXPECT_EQ(prefs.GetString("currentLevelData", ""), kFullBoard)
+      << "stored only when the next ball is made";
   Run({"shoot 2", "settle"});
   EXPECT_NE(prefs.GetString("currentLevelData", ""), kFullBoard);
 }
@@ -85,10 +88,12 @@ TEST_F(Loss, TheVideoButtonAsksForTheGameOverPlacement) {
 class Hammer : public GameTest {
  protected:
   void Begin(const std::string& board, int hammers = 2) {
-    Run({"pref bestCount 10", "pref HummerCount " + std::to_string(hammers), "pref currentLevelData \"" + board + "\"",
-         "pref currentBallValue 3", "start", "settle"});
+    Run({"pref bestCount 10", "pref HummerCount " + std::to_string(hammers),
+         "pref currentLevelData \"" + board + "\"", "pref currentBallValue 3", "start", "settle"});
   }
-  float Ring(int i, int j) { return Board().Ball(i, j)->gameObject().FindChild("Circle")->localScale.x; }
+  float Ring(int i, int j) {
+    return Board().Ball(i, j)->gameObject().FindChild("Circle")->localScale.x;
+  }
   float PanelY() { return Board().hummerPanel.Get<RectTransform>()->anchoredPosition.y; }
 };
 
@@ -111,7 +116,8 @@ TEST_F(Hammer, EnteringAndLeavingSpendsNothingAndRestoresTheBoard) {
   for (int i : {0, 1, 3, 4}) {
     EXPECT_FLOAT_EQ(Ring(i, 0), 0.12f);
     EXPECT_FALSE(Board().Ball(i, 0)->isPulseActive);
-    EXPECT_FLOAT_EQ(Board().Ball(i, 0)->gameObject().localScale.x, 1.f) << "no pulse cycle left running";
+    EXPECT_FLOAT_EQ(Board().Ball(i, 0)->gameObject().localScale.x, 1.f)
+        << "no pulse cycle left running";
   }
 }
 
@@ -130,7 +136,8 @@ TEST_F(Hammer, StrikingABallClosesItsColumnAndKeepsTheShooterBall) {
   EXPECT_FALSE(Board().isActivePowerUp);
   EXPECT_TRUE(Board().TouchSurfaceEnabled());
   EXPECT_FALSE(Board().isActiveBall);
-  EXPECT_EQ(prefs.GetString("currentLevelData", ""), "1;2;3;|0;||3;|4;|") << "a strike saves nothing";
+  EXPECT_EQ(prefs.GetString("currentLevelData", ""), "1;2;3;|0;||3;|4;|")
+      << "a strike saves nothing";
 }
 
 TEST_F(Hammer, StrikingTheOnlyBallOfAColumnEmptiesIt) {
@@ -187,7 +194,8 @@ TEST_F(Hammer, NothingElseIsTakenWhileAStrikeRuns) {
   EXPECT_FALSE(Board().isActivePowerUp);
   // Input is open again afterwards.
   Run({"shoot 2", "settle"});
-  EXPECT_EQ(Cols(), (Columns{{1, 3}, {0, 2}, {4}, {}, {4}})) << "the 3 lands beside the 3 and they merge";
+  EXPECT_EQ(Cols(), (Columns{{1, 3}, {0, 2}, {4}, {}, {4}}))
+      << "the 3 lands beside the 3 and they merge";
 }
 
 TEST_F(Hammer, APressOnABallThatIsGoneStrikesNothing) {
@@ -204,7 +212,8 @@ TEST_F(Hammer, ARestartInTheMiddleOfAStrikeLeavesAPlayableRound) {
     MemoryPreferenceStore p;
     std::ostringstream o;
     ScriptRunner r(p, 1, o);
-    ASSERT_TRUE(RunAll(r, {"pref bestCount 10", "pref currentLevelData \"2;1;2;|0;||3;|4;|\"", "start", "settle", "tap PowerUpSelect"}));
+    ASSERT_TRUE(RunAll(r, {"pref bestCount 10", "pref currentLevelData \"2;1;2;|0;||3;|4;|\"",
+                           "start", "settle", "tap PowerUpSelect"}));
     if (std::string(moment) != "choosing") {
       ASSERT_TRUE(r.RunLine("ball 0 1"));
     }
@@ -234,7 +243,10 @@ TEST(RunnerState, InputIsClosedUnderAPanelAndOpenAgainAfterAContinue) {
   MemoryPreferenceStore prefs;
   std::ostringstream out;
   ScriptRunner r(prefs, 1, out);
-  ASSERT_TRUE(RunAll(r, {"pref CoinCount 300", "pref currentLevelData \"5;6;5;6;5;0;|5;6;5;6;5;1;|5;6;5;6;5;2;|5;6;5;6;5;3;|5;6;5;6;5;0;|\"", "pref currentBallValue 4", "start", "settle"}));
+  ASSERT_TRUE(RunAll(r, {"pref CoinCount 300",
+                         "pref currentLevelData "
+                         "\"5;6;5;6;5;0;|5;6;5;6;5;1;|5;6;5;6;5;2;|5;6;5;6;5;3;|5;6;5;6;5;0;|\"",
+                         "pref currentBallValue 4", "start", "settle"}));
   EXPECT_NE(r.StateJson().find("\"inputOpen\":false"), std::string::npos);
   ASSERT_TRUE(r.RunLine("tap ByContinue"));
   ASSERT_TRUE(r.Settle());

@@ -13,7 +13,9 @@ class CountingStore final : public PreferenceStore {
  public:
   bool HasKey(std::string_view k) const override { return inner.HasKey(k); }
   int32_t GetInt(std::string_view k, int32_t f) const override { return inner.GetInt(k, f); }
-  std::string GetString(std::string_view k, std::string_view f) const override { return inner.GetString(k, f); }
+  std::string GetString(std::string_view k, std::string_view f) const override {
+    return inner.GetString(k, f);
+  }
   void SetInt(std::string_view k, int32_t v) override {
     ++writes[std::string(k)];
     inner.SetInt(k, v);
@@ -41,11 +43,16 @@ TEST(IntFormat, GroupsOfThreeWithASpace) {
   struct Case {
     int v;
     const char* text;
-  } cases[] = {{0, "0"},           {7, "7"},
-               {999, "999"},       {1000, "1 000"},
-               {1234, "1 234"},    {1048576, "1 048 576"},
-               {1234567, "1 234 567"}, {-1234, "-1 234"},
-               {INT_MAX, "2 147 483 647"}, {INT_MIN, "-2 147 483 648"}};
+  } cases[] = {{0, "0"},
+               {7, "7"},
+               {999, "999"},
+               {1000, "1 000"},
+               {1234, "1 234"},
+               {1048576, "1 048 576"},
+               {1234567, "1 234 567"},
+               {-1234, "-1 234"},
+               {INT_MAX, "2 147 483 647"},
+               {INT_MIN, "-2 147 483 648"}};
   for (const Case& c : cases) EXPECT_EQ(DataManagerController::IntFormat(c.v), c.text) << c.v;
 }
 
@@ -128,7 +135,9 @@ struct LevelCase {
   int progressAfter;
   bool completed;
 };
-void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LevelCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LevelCases : public ::testing::TestWithParam<LevelCase> {};
 
@@ -137,7 +146,9 @@ TEST_P(LevelCases, TheBarOverflowsOnlyPastTheLevelsSize) {
   MemoryPreferenceStore prefs;
   std::ostringstream out;
   ScriptRunner r(prefs, 1, out);
-  ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(c.level), "pref count " + std::to_string(c.progress), "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
+  ASSERT_TRUE(RunAll(
+      r, {"pref levelId " + std::to_string(c.level), "pref count " + std::to_string(c.progress),
+          "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
   DataManagerController& d = *r.game()->data();
   r.game()->calls().Take();
   d.AddResultCount(c.add);
@@ -147,8 +158,11 @@ TEST_P(LevelCases, TheBarOverflowsOnlyPastTheLevelsSize) {
   const bool started = std::find(e.begin(), e.end(), "win:WinAnimationStart") != e.end();
   EXPECT_EQ(started, c.completed);
   if (c.completed) {
-    EXPECT_NE(std::find(e.begin(), e.end(), "analytics:CurrentLevel:" + std::to_string(c.levelAfter)), e.end());
-    EXPECT_NE(std::find(e.begin(), e.end(), "analytics:LevelComplete:" + std::to_string(c.level)), e.end());
+    EXPECT_NE(
+        std::find(e.begin(), e.end(), "analytics:CurrentLevel:" + std::to_string(c.levelAfter)),
+        e.end());
+    EXPECT_NE(std::find(e.begin(), e.end(), "analytics:LevelComplete:" + std::to_string(c.level)),
+              e.end());
     // Until the celebration plays, its start moves the shown level on and pays the reward.
     EXPECT_EQ(d.GetLevelId(), c.level + 1);
     EXPECT_EQ(prefs.GetInt("CoinCount", 0), 210);
@@ -174,7 +188,9 @@ TEST(ProgressResume, TheBarIsTheSavedScoreWithinTheLevel) {
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 1, out);
-    ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(c.level), "pref count " + std::to_string(c.count), "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
+    ASSERT_TRUE(RunAll(
+        r, {"pref levelId " + std::to_string(c.level), "pref count " + std::to_string(c.count),
+            "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
     EXPECT_EQ(r.game()->data()->LevelProgress(), c.progress) << c.count;
     EXPECT_NEAR(r.game()->data()->BarFill(), c.bar, 1e-4) << c.count;
     // A new round keeps the level and empties the bar.
@@ -195,7 +211,8 @@ TEST(ProgressBadLevels, ALevelBelowOneIsLevelOneAndTheTopLevelDoesNotOverflow) {
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 1, out);
-    ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(c.stored), "pref count 123456", "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
+    ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(c.stored), "pref count 123456",
+                           "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
     EXPECT_EQ(TextOf(*r.game(), "CurrentLevel"), c.shown);
     EXPECT_EQ(TextOf(*r.game(), "NextLevel"), c.next);
     // It plays on: shots, merges and a restart.
@@ -214,7 +231,9 @@ struct PurchaseCase {
   int hammersAfter;
   bool bought;
 };
-void PrintTo(const PurchaseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PurchaseCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Purchases : public ::testing::TestWithParam<PurchaseCase> {};
 
@@ -234,7 +253,8 @@ TEST_P(Purchases, CostCoinsOrChangeNothing) {
   EXPECT_EQ(d.GetCoinCount(), c.coinsAfter);
   EXPECT_EQ(d.GetHummerCount(), c.hammersAfter);
   EXPECT_EQ(prefs.GetInt("CoinCount", -1), c.bought ? c.coinsAfter : c.coins);
-  EXPECT_EQ(TextOf(*r.game(), "CoinCount"), DataManagerController::IntFormat(c.coinsAfter)) << "no count-down";
+  EXPECT_EQ(TextOf(*r.game(), "CoinCount"), DataManagerController::IntFormat(c.coinsAfter))
+      << "no count-down";
   const auto e = r.game()->calls().Take();
   EXPECT_EQ(std::count(e.begin(), e.end(), "sound:BuyItemSoundPlay"), c.bought ? 1 : 0);
 }
@@ -293,7 +313,9 @@ namespace {
 
 TEST_F(Progress, AReloadResumesTheSameBoardBallScoreLevelAndWallet) {
   Run({"pref levelId 4", "pref CoinCount 120", "pref HummerCount 5", "start"});
-  for (const char* l : {"shoot 0", "settle", "shoot 1", "settle", "shoot 2", "settle", "shoot 2", "settle"}) Run({l});
+  for (const char* l :
+       {"shoot 0", "settle", "shoot 1", "settle", "shoot 2", "settle", "shoot 2", "settle"})
+    Run({l});
   Data().ByX1Hummer(0);
   const std::string board = Board().BoardText();
   const int ball = Board().CurrentBall()->_ballValue;

@@ -1,6 +1,5 @@
 // The runner as a program: exit status, error lines, the state line, determinism.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>
@@ -61,7 +60,8 @@ TEST(SimCli, BadLinesStopTheScriptWithTheirNumberAndStatus2) {
   for (const Case& c : cases) {
     const Result r = RunSim(c.script);
     EXPECT_EQ(r.status, 2) << c.script;
-    EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.script << r.err;
+    EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ":"), std::string::npos)
+        << c.script << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << " said: " << r.err;
     EXPECT_TRUE(r.out.empty()) << "nothing after a bad line runs: " << r.out;
   }
@@ -70,15 +70,17 @@ TEST(SimCli, BadLinesStopTheScriptWithTheirNumberAndStatus2) {
 TEST(SimCli, StateLineHasTheDocumentedKeys) {
   const Result r = RunSim("start\nstate\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* key : {"\"columns\":[", "\"balls\":[", "\"shooter\":", "\"shooterX\":", "\"inputOpen\":true",
-                          "\"line\":{\"shown\":false", "\"score\":0", "\"maxBallValue\":4", "\"finger\":true",
-                          "\"hammerButton\":false", "\"events\":[", "\"texts\":{", "\"prefs\":{"})
+  for (const char* key :
+       {"\"columns\":[", "\"balls\":[", "\"shooter\":", "\"shooterX\":", "\"inputOpen\":true",
+        "\"line\":{\"shown\":false", "\"score\":0", "\"maxBallValue\":4", "\"finger\":true",
+        "\"hammerButton\":false", "\"events\":[", "\"texts\":{", "\"prefs\":{"})
     EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "one line";
 }
 
 TEST(SimCli, TheSameScriptAndSeedPlayTheSameGame) {
-  const std::string script = "start\nshoot 0\nsettle\nshoot 1\nsettle\nshoot 2\nsettle\nshoot 2\nsettle\nstate\n";
+  const std::string script =
+      "start\nshoot 0\nsettle\nshoot 1\nsettle\nshoot 2\nsettle\nshoot 2\nsettle\nstate\n";
   const Result a = RunSim(script, "--seed 42");
   const Result b = RunSim(script, "--seed 42");
   const Result c = RunSim(script, "--seed 43");
@@ -106,14 +108,16 @@ TEST(SimCli, AGarbageStoreFileIsKeptAsideAndTheGamePlaysOn) {
   std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
   const std::string db = dir + "/prefs.db";
   std::ofstream(db) << std::string(3000, '\x7f');
-  const Result r = RunSim("start\nshoot 0\nsettle\nshoot 3\nsettle\nreload\nstate\n", "--prefs " + db);
+  const Result r =
+      RunSim("start\nshoot 0\nsettle\nshoot 3\nsettle\nreload\nstate\n", "--prefs " + db);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("kept it as"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("\"inputOpen\":true"), std::string::npos) << r.out;
   // The next run finds the new store sound and resumes from it.
   const Result again = RunSim("start\nstate\n", "--prefs " + db);
   EXPECT_TRUE(again.err.empty()) << again.err;
-  EXPECT_EQ(again.out.substr(0, again.out.find("\"events\"")), r.out.substr(0, r.out.find("\"events\"")));
+  EXPECT_EQ(again.out.substr(0, again.out.find("\"events\"")),
+            r.out.substr(0, r.out.find("\"events\"")));
 }
 
 }  // namespace

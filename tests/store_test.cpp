@@ -1,8 +1,8 @@
 // The durable preference store: values, damaged files, two copies at once, batches, and
 // processes killed at random moments of play.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +26,9 @@ namespace fs = std::filesystem;
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / ("store-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::path(::testing::TempDir()) /
+          ("store-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     path = (dir / "prefs.db").string();
@@ -113,11 +114,12 @@ TEST_F(StoreTest, ADamagedFileIsKeptAsideAndTheGameStartsAnew) {
 }
 
 TEST_F(StoreTest, AStoreOfAnotherShapeIsKeptAsideToo) {
-  {
-    std::ofstream(path) << "";
-  }
+  { std::ofstream(path) << ""; }
   // A database, but not ours: a prefs table without the value column.
-  ASSERT_EQ(std::system(("sqlite3 " + path + " 'CREATE TABLE prefs (key TEXT)' 2>/dev/null || true").c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("sqlite3 " + path + " 'CREATE TABLE prefs (key TEXT)' 2>/dev/null || true").c_str()),
+      0);
   if (fs::file_size(path) == 0) GTEST_SKIP() << "no sqlite3 shell to make the fixture";
   std::string log;
   auto s = SqlitePreferenceStore::Open(path, &log);
@@ -175,7 +177,8 @@ TEST_F(StoreTest, ABatchLandsWholeOrNotAtAll) {
 using Saved = std::tuple<std::string, int, int>;
 
 Saved SavedOf(const PreferenceStore& s) {
-  return {s.GetString("currentLevelData", ""), s.GetInt("currentBallValue", -1), s.GetInt("count", 0)};
+  return {s.GetString("currentLevelData", ""), s.GetInt("currentBallValue", -1),
+          s.GetInt("count", 0)};
 }
 
 // Wraps a store and remembers every whole saved game it held.
@@ -184,7 +187,9 @@ class WatchingStore final : public PreferenceStore {
   explicit WatchingStore(PreferenceStore& s) : inner(s) { seen.insert(SavedOf(inner)); }
   bool HasKey(std::string_view k) const override { return inner.HasKey(k); }
   int32_t GetInt(std::string_view k, int32_t f) const override { return inner.GetInt(k, f); }
-  std::string GetString(std::string_view k, std::string_view f) const override { return inner.GetString(k, f); }
+  std::string GetString(std::string_view k, std::string_view f) const override {
+    return inner.GetString(k, f);
+  }
   // A saved game is whole once its score, the last of its three values, is written.
   void SetInt(std::string_view k, int32_t v) override {
     inner.SetInt(k, v);
@@ -220,7 +225,8 @@ TEST(SaveLevel, TheBoardItsBallAndItsScoreAreWrittenAsOneBatch) {
   WatchingStore watching(memory);
   std::ostringstream out;
   ScriptRunner r(watching, 3, out);
-  for (const char* l : {"start", "shoot 0", "settle", "shoot 2", "settle", "tap RestartGame", "settle", "reload"})
+  for (const char* l :
+       {"start", "shoot 0", "settle", "shoot 2", "settle", "tap RestartGame", "settle", "reload"})
     ASSERT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
   EXPECT_EQ(watching.unbatched, 0);
   EXPECT_GE(watching.seen.size(), 4u);
@@ -257,8 +263,8 @@ TEST_F(StoreTest, KilledAtRandomMomentsTheStoreAlwaysHoldsAGameItWrote) {
       const std::string seedText = std::to_string(seed);
       int devnull = ::open("/dev/null", O_WRONLY);
       dup2(devnull, 1);
-      execl(TP_SIM_PATH, TP_SIM_PATH, "--seed", seedText.c_str(), "--prefs", path.c_str(), "--script",
-            scriptPath.c_str(), static_cast<char*>(nullptr));
+      execl(TP_SIM_PATH, TP_SIM_PATH, "--seed", seedText.c_str(), "--prefs", path.c_str(),
+            "--script", scriptPath.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     ::usleep(static_cast<useconds_t>(delayMs(rng) * 1000));
@@ -275,8 +281,9 @@ TEST_F(StoreTest, KilledAtRandomMomentsTheStoreAlwaysHoldsAGameItWrote) {
     // Replay the same run from the copy: the store must hold one of the games it wrote.
     std::set<Saved> valid;
     {
-      auto replayStore = fs::exists(snap) ? SqlitePreferenceStore::Open(snap.string())
-                                          : std::unique_ptr<PreferenceStore>(new MemoryPreferenceStore());
+      auto replayStore = fs::exists(snap)
+                             ? SqlitePreferenceStore::Open(snap.string())
+                             : std::unique_ptr<PreferenceStore>(new MemoryPreferenceStore());
       WatchingStore watching(*replayStore);
       std::ostringstream out;
       ScriptRunner replay(watching, seed, out);
@@ -285,9 +292,9 @@ TEST_F(StoreTest, KilledAtRandomMomentsTheStoreAlwaysHoldsAGameItWrote) {
       ASSERT_EQ(replay.Run(in, err), 0) << err.str();
       valid = watching.seen;
     }
-    EXPECT_TRUE(valid.count(stored)) << "run " << run << ": the store holds a game the run never wrote: "
-                                     << std::get<0>(stored) << " ball " << std::get<1>(stored) << " score "
-                                     << std::get<2>(stored);
+    EXPECT_TRUE(valid.count(stored))
+        << "run " << run << ": the store holds a game the run never wrote: " << std::get<0>(stored)
+        << " ball " << std::get<1>(stored) << " score " << std::get<2>(stored);
     if (!std::get<0>(stored).empty()) ++resumedBoards;
   }
   EXPECT_GT(resumedBoards, 20) << "most runs should have saved a game before the kill";

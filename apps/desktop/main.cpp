@@ -6,6 +6,8 @@
 // --prefs PATH (the preference store file; by default prefs.db in the user's data folder).
 // Progress lives in a SQLite store, so a round closed half-way resumes where it was.
 // Dependencies: the SDL backend (backends/sdl) and the game (scene/GameScene.h).
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +15,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <SDL.h>
 
 #include "backends/sdl/SdlApp.h"
 #include "backends/store/SqlitePreferenceStore.h"
@@ -24,8 +24,9 @@
 namespace {
 
 int Usage(const char* self) {
-  std::fprintf(stderr, "usage: %s [--frames N] [--screenshot PATH] [--size WxH] [--seed N] [--prefs PATH]\n",
-               self);
+  std::fprintf(
+      stderr, "usage: %s [--frames N] [--screenshot PATH] [--size WxH] [--seed N] [--prefs PATH]\n",
+      self);
   return 2;
 }
 
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
   }
   std::string log;
   std::unique_ptr<tp::PreferenceStore> prefs =
-      prefsPath.empty() ? std::make_unique<tp::MemoryPreferenceStore>() : tp::SqlitePreferenceStore::Open(prefsPath, &log);
+      prefsPath.empty() ? std::make_unique<tp::MemoryPreferenceStore>()
+                        : tp::SqlitePreferenceStore::Open(prefsPath, &log);
   if (prefsPath.empty()) log = "preferences: no data folder; playing without saving";
   if (!log.empty()) std::fprintf(stderr, "%s\n", log.c_str());
   tp::Game game(*prefs, seed);

@@ -69,10 +69,18 @@ std::string Quote(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buf[8];
@@ -86,7 +94,9 @@ std::string Quote(std::string_view s) {
   return out + "\"";
 }
 
-const char* Bool(bool b) { return b ? "true" : "false"; }
+const char* Bool(bool b) {
+  return b ? "true" : "false";
+}
 
 // The on-screen control bound to the handler that a press at its centre would reach.
 // covered tells when one is shown but something lies over it.
@@ -117,7 +127,9 @@ bool ScriptRunner::Fail(std::string message) {
   return false;
 }
 
-bool ScriptRunner::NeedStarted() { return game_ ? true : Fail("the game has not started (use start)"); }
+bool ScriptRunner::NeedStarted() {
+  return game_ ? true : Fail("the game has not started (use start)");
+}
 
 bool ScriptRunner::Frame() {
   backend_->Frame();
@@ -160,7 +172,9 @@ bool ScriptRunner::RunLine(std::string_view line) {
   const std::string_view cmd = w[0];
   const size_t argc = w.size() - 1;
   auto arity = [&](size_t n) {
-    return argc == n ? true : Fail(std::string(cmd) + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+    return argc == n ? true
+                     : Fail(std::string(cmd) + " takes " + std::to_string(n) + " argument" +
+                            (n == 1 ? "" : "s"));
   };
 
   if (cmd == "random") {
@@ -168,7 +182,8 @@ bool ScriptRunner::RunLine(std::string_view line) {
     std::vector<int> values;
     for (size_t i = 1; i < w.size(); ++i) {
       auto v = Int(w[i]);
-      if (!v || *v < INT32_MIN || *v > INT32_MAX) return Fail("not an integer: " + std::string(w[i]));
+      if (!v || *v < INT32_MIN || *v > INT32_MAX)
+        return Fail("not an integer: " + std::string(w[i]));
       values.push_back(static_cast<int>(*v));
     }
     for (int v : values) {
@@ -185,13 +200,15 @@ bool ScriptRunner::RunLine(std::string_view line) {
     const std::string key(w[1]);
     // The value is the rest of the line, so a quoted text may hold spaces.
     std::string_view rest = line.substr(static_cast<size_t>(w[2].data() - line.data()));
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+      rest.remove_suffix(1);
     if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
       prefs_.SetString(key, rest.substr(1, rest.size() - 2));
     } else {
       if (argc != 2) return Fail("pref takes a key and an integer or a quoted text");
       auto v = Int(rest);
-      if (!v || *v < INT32_MIN || *v > INT32_MAX) return Fail("pref value is neither a 32-bit integer nor a quoted text");
+      if (!v || *v < INT32_MIN || *v > INT32_MAX)
+        return Fail("pref value is neither a 32-bit integer nor a quoted text");
       prefs_.SetInt(key, static_cast<int32_t>(*v));
     }
     prefs_.Save();
@@ -242,7 +259,8 @@ bool ScriptRunner::RunLine(std::string_view line) {
   if (cmd == "shoot") {
     if (!arity(1) || !NeedStarted()) return false;
     auto c = Int(w[1]);
-    if (!c || *c < 0 || *c >= UserController::kColumns) return Fail("shoot takes a column from 0 to 4");
+    if (!c || *c < 0 || *c >= UserController::kColumns)
+      return Fail("shoot takes a column from 0 to 4");
     const UserController* board = game_->board();
     const float x = board ? board->ballPos[*c][0].x : 0.f;
     return Tap({x, -4.f});
@@ -266,8 +284,9 @@ bool ScriptRunner::RunLine(std::string_view line) {
     auto j = Int(w[2]);
     if (!i || !j) return Fail("ball takes a column and a row");
     const UserController* board = game_->board();
-    const BallController* ball =
-        board && *i >= 0 && *i < 5 && *j >= 0 && *j < 7 ? board->Ball(static_cast<int>(*i), static_cast<int>(*j)) : nullptr;
+    const BallController* ball = board && *i >= 0 && *i < 5 && *j >= 0 && *j < 7
+                                     ? board->Ball(static_cast<int>(*i), static_cast<int>(*j))
+                                     : nullptr;
     if (!ball) return Fail("no ball at column " + std::string(w[1]) + ", row " + std::string(w[2]));
     const Vec3 p = ball->gameObject().Position();
     return Tap({p.x, p.y});
@@ -336,8 +355,8 @@ std::string ScriptRunner::StateJson() {
       const Vec3 p = b->gameObject().Position();
       const GameObject* ring = b->gameObject().FindChild("Circle");
       j << '[' << b->_ballValue << ',' << b->_xIndex << ',' << b->_yIndex << ',' << Num(p.x) << ','
-        << Num(p.y) << ',' << Quote(b->gameObject().tag()) << ',' << Num(ring ? ring->localScale.x : 0) << ','
-        << Bool(b->isPulseActive) << ']';
+        << Num(p.y) << ',' << Quote(b->gameObject().tag()) << ','
+        << Num(ring ? ring->localScale.x : 0) << ',' << Bool(b->isPulseActive) << ']';
     }
     j << ']';
   }
@@ -346,20 +365,22 @@ std::string ScriptRunner::StateJson() {
   // The shooter is the waiting ball; once shot it belongs to its column.
   const bool waiting = shooter && board && !board->isActiveBall;
   if (waiting) {
-    j << ",\"shooter\":" << shooter->_ballValue << ",\"shooterX\":" << Num(shooter->gameObject().Position().x);
+    j << ",\"shooter\":" << shooter->_ballValue
+      << ",\"shooterX\":" << Num(shooter->gameObject().Position().x);
   } else {
     j << ",\"shooter\":null,\"shooterX\":null";
   }
   // Open when a press on the play area would reach the board and start an aim: no shot or
   // strike under way and no panel over the board.
   const Vec2 pressAt = backend_->WorldToScreen({0, -4.f});
-  const bool inputOpen = board && !board->isActiveBall && !board->isActivePowerUp && !board->StrikeRunning() &&
+  const bool inputOpen = board && !board->isActiveBall && !board->isActivePowerUp &&
+                         !board->StrikeRunning() &&
                          scene.PointerTargetAt(pressAt) == &board->gameObject();
   j << ",\"inputOpen\":" << Bool(inputOpen);
   const GameObject* line = board ? board->line.Get() : nullptr;
   const auto* lr = line ? line->GetComponent<LineRenderer>() : nullptr;
-  j << ",\"line\":{\"shown\":" << Bool(line && line->activeInHierarchy()) << ",\"x\":" << Num(lr ? lr->points[0].x : 0)
-    << '}';
+  j << ",\"line\":{\"shown\":" << Bool(line && line->activeInHierarchy())
+    << ",\"x\":" << Num(lr ? lr->points[0].x : 0) << '}';
   j << ",\"score\":" << (data ? data->GetCount() : 0);
   j << ",\"bestScore\":" << (data ? data->GetBestCount() : 0);
   j << ",\"bestValue\":" << (data ? data->GetBestValue() : 0);
@@ -387,7 +408,8 @@ std::string ScriptRunner::StateJson() {
     j << ",\"lossPanel\":{\"shown\":" << Bool(board && board->LossPanelShown());
     if (g)
       j << ",\"score\":" << text(g->_score) << ",\"bestScore\":" << text(g->_bestScore)
-        << ",\"maxBallValue\":" << text(g->_maxBallValue) << ",\"bestMaxBallValue\":" << text(g->_bestMaxBallValue);
+        << ",\"maxBallValue\":" << text(g->_maxBallValue)
+        << ",\"bestMaxBallValue\":" << text(g->_bestMaxBallValue);
     j << '}';
   }
 

@@ -20,8 +20,14 @@ Vec2 HeadlessBackend::WorldToScreen(Vec2 world) const {
   return {s.x, s.y};
 }
 
-void HeadlessBackend::PointerDownAt(Vec2 world) { scene_.PointerDown(WorldToScreen(world)); }
-void HeadlessBackend::PointerMoveTo(Vec2 world) { scene_.PointerMove(WorldToScreen(world)); }
-void HeadlessBackend::PointerUpAt(Vec2 world) { scene_.PointerUp(WorldToScreen(world)); }
+void HeadlessBackend::PointerDownAt(Vec2 world) {
+  scene_.PointerDown(WorldToScreen(world));
+}
+void HeadlessBackend::PointerMoveTo(Vec2 world) {
+  scene_.PointerMove(WorldToScreen(world));
+}
+void HeadlessBackend::PointerUpAt(Vec2 world) {
+  scene_.PointerUp(WorldToScreen(world));
+}
 
 }  // namespace tp

@@ -38,7 +38,9 @@ constexpr float kGrowAhead = 1.2f;
 constexpr float kShrinkBelow = 0.8f;
 constexpr int kShrinkAfter = 45;
 
-Uint8 ToByte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.f + 0.5f); }
+Uint8 ToByte(float v) {
+  return static_cast<Uint8>(Clamp01(v) * 255.f + 0.5f);
+}
 
 uint64_t SpriteKey(SpriteId id, float w, float h) {
   // Width-to-height ratios in steps of about 4%: a panel stretched to another shape gets its own
@@ -49,7 +51,9 @@ uint64_t SpriteKey(SpriteId id, float w, float h) {
 }
 
 // Text is rendered at its size to a quarter pixel, so that it is drawn unscaled.
-float TextSize(float px) { return std::round(px * 4.f) / 4.f; }
+float TextSize(float px) {
+  return std::round(px * 4.f) / 4.f;
+}
 
 // The bounding box of the pixels with any alpha, grown by one pixel for filtering.
 SDL_Rect InkRect(const Bitmap& b) {
@@ -110,7 +114,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
   }
 }
 
-SdlRenderer::~SdlRenderer() { ClearCache(); }
+SdlRenderer::~SdlRenderer() {
+  ClearCache();
+}
 
 void SdlRenderer::ClearCache() {
   for (auto& [key, e] : sprites_)
@@ -654,9 +660,13 @@ SdlTarget::~SdlTarget() {
   }
 }
 
-bool SdlTarget::Bind() { return texture_ && SDL_SetRenderTarget(renderer_, texture_) == 0; }
+bool SdlTarget::Bind() {
+  return texture_ && SDL_SetRenderTarget(renderer_, texture_) == 0;
+}
 
-void SdlTarget::Unbind() { SDL_SetRenderTarget(renderer_, nullptr); }
+void SdlTarget::Unbind() {
+  SDL_SetRenderTarget(renderer_, nullptr);
+}
 
 void SdlTarget::Draw(SdlRenderer& renderer, const DrawList& list, const Sprites& sprites) {
   if (!Bind()) return;

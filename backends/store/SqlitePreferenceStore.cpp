@@ -24,7 +24,8 @@ std::string Stamp() {
 std::string MoveAside(const std::string& path) {
   namespace fs = std::filesystem;
   std::string target = path + ".damaged-" + Stamp();
-  for (int n = 1; fs::exists(target); ++n) target = path + ".damaged-" + Stamp() + "-" + std::to_string(n);
+  for (int n = 1; fs::exists(target); ++n)
+    target = path + ".damaged-" + Stamp() + "-" + std::to_string(n);
   std::error_code ec;
   fs::rename(path, target, ec);
   if (ec) return {};
@@ -37,7 +38,8 @@ std::string MoveAside(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& path, std::string* log) {
+std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& path,
+                                                             std::string* log) {
   std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
   if (store->Init(path)) return store;
   store->Close();
@@ -46,8 +48,11 @@ std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& 
   if (fs::exists(path, ec)) {
     const std::string moved = MoveAside(path);
     if (log) {
-      *log = moved.empty() ? "preferences: " + path + " is not a valid store and could not be moved; playing without saving"
-                           : "preferences: " + path + " was not a valid store; kept it as " + moved + " and started anew";
+      *log = moved.empty()
+                 ? "preferences: " + path +
+                       " is not a valid store and could not be moved; playing without saving"
+                 : "preferences: " + path + " was not a valid store; kept it as " + moved +
+                       " and started anew";
     }
     if (!moved.empty() && store->Init(path)) return store;
     store->Close();
@@ -70,28 +75,39 @@ void SqlitePreferenceStore::Close() {
   db_ = nullptr;
 }
 
-void SqlitePreferenceStore::Exec(const char* sql) const { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+void SqlitePreferenceStore::Exec(const char* sql) const {
+  sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+}
 
 bool SqlitePreferenceStore::Init(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK)
     return false;
   // Another copy of the game may hold the lock for a moment; wait for it rather than fail.
   sqlite3_busy_timeout(db_, 5000);
-  auto ok = [&](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+  auto ok = [&](const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
   // A file that is not a database fails here; so does one whose pages are damaged.
   sqlite3_stmt* check = nullptr;
   if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) return false;
-  const bool healthy = sqlite3_step(check) == SQLITE_ROW &&
-                       std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+  const bool healthy =
+      sqlite3_step(check) == SQLITE_ROW &&
+      std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
   sqlite3_finalize(check);
   if (!healthy) return false;
   // The write-ahead log keeps readers and the writer out of each other's way, and a commit
   // is one append to it, synced to the disk before the write returns: neither a killed
   // process nor a lost battery takes back a value once written.
   if (!ok("PRAGMA journal_mode=WAL") || !ok("PRAGMA synchronous=FULL")) return false;
-  if (!ok("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)")) return false;
-  if (sqlite3_prepare_v2(db_, "SELECT value FROM prefs WHERE key = ?1", -1, &get_, nullptr) != SQLITE_OK) return false;
-  if (sqlite3_prepare_v2(db_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2",
+  if (!ok("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)"))
+    return false;
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM prefs WHERE key = ?1", -1, &get_, nullptr) !=
+      SQLITE_OK)
+    return false;
+  if (sqlite3_prepare_v2(db_,
+                         "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO "
+                         "UPDATE SET value = ?2",
                          -1, &put_, nullptr) != SQLITE_OK)
     return false;
   return true;
@@ -117,7 +133,8 @@ int32_t SqlitePreferenceStore::GetInt(std::string_view key, int32_t fallback) co
   return v;
 }
 
-std::string SqlitePreferenceStore::GetString(std::string_view key, std::string_view fallback) const {
+std::string SqlitePreferenceStore::GetString(std::string_view key,
+                                             std::string_view fallback) const {
   sqlite3_reset(get_);
   sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   std::string v(fallback);
@@ -157,7 +174,9 @@ void SqlitePreferenceStore::EndBatch() {
 std::vector<std::pair<std::string, PrefValue>> SqlitePreferenceStore::All() const {
   std::vector<std::pair<std::string, PrefValue>> out;
   sqlite3_stmt* all = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs ORDER BY key", -1, &all, nullptr) != SQLITE_OK) return out;
+  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs ORDER BY key", -1, &all, nullptr) !=
+      SQLITE_OK)
+    return out;
   while (sqlite3_step(all) == SQLITE_ROW) {
     std::string key(reinterpret_cast<const char*>(sqlite3_column_text(all, 0)),
                     static_cast<size_t>(sqlite3_column_bytes(all, 0)));
@@ -165,7 +184,9 @@ std::vector<std::pair<std::string, PrefValue>> SqlitePreferenceStore::All() cons
       out.emplace_back(std::move(key), static_cast<int32_t>(sqlite3_column_int64(all, 1)));
     } else {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
-      out.emplace_back(std::move(key), std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(all, 1))));
+      out.emplace_back(
+          std::move(key),
+          std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(all, 1))));
     }
   }
   sqlite3_finalize(all);
