@@ -126,7 +126,8 @@ void ClipPlayer::Step(float dt) {
     bool alive = true;
     if (clip->loop && clip->length > 0) {
       const double length = clip->length;
-      for (double k = std::max(0.0, std::floor(from / length) - 1); alive && k * length <= to; k += 1)
+      for (double k = std::max(0.0, std::floor(from / length) - 1); alive && k * length <= to;
+           k += 1)
         for (const ClipEvent& e : clip->events) {
           if (e.time > clip->length || !due(k * length + e.time)) continue;
           if (!(alive = fire(e))) break;

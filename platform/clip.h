@@ -21,8 +21,8 @@ enum class ClipProperty {
   Scale,      // uniform local scale (x and y)
   PositionX,  // local position
   PositionY,
-  Alpha,      // alpha of the object's sprite renderer, image or text
-  Rotation,   // local rotation about z, degrees
+  Alpha,     // alpha of the object's sprite renderer, image or text
+  Rotation,  // local rotation about z, degrees
 };
 
 struct ClipKey {

@@ -116,7 +116,9 @@ float LineWidth(const stbtt_fontinfo& info, std::string_view line, float scale) 
 Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
 
-void Font::AddSearchDir(std::string dir) { ExtraDirs().push_back(std::move(dir)); }
+void Font::AddSearchDir(std::string dir) {
+  ExtraDirs().push_back(std::move(dir));
+}
 
 Font& Font::Default() {
   static Font font;
@@ -166,7 +168,9 @@ bool Font::LoadMemory(std::vector<unsigned char> ttf) {
   return true;
 }
 
-bool Font::Loaded() const { return impl_->ok; }
+bool Font::Loaded() const {
+  return impl_->ok;
+}
 
 float Font::Width(std::string_view text, float px) const {
   if (!impl_->ok) return 0;

@@ -34,7 +34,11 @@ struct Color {
   friend constexpr bool operator==(Color a, Color b) = default;
 };
 
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline float Clamp01(float t) { return t < 0.f ? 0.f : (t > 1.f ? 1.f : t); }
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
+inline float Clamp01(float t) {
+  return t < 0.f ? 0.f : (t > 1.f ? 1.f : t);
+}
 
 }  // namespace tp

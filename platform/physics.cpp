@@ -42,7 +42,8 @@ bool Physics::AnyBodyMoving() const {
   bool moving = false;
   scene_.ForEachObject([&](GameObject& o) {
     if (moving || !o.activeInHierarchy()) return;
-    if (auto* rb = o.GetComponent<Rigidbody2D>(); rb && rb->enabled && rb->IsMoving()) moving = true;
+    if (auto* rb = o.GetComponent<Rigidbody2D>(); rb && rb->enabled && rb->IsMoving())
+      moving = true;
   });
   return moving;
 }
@@ -55,14 +56,17 @@ void Physics::Step(float dt) {
     auto* rb = o.GetComponent<Rigidbody2D>();
     if (rb && rb->enabled) {
       const float m = rb->mass > 0.f ? rb->mass : 1.f;
-      rb->velocity = rb->velocity + (gravity * rb->gravityScale + rb->pendingForce_ * (1.f / m)) * dt;
+      rb->velocity =
+          rb->velocity + (gravity * rb->gravityScale + rb->pendingForce_ * (1.f / m)) * dt;
       rb->pendingForce_ = {};
-      if (rb->linearDrag > 0.f) rb->velocity = rb->velocity * std::max(0.f, 1.f - rb->linearDrag * dt);
+      if (rb->linearDrag > 0.f)
+        rb->velocity = rb->velocity * std::max(0.f, 1.f - rb->linearDrag * dt);
       if (rb->IsMoving()) o.Translate({rb->velocity.x * dt, rb->velocity.y * dt, 0});
     }
     for (const auto& c : o.Components())
       if (c->Is<CircleCollider2D>() && c->enabled)
-        circles_.emplace_back(static_cast<CircleCollider2D*>(c.get()), rb != nullptr && rb->enabled);
+        circles_.emplace_back(static_cast<CircleCollider2D*>(c.get()),
+                              rb != nullptr && rb->enabled);
   });
 
   nowTouching_.clear();
@@ -77,7 +81,8 @@ void Physics::Step(float dt) {
       const Vec2 d = b->Center() - ca;
       const float r = ra + b->WorldRadius();
       if (d.x * d.x + d.y * d.y >= r * r) continue;
-      const Contact key{std::min(a->Sequence(), b->Sequence()), std::max(a->Sequence(), b->Sequence())};
+      const Contact key{std::min(a->Sequence(), b->Sequence()),
+                        std::max(a->Sequence(), b->Sequence())};
       nowTouching_.push_back(key);
       if (std::find(touching_.begin(), touching_.end(), key) == touching_.end())
         began_.push_back({ObjectRef(&a->gameObject()), ObjectRef(&b->gameObject()), a, b});

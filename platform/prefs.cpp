@@ -2,7 +2,9 @@
 
 namespace tp {
 
-bool MemoryPreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool MemoryPreferenceStore::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 int32_t MemoryPreferenceStore::GetInt(std::string_view key, int32_t fallback) const {
   auto it = values_.find(key);
@@ -11,7 +13,8 @@ int32_t MemoryPreferenceStore::GetInt(std::string_view key, int32_t fallback) co
   return fallback;
 }
 
-std::string MemoryPreferenceStore::GetString(std::string_view key, std::string_view fallback) const {
+std::string MemoryPreferenceStore::GetString(std::string_view key,
+                                             std::string_view fallback) const {
   auto it = values_.find(key);
   if (it == values_.end()) return std::string(fallback);
   if (auto* v = std::get_if<std::string>(&it->second)) return *v;

@@ -10,13 +10,23 @@ namespace {
 constexpr float kInv255 = 1.f / 255.f;
 constexpr float kTwoPi = 6.28318530718f;
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
 
-float Length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+float Length(Vec2 v) {
+  return std::sqrt(v.x * v.x + v.y * v.y);
+}
+float Dot(Vec2 a, Vec2 b) {
+  return a.x * b.x + a.y * b.y;
+}
 
-Color Scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
-Color Sum(Color a, Color b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
+Color Scaled(Color c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a * k};
+}
+Color Sum(Color a, Color b) {
+  return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
+}
 
 }  // namespace
 
@@ -109,7 +119,9 @@ void Clear(Bitmap& bitmap, Color c) {
     for (int k = 0; k < 4; ++k) bitmap.pixels[i + k] = px[k];
 }
 
-float SdCircle(Vec2 p, Vec2 centre, float radius) { return Length(p - centre) - radius; }
+float SdCircle(Vec2 p, Vec2 centre, float radius) {
+  return Length(p - centre) - radius;
+}
 
 float SdEllipse(Vec2 p, Vec2 centre, Vec2 radii) {
   const Vec2 d = p - centre;
@@ -403,9 +415,13 @@ bool IsOpaque(const Bitmap& b) {
   return !b.pixels.empty();
 }
 
-Color Mix(Color a, Color b, float t) { return Sum(Scaled(a, 1.f - t), Scaled(b, t)); }
+Color Mix(Color a, Color b, float t) {
+  return Sum(Scaled(a, 1.f - t), Scaled(b, t));
+}
 
-Color WithAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
+Color WithAlpha(Color c, float a) {
+  return {c.r, c.g, c.b, a};
+}
 
 Color Lighten(Color c, float amount) {
   return {Lerp(c.r, 1.f, amount), Lerp(c.g, 1.f, amount), Lerp(c.b, 1.f, amount), c.a};

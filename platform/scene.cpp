@@ -35,7 +35,9 @@ bool GameObject::activeInHierarchy() const {
   return true;
 }
 
-GameObject* GameObject::Parent() const { return scene_->Get(parent_); }
+GameObject* GameObject::Parent() const {
+  return scene_->Get(parent_);
+}
 
 Vec3 GameObject::LossyScale() const {
   Vec3 s = localScale;
@@ -177,6 +179,11 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, uint
 GameObject& Scene::Instantiate(const GameObject& original, GameObject* parent) {
   std::vector<Component*> made;
   GameObject& copy = CopyTree(original, parent, seq_ + 1, made);
+  // A copy of an object whose clip plays goes on playing it, from where the original is.
+  if (!copy.template_)
+    for (Component* c : made)
+      if (c->Is<Animation>() && static_cast<Animation*>(c)->IsPlaying())
+        clips_->Register(c->gameObject().Ref());
   if (running_ && !copy.template_) RunAwake(made);
   return copy;
 }
@@ -245,12 +252,19 @@ void Scene::FlushDestroyed() {
     if (slot.generation == 0) slot.generation = 1;
     freeSlots_.push_back(id.index);
   }
-  std::erase_if(order_, [this](ObjectId id) { return slots_[id.index].generation != id.generation; });
+  std::erase_if(order_,
+                [this](ObjectId id) { return slots_[id.index].generation != id.generation; });
 }
 
-void Scene::PointerDown(Vec2 screen) { pointerQueue_.push_back({QueuedPointer::Down, screen}); }
-void Scene::PointerMove(Vec2 screen) { pointerQueue_.push_back({QueuedPointer::Move, screen}); }
-void Scene::PointerUp(Vec2 screen) { pointerQueue_.push_back({QueuedPointer::Up, screen}); }
+void Scene::PointerDown(Vec2 screen) {
+  pointerQueue_.push_back({QueuedPointer::Down, screen});
+}
+void Scene::PointerMove(Vec2 screen) {
+  pointerQueue_.push_back({QueuedPointer::Move, screen});
+}
+void Scene::PointerUp(Vec2 screen) {
+  pointerQueue_.push_back({QueuedPointer::Up, screen});
+}
 
 namespace {
 

@@ -321,9 +321,13 @@ class Scene {
   std::unique_ptr<Sprites> sprites_;
 };
 
-inline Scene& Component::scene() const { return owner_->scene(); }
+inline Scene& Component::scene() const {
+  return owner_->scene();
+}
 
-inline GameObject* ObjectRef::Get() const { return scene_ ? scene_->Get(id_) : nullptr; }
+inline GameObject* ObjectRef::Get() const {
+  return scene_ ? scene_->Get(id_) : nullptr;
+}
 template <class T>
 T* ObjectRef::Get() const {
   GameObject* o = Get();

@@ -3,7 +3,8 @@
 namespace tp {
 
 void CallLog::Record(std::string call) {
-  if (calls_.size() >= limit) calls_.erase(calls_.begin(), calls_.begin() + static_cast<long>(limit / 2));
+  if (calls_.size() >= limit)
+    calls_.erase(calls_.begin(), calls_.begin() + static_cast<long>(limit / 2));
   calls_.push_back(std::move(call));
 }
 

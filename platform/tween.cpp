@@ -141,7 +141,8 @@ void Sequence::Apply(Tweener& t, float eased) {
       o->SetPosition(mix(t.from_, t.to));
       break;
     case TweenProperty::AnchoredY:
-      if (auto* rt = o->GetComponent<RectTransform>()) rt->anchoredPosition.y = mix(t.from_, t.to).y;
+      if (auto* rt = o->GetComponent<RectTransform>())
+        rt->anchoredPosition.y = mix(t.from_, t.to).y;
       break;
     case TweenProperty::Alpha:
       SetAlphaOf(*o, Lerp(t.from_.x, t.to.x, eased));
@@ -217,7 +218,8 @@ void Tweens::Step(float dt) {
     if (!s->IsActive() || s->createdFrame_ == frame) continue;
     if (s->Advance(dt)) s->finished_ = true;
   }
-  std::erase_if(sequences_, [](const std::unique_ptr<Sequence>& s) { return !s->IsActive() || !s->owner_; });
+  std::erase_if(sequences_,
+                [](const std::unique_ptr<Sequence>& s) { return !s->IsActive() || !s->owner_; });
 }
 
 }  // namespace tp

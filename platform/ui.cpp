@@ -24,7 +24,9 @@ Rect RectTransform::ScreenRect() const {
   return {px - pivot.x * w, py - pivot.y * h, w, h};
 }
 
-void Button::OnPointerDown(const PointerEvent&) { pressed_ = interactable; }
+void Button::OnPointerDown(const PointerEvent&) {
+  pressed_ = interactable;
+}
 
 void Button::OnPointerUp(const PointerEvent& e) {
   const bool wasPressed = pressed_;

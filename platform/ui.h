@@ -20,9 +20,9 @@ struct Rect {
 
 class RectTransform : public ComponentOf<RectTransform> {
  public:
-  Vec2 anchor{0.5f, 0.5f};  // point of the parent rect, 0..1 each way
-  Vec2 pivot{0.5f, 0.5f};   // point of this rect placed at the anchored position
-  Vec2 anchoredPosition{};  // canvas units from the anchor
+  Vec2 anchor{0.5f, 0.5f};   // point of the parent rect, 0..1 each way
+  Vec2 pivot{0.5f, 0.5f};    // point of this rect placed at the anchored position
+  Vec2 anchoredPosition{};   // canvas units from the anchor
   Vec2 sizeDelta{100, 100};  // canvas units
   // This rect on screen, after the object's and its parents' local scale.
   Rect ScreenRect() const;

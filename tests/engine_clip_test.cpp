@@ -45,8 +45,11 @@ uint64_t FrameReaching(double t, uint64_t playFrame) {
 
 TEST(ClipEvents, FireOnceEachInTimeOrderWhereverTheClipIsPlayed) {
   const float length = MidFrame(20.5);
-  const std::vector<ClipEvent> events = {
-      {0, "begin"}, {MidFrame(2.5), "a"}, {MidFrame(2.75), "b"}, {MidFrame(10.5), "c"}, {length, "end"}};
+  const std::vector<ClipEvent> events = {{0, "begin"},
+                                         {MidFrame(2.5), "a"},
+                                         {MidFrame(2.75), "b"},
+                                         {MidFrame(10.5), "c"},
+                                         {length, "end"}};
   enum class Where { BeforeTheFirstFrame, PerFrameHook, TweenCallback, OwnEventHandler };
   const std::vector<std::pair<Where, const char*>> places = {
       {Where::BeforeTheFirstFrame, "before the first frame"},
@@ -88,7 +91,8 @@ TEST(ClipEvents, FireOnceEachInTimeOrderWhereverTheClipIsPlayed) {
     Frames(scene, 40);
     Fired expected;
     if (where == Where::OwnEventHandler) expected.emplace_back("cue", 5);
-    for (const ClipEvent& e : events) expected.emplace_back(e.function, FrameReaching(e.time, playFrame));
+    for (const ClipEvent& e : events)
+      expected.emplace_back(e.function, FrameReaching(e.time, playFrame));
     EXPECT_EQ(fired, expected);
     EXPECT_FALSE(a.animation.IsPlaying());
     EXPECT_EQ(a.animation.CurrentClip(), "Pop");
@@ -135,7 +139,8 @@ TEST(ClipPose, TracksApplyFromThePlayAndTheLastPoseStays) {
 
 TEST(ClipEvents, APlayedClipReplacesThePlayingOneWhoseRemainingEventsNeverFire) {
   // A plays from frame 1 with events due in frames 1, 3, 5 and 9; in frame 3 B replaces it.
-  auto a = MakeClip("A", 1, {{0, "a1"}, {MidFrame(2.5), "a3"}, {MidFrame(4.5), "a5"}, {MidFrame(8.5), "a9"}});
+  auto a = MakeClip(
+      "A", 1, {{0, "a1"}, {MidFrame(2.5), "a3"}, {MidFrame(4.5), "a5"}, {MidFrame(8.5), "a9"}});
   auto b = MakeClip("B", MidFrame(3.5), {{0, "b+1"}, {MidFrame(1.5), "b+2"}});
   struct Case {
     const char* label;
@@ -174,7 +179,8 @@ TEST(ClipEvents, APlayedClipReplacesThePlayingOneWhoseRemainingEventsNeverFire) 
        {{"a1", 1}}},
       {"restarted by playing itself from its own event",
        [](Scene&, Animated& x, std::string) {
-         x.object.AddComponent<Hooks>().event = [&x, done = false](Hooks&, std::string_view name) mutable {
+         x.object.AddComponent<Hooks>().event = [&x, done = false](Hooks&,
+                                                                   std::string_view name) mutable {
            if (name != "a3" || done) return;
            done = true;
            x.animation.Play("A");
@@ -199,8 +205,8 @@ TEST(ClipEvents, PausedTimeHoldsTheClipAndFiresNothingTwice) {
     SCOPED_TRACE(loop ? "looping" : "once");
     Scene scene;
     Fired fired;
-    Animated x = MakeAnimated(scene, {MakeClip("A", MidFrame(6.5), {{0, "zero"}, {MidFrame(2.5), "mid"}}, loop)},
-                              fired);
+    Animated x = MakeAnimated(
+        scene, {MakeClip("A", MidFrame(6.5), {{0, "zero"}, {MidFrame(2.5), "mid"}}, loop)}, fired);
     scene.time.timeScale = 0;
     x.animation.Play("A");
     Frames(scene, 5);  // frames 1-5 paused: the clip has not advanced
@@ -221,11 +227,12 @@ TEST(ClipEvents, ALoopFiresEachEventOncePerLoop) {
     Scene scene;
     Fired fired;
     const float length = MidFrame(loopFrames);
-    Animated x = MakeAnimated(scene, {MakeClip("Spin", length, {{0, "zero"}, {length * 0.5f, "half"}}, true)},
-                              fired);
+    Animated x = MakeAnimated(
+        scene, {MakeClip("Spin", length, {{0, "zero"}, {length * 0.5f, "half"}}, true)}, fired);
     x.animation.Play("Spin");
     // Stop where the last loop is well under way, away from both events.
-    const int frames = static_cast<int>(std::floor(loopFrames * (std::floor(150 / loopFrames) + 0.25)));
+    const int frames =
+        static_cast<int>(std::floor(loopFrames * (std::floor(150 / loopFrames) + 0.25)));
     Frames(scene, frames);
     const double loops = frames / loopFrames;  // loops run, fractional
     const auto count = [&](const char* name) {
@@ -250,6 +257,33 @@ TEST(ClipEvents, AHiddenObjectsClipWaitsAndGoesOnWhenShown) {
   x.object.SetActive(true);
   Frames(scene, 3);
   EXPECT_EQ(fired, (Fired{{"five", 15}}));
+}
+
+}  // namespace
+}  // namespace tp
+
+namespace tp {
+namespace {
+
+TEST(ClipCopy, ACopyOfAPlayingObjectGoesOnPlayingFromWhereTheOriginalIs) {
+  Scene scene;
+  GameObject& original = scene.CreateObject("Original");
+  auto clip = std::make_shared<Clip>();
+  clip->name = "Grow";
+  clip->length = 1.f;
+  clip->tracks.push_back({"", ClipProperty::Scale, {{0, 1}, {1, 3}}});
+  original.AddComponent<Animation>().clips = {clip};
+  scene.Begin();
+  original.GetComponent<Animation>()->Play("Grow");
+  for (int i = 0; i < 30; ++i) scene.Tick(1.f / 60);
+  GameObject& copy = scene.Instantiate(original);
+  const float at = copy.localScale.x;
+  EXPECT_NEAR(at, 2.f, 0.05f);
+  for (int i = 0; i < 15; ++i) scene.Tick(1.f / 60);
+  EXPECT_GT(copy.localScale.x, at + 0.3f) << "the copy's clip advances";
+  for (int i = 0; i < 30; ++i) scene.Tick(1.f / 60);
+  EXPECT_FALSE(copy.GetComponent<Animation>()->IsPlaying());
+  EXPECT_FLOAT_EQ(copy.localScale.x, 3.f);
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ struct World {
   std::vector<ObjectRef> refs;  // objects made so far; many of them gone
   std::vector<GameObject*> templates;
   std::vector<std::shared_ptr<Clip>> clips;
-  int depth = 0;   // how deep in nested actions
-  int budget = 0;  // actions left this frame
+  int depth = 0;      // how deep in nested actions
+  int budget = 0;     // actions left this frame
+  bool roomy = true;  // whether there is room for more objects this frame
   int violations = 0;
   std::string firstViolation;
   long agentsMade = 0, agentsGone = 0;
@@ -37,19 +38,22 @@ struct World {
 
   explicit World(uint64_t seed) : dice(seed) {}
   bool Chance(int percent) { return dice.Range(0, 100) < percent; }
-  float Real(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(dice.Range(0, 1001)) / 1000.f; }
+  float Real(float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(dice.Range(0, 1001)) / 1000.f;
+  }
   void Check(bool ok, const std::string& what) {
     if (ok) return;
     ++violations;
     if (firstViolation.empty())
       firstViolation = what + " in frame " + std::to_string(scene->time.frame);
   }
+  // A random live object, or null when a few tries meet only dead ones.
   GameObject* PickLive() {
-    std::vector<GameObject*> live;
-    for (const ObjectRef& r : refs)
-      if (GameObject* o = r.Get()) live.push_back(o);
-    if (live.empty()) return nullptr;
-    return live[static_cast<size_t>(dice.Range(0, static_cast<int>(live.size())))];
+    for (int tries = 0; tries < 6 && !refs.empty(); ++tries)
+      if (GameObject* o =
+              refs[static_cast<size_t>(dice.Range(0, static_cast<int>(refs.size())))].Get())
+        return o;
+    return nullptr;
   }
   size_t LiveCount() const {
     size_t n = 0;
@@ -67,8 +71,11 @@ void Act(World& w);
 // The component every fuzzed object carries: checks each hook it gets, then maybe acts.
 class Agent : public ComponentOf<Agent> {
  public:
-  explicit Agent(World* world, bool receiver) : world_(world), receiver_(receiver) { ++world_->agentsMade; }
-  Agent(const Agent& other) : ComponentOf<Agent>(other), world_(other.world_), receiver_(other.receiver_) {
+  explicit Agent(World* world, bool receiver) : world_(world), receiver_(receiver) {
+    ++world_->agentsMade;
+  }
+  Agent(const Agent& other)
+      : ComponentOf<Agent>(other), world_(other.world_), receiver_(other.receiver_) {
     ++world_->agentsMade;
   }
   ~Agent() override { ++world_->agentsGone; }
@@ -81,19 +88,21 @@ class Agent : public ComponentOf<Agent> {
     Hook("trigger", false, false);
   }
   bool ReceivesPointer() const override { return receiver_; }
-  void OnPointerDown(const PointerEvent&) override { Hook("pointer down", true, true); }
-  void OnDrag(const PointerEvent&) override { Hook("drag", true, true); }
-  void OnPointerUp(const PointerEvent&) override { Hook("pointer up", true, true); }
-  void OnAnimationEvent(std::string_view) override { Hook("clip event", true, false); }
+  void OnPointerDown(const PointerEvent&) override { Hook("pointer down", false, true); }
+  void OnDrag(const PointerEvent&) override { Hook("drag", false, true); }
+  void OnPointerUp(const PointerEvent&) override { Hook("pointer up", false, true); }
+  void OnAnimationEvent(std::string_view) override { Hook("clip event", false, false); }
 
  private:
-  // Start, per-frame and pointer hooks run only for shown objects and enabled components;
-  // clip events only for shown objects.
+  // Start and per-frame hooks run only for shown objects and enabled components, pointer hooks
+  // only for enabled ones. (An event's later handlers may find the object hidden by an earlier
+  // handler of the same event: all of an object's components hear its events.)
   void Hook(const char* what, bool mustBeShown, bool mustBeEnabled) {
     ++world_->hookCalls;
     const GameObject& o = gameObject();
     world_->Check(Alive(scene(), o), std::string(what) + " on a dead object or template");
-    if (mustBeShown) world_->Check(o.activeInHierarchy(), std::string(what) + " on a hidden object");
+    if (mustBeShown)
+      world_->Check(o.activeInHierarchy(), std::string(what) + " on a hidden object");
     if (mustBeEnabled) world_->Check(enabled, std::string(what) + " on a disabled component");
     if (world_->Chance(30)) Act(*world_);
   }
@@ -156,7 +165,7 @@ void Act(World& w) {
   --w.budget;
   Scene& s = *w.scene;
   GameObject* a = w.PickLive();
-  const bool roomy = w.LiveCount() < 150;
+  const bool roomy = w.roomy;
   switch (w.dice.Range(0, 13)) {
     case 0:
       if (roomy) MakeThing(w, a && w.Chance(50) ? a : nullptr);
@@ -167,7 +176,8 @@ void Act(World& w) {
       break;
     case 3:
       if (roomy) {
-        GameObject* tpl = w.templates[static_cast<size_t>(w.dice.Range(0, static_cast<int>(w.templates.size())))];
+        GameObject* tpl =
+            w.templates[static_cast<size_t>(w.dice.Range(0, static_cast<int>(w.templates.size())))];
         Remember(w, s.Instantiate(*tpl, a && w.Chance(40) ? a : nullptr));
       }
       break;
@@ -182,7 +192,9 @@ void Act(World& w) {
       if (a)
         if (auto* anim = a->GetComponent<Animation>()) {
           const int pick = w.dice.Range(0, static_cast<int>(w.clips.size()) + 1);
-          anim->Play(pick < static_cast<int>(w.clips.size()) ? w.clips[static_cast<size_t>(pick)]->name : "None");
+          anim->Play(pick < static_cast<int>(w.clips.size())
+                         ? w.clips[static_cast<size_t>(pick)]->name
+                         : "None");
         }
       break;
     case 6:
@@ -193,7 +205,8 @@ void Act(World& w) {
         for (int i = 0; i < steps; ++i) {
           switch (w.dice.Range(0, 5)) {
             case 0:
-              q.Append(Tweener::Move(target, {w.Real(-3, 3), w.Real(-3, 3), 0}, w.Real(0, 0.3f), w.Chance(50)));
+              q.Append(Tweener::Move(target, {w.Real(-3, 3), w.Real(-3, 3), 0}, w.Real(0, 0.3f),
+                                     w.Chance(50)));
               break;
             case 1:
               q.Join(Tweener::Scale(target, w.Real(0.5f, 2), w.Real(0, 0.3f))
@@ -235,7 +248,8 @@ void Act(World& w) {
     case 11:
       if (a)
         if (auto& comps = a->Components(); !comps.empty())
-          comps[static_cast<size_t>(w.dice.Range(0, static_cast<int>(comps.size())))]->enabled = w.Chance(70);
+          comps[static_cast<size_t>(w.dice.Range(0, static_cast<int>(comps.size())))]->enabled =
+              w.Chance(70);
       break;
     default: {
       const Vec2 p{w.Real(0, 1080), w.Real(0, 1920)};
@@ -291,6 +305,7 @@ TEST(EngineFuzz, RandomLivesAcrossFramesNeverTouchTheDead) {
     const float scales[] = {1, 1, 1, 0, 0.5f, 2};
     for (int frame = 0; frame < 240; ++frame) {
       w.budget = 40;
+      w.roomy = w.LiveCount() < 150;
       const int acts = w.dice.Range(0, 4);
       for (int i = 0; i < acts; ++i) Act(w);
       if (w.Chance(5)) scene->time.timeScale = scales[w.dice.Range(0, 6)];
@@ -298,11 +313,15 @@ TEST(EngineFuzz, RandomLivesAcrossFramesNeverTouchTheDead) {
 
       // References read live objects or nothing; walks and finds see no dead object or template.
       for (const ObjectRef& r : w.refs)
-        if (GameObject* o = r.Get()) w.Check(o->Id() == r.Id() && !o->IsDestroyed(), "a reference read a dead object");
-      scene->ForEachObject([&](GameObject& o) { w.Check(Alive(*scene, o), "the walk met a dead object"); });
+        if (GameObject* o = r.Get())
+          w.Check(o->Id() == r.Id() && !o->IsDestroyed(), "a reference read a dead object");
+      scene->ForEachObject(
+          [&](GameObject& o) { w.Check(Alive(*scene, o), "the walk met a dead object"); });
       if (GameObject* found = scene->Find("Thing"))
-        w.Check(found->activeInHierarchy() && !found->IsTemplate(), "find returned a hidden object");
-      for (GameObject* tpl : w.templates) w.Check(tpl->IsTemplate() && !scene->Get(tpl->Id())->IsDestroyed(), "template");
+        w.Check(found->activeInHierarchy() && !found->IsTemplate(),
+                "find returned a hidden object");
+      for (GameObject* tpl : w.templates)
+        w.Check(tpl->IsTemplate() && !scene->Get(tpl->Id())->IsDestroyed(), "template");
       DrawList list;
       BuildDrawList(*scene, list);
       std::erase_if(w.refs, [](const ObjectRef& r) { return !r; });

@@ -36,23 +36,59 @@ TEST(PhysicsContact, BeginsBetweenOverlappingCirclesWhenOneSideHasABody) {
     bool contact;
   };
   const std::vector<Case> cases = {
-      {.label = "no body on either side", .aBody = false, .bBody = false, .distance = 0.5f, .contact = false},
-      {.label = "body on the first", .aBody = true, .bBody = false, .distance = 0.5f, .contact = true},
-      {.label = "body on the second", .aBody = false, .bBody = true, .distance = 0.5f, .contact = true},
+      {.label = "no body on either side",
+       .aBody = false,
+       .bBody = false,
+       .distance = 0.5f,
+       .contact = false},
+      {.label = "body on the first",
+       .aBody = true,
+       .bBody = false,
+       .distance = 0.5f,
+       .contact = true},
+      {.label = "body on the second",
+       .aBody = false,
+       .bBody = true,
+       .distance = 0.5f,
+       .contact = true},
       {.label = "bodies on both", .aBody = true, .bBody = true, .distance = 0.5f, .contact = true},
       {.label = "apart", .aBody = true, .bBody = true, .distance = 1.2f, .contact = false},
-      {.label = "scale grows the radius", .aBody = true, .bBody = false, .distance = 1.2f, .aScale = 2,
+      {.label = "scale grows the radius",
+       .aBody = true,
+       .bBody = false,
+       .distance = 1.2f,
+       .aScale = 2,
        .contact = true},
-      {.label = "offset moves the circle away", .aBody = true, .bBody = false, .distance = 0.3f,
-       .bOffset = {1, 0}, .contact = false},
-      {.label = "offset moves the circle in", .aBody = true, .bBody = false, .distance = 1.8f,
-       .bOffset = {-1, 0}, .contact = true},
-      {.label = "collider disabled", .aBody = true, .bBody = false, .distance = 0.5f,
-       .bColliderEnabled = false, .contact = false},
-      {.label = "object hidden", .aBody = true, .bBody = false, .distance = 0.5f, .bActive = false,
+      {.label = "offset moves the circle away",
+       .aBody = true,
+       .bBody = false,
+       .distance = 0.3f,
+       .bOffset = {1, 0},
        .contact = false},
-      {.label = "the only body disabled", .aBody = false, .bBody = true, .distance = 0.5f,
-       .bBodyEnabled = false, .contact = false},
+      {.label = "offset moves the circle in",
+       .aBody = true,
+       .bBody = false,
+       .distance = 1.8f,
+       .bOffset = {-1, 0},
+       .contact = true},
+      {.label = "collider disabled",
+       .aBody = true,
+       .bBody = false,
+       .distance = 0.5f,
+       .bColliderEnabled = false,
+       .contact = false},
+      {.label = "object hidden",
+       .aBody = true,
+       .bBody = false,
+       .distance = 0.5f,
+       .bActive = false,
+       .contact = false},
+      {.label = "the only body disabled",
+       .aBody = false,
+       .bBody = true,
+       .distance = 0.5f,
+       .bBodyEnabled = false,
+       .contact = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -103,7 +139,8 @@ TEST(PhysicsContact, ReportedOnceWhenItBeginsNotWhileOverlapping) {
     };
   const uint64_t firstOverlap = static_cast<uint64_t>(std::floor((3.05 - 1.0) / 0.1)) + 1;
   Frames(scene, 60);  // through and out the other side
-  EXPECT_EQ(begins, (std::vector<std::pair<std::string, uint64_t>>{{"Ball", firstOverlap}, {"Peg", firstOverlap}}));
+  EXPECT_EQ(begins, (std::vector<std::pair<std::string, uint64_t>>{{"Ball", firstOverlap},
+                                                                   {"Peg", firstOverlap}}));
   ball.GetComponent<Rigidbody2D>()->velocity = {-6, 0};
   Frames(scene, 60);  // and back again: a second contact
   EXPECT_EQ(begins.size(), 4u);
@@ -131,13 +168,21 @@ TEST(PhysicsContact, HandledOneContactAtATimeInTheSceneEarlierHandlersLeft) {
   };
   const std::vector<Case> cases = {
       {"nothing destroyed: both sides of one contact before the next",
-       "", "", {"First<Peg", "Peg<First", "Peg<Second", "Second<Peg"}},
+       "",
+       "",
+       {"First<Peg", "Peg<First", "Peg<Second", "Second<Peg"}},
       {"first ball destroys the peg: the peg's side and the later contact are skipped",
-       "First", "Peg", {"First<Peg"}},
+       "First",
+       "Peg",
+       {"First<Peg"}},
       {"the peg destroys the second ball: the later contact is skipped",
-       "Peg", "Second", {"First<Peg", "Peg<First"}},
+       "Peg",
+       "Second",
+       {"First<Peg", "Peg<First"}},
       {"the first ball destroys itself: only its own contact ends",
-       "First", "First", {"First<Peg", "Peg<Second", "Second<Peg"}},
+       "First",
+       "First",
+       {"First<Peg", "Peg<Second", "Second<Peg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -176,11 +221,14 @@ TEST(Rigidbody, MovesWithItsVelocityAndAnImpulseChangesItByForceOverMass) {
     ForceMode mode;
   };
   const std::vector<Case> cases = {
-      {1, {3, 0}, ForceMode::Impulse},  {0.5f, {3, -1}, ForceMode::Impulse},
-      {4, {-2, 8}, ForceMode::Impulse}, {2, {120, 0}, ForceMode::Force},
+      {1, {3, 0}, ForceMode::Impulse},
+      {0.5f, {3, -1}, ForceMode::Impulse},
+      {4, {-2, 8}, ForceMode::Impulse},
+      {2, {120, 0}, ForceMode::Force},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("mass " + std::to_string(c.mass) + (c.mode == ForceMode::Impulse ? " impulse" : " force"));
+    SCOPED_TRACE("mass " + std::to_string(c.mass) +
+                 (c.mode == ForceMode::Impulse ? " impulse" : " force"));
     Scene scene;
     GameObject& ball = MakeCircle(scene, "Ball", {1, 2}, 0.5f, true);
     auto& rb = *ball.GetComponent<Rigidbody2D>();

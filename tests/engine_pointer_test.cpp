@@ -20,9 +20,15 @@ using testkit::Hooks;
 Hooks& Receiver(GameObject& o, std::vector<std::string>& log) {
   Hooks& h = o.AddComponent<Hooks>();
   h.receiver = true;
-  h.down = [&log](Hooks& self, const PointerEvent&) { log.push_back(self.gameObject().name() + ":down"); };
-  h.drag = [&log](Hooks& self, const PointerEvent&) { log.push_back(self.gameObject().name() + ":drag"); };
-  h.up = [&log](Hooks& self, const PointerEvent&) { log.push_back(self.gameObject().name() + ":up"); };
+  h.down = [&log](Hooks& self, const PointerEvent&) {
+    log.push_back(self.gameObject().name() + ":down");
+  };
+  h.drag = [&log](Hooks& self, const PointerEvent&) {
+    log.push_back(self.gameObject().name() + ":drag");
+  };
+  h.up = [&log](Hooks& self, const PointerEvent&) {
+    log.push_back(self.gameObject().name() + ":up");
+  };
   return h;
 }
 
@@ -34,7 +40,7 @@ GameObject& Box(Scene& scene, std::string name, float z, Vec2 at = {0, 0}) {
 }
 
 // A UI rect of 400 x 400 canvas units at the screen centre.
-GameObject& Rect(Scene& scene, std::string name, GameObject* parent = nullptr) {
+GameObject& UiRect(Scene& scene, std::string name, GameObject* parent = nullptr) {
   GameObject& o = scene.CreateObject(std::move(name), parent);
   o.AddComponent<RectTransform>().sizeDelta = {400, 400};
   return o;
@@ -48,11 +54,12 @@ TEST(PointerRouting, TheTopmostReceiverTakesThePress) {
   };
   using Log = std::vector<std::string>;
   const std::vector<Case> cases = {
-      {"a collider with a receiver", [](Scene& s, Log& l) { Receiver(Box(s, "Box", 0), l); }, "Box"},
+      {"a collider with a receiver", [](Scene& s, Log& l) { Receiver(Box(s, "Box", 0), l); },
+       "Box"},
       {"UI over a collider",
        [](Scene& s, Log& l) {
          Receiver(Box(s, "Box", -5), l);
-         GameObject& r = Rect(s, "Button");
+         GameObject& r = UiRect(s, "Button");
          r.AddComponent<Image>();
          Receiver(r, l);
        },
@@ -60,27 +67,27 @@ TEST(PointerRouting, TheTopmostReceiverTakesThePress) {
       {"a raycast image without a handler swallows the press",
        [](Scene& s, Log& l) {
          Receiver(Box(s, "Box", -5), l);
-         Rect(s, "Blocker").AddComponent<Image>();
+         UiRect(s, "Blocker").AddComponent<Image>();
        },
        ""},
       {"a raycast text without a handler swallows the press",
        [](Scene& s, Log& l) {
          Receiver(Box(s, "Box", -5), l);
-         Rect(s, "Caption").AddComponent<Text>().raycastTarget = true;
+         UiRect(s, "Caption").AddComponent<Text>().raycastTarget = true;
        },
        ""},
       {"an image that is not a raycast target lets it through",
        [](Scene& s, Log& l) {
          Receiver(Box(s, "Box", 0), l);
-         Rect(s, "Glass").AddComponent<Image>().raycastTarget = false;
+         UiRect(s, "Glass").AddComponent<Image>().raycastTarget = false;
        },
        "Box"},
       {"a hidden panel lets it through",
        [](Scene& s, Log& l) {
          Receiver(Box(s, "Box", 0), l);
-         GameObject& panel = Rect(s, "Panel");
+         GameObject& panel = UiRect(s, "Panel");
          panel.AddComponent<Image>();
-         GameObject& b = Rect(s, "Button", &panel);
+         GameObject& b = UiRect(s, "Button", &panel);
          b.AddComponent<Image>();
          Receiver(b, l);
          panel.SetActive(false);
@@ -89,21 +96,21 @@ TEST(PointerRouting, TheTopmostReceiverTakesThePress) {
       {"a disabled image lets it through",
        [](Scene& s, Log& l) {
          Receiver(Box(s, "Box", 0), l);
-         Rect(s, "Glass").AddComponent<Image>().enabled = false;
+         UiRect(s, "Glass").AddComponent<Image>().enabled = false;
        },
        "Box"},
       {"an image inside a receiving parent routes to the parent",
        [](Scene& s, Log& l) {
-         GameObject& card = Rect(s, "Card");
+         GameObject& card = UiRect(s, "Card");
          Receiver(card, l);
-         Rect(s, "Icon", &card).AddComponent<Image>();
+         UiRect(s, "Icon", &card).AddComponent<Image>();
        },
        "Card"},
       {"the later of two overlapping UI siblings is on top",
        [](Scene& s, Log& l) {
-         GameObject& panel = Rect(s, "Panel");
+         GameObject& panel = UiRect(s, "Panel");
          for (const char* n : {"Under", "Over"}) {
-           GameObject& b = Rect(s, n, &panel);
+           GameObject& b = UiRect(s, n, &panel);
            b.AddComponent<Image>();
            Receiver(b, l);
          }
@@ -112,7 +119,7 @@ TEST(PointerRouting, TheTopmostReceiverTakesThePress) {
       {"UI outside its rect does not take it",
        [](Scene& s, Log& l) {
          Receiver(Box(s, "Box", 0), l);
-         GameObject& r = Rect(s, "Corner");
+         GameObject& r = UiRect(s, "Corner");
          r.GetComponent<RectTransform>()->anchoredPosition = {400, 700};
          r.AddComponent<Image>();
          Receiver(r, l);
@@ -161,7 +168,10 @@ TEST(PointerRouting, TheTopmostReceiverTakesThePress) {
        },
        ""},
       {"a collider elsewhere is not hit",
-       [](Scene& s, Log& l) { Receiver(Box(s, "Box", 0, {3, 3}), l); }, ""},
+       [](Scene& s, Log& l) {
+         Receiver(Box(s, "Box", 0, {3, 3}), l);
+       },
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -236,8 +246,10 @@ TEST(PointerRouting, ScreenPixelsMapToTheWorldThroughTheOrthographicCamera) {
     float orthographicSize;
     int width, height;
   };
-  const std::vector<Case> cases = {
-      {{0, 0}, 6, 1080, 1920}, {{1.5f, -2}, 6, 1080, 1920}, {{0, 0}, 4, 720, 1600}, {{-3, 5}, 10, 1200, 1200}};
+  const std::vector<Case> cases = {{{0, 0}, 6, 1080, 1920},
+                                   {{1.5f, -2}, 6, 1080, 1920},
+                                   {{0, 0}, 4, 720, 1600},
+                                   {{-3, 5}, 10, 1200, 1200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " +
                  std::to_string(c.orthographicSize));
@@ -295,7 +307,7 @@ TEST(UiButton, ClicksOnAPressAndAReleaseInsideWhileInteractable) {
     SCOPED_TRACE(c.label);
     Scene scene;
     int clicks = 0;
-    GameObject& o = Rect(scene, "Play");
+    GameObject& o = UiRect(scene, "Play");
     o.AddComponent<Image>();
     Button& button = o.AddComponent<Button>();
     button.interactable = c.interactable;

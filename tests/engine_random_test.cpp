@@ -40,7 +40,8 @@ class ReferencePcg32 {
 TEST(RandomSource, ASeedMeansTheSameNumbersEverywhere) {
   // The reference itself against the published output for state 42, stream 54.
   ReferencePcg32 published(42, 54);
-  for (uint32_t expected : {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu})
+  for (uint32_t expected :
+       {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu})
     ASSERT_EQ(published.Next(), expected);
 
   // A seed s is state s on stream s. A power-of-two range shows the generator's top bits:

@@ -87,8 +87,10 @@ TEST(Routines, WaitsCountGameSecondsOrRealSeconds) {
       {"game seconds at full speed", 10.3, false, [](int) { return 1.f; }},
       {"game seconds at half speed", 10.3, false, [](int) { return 0.5f; }},
       {"game seconds at double speed", 10.3, false, [](int) { return 2.f; }},
-      {"game seconds stand still while paused", 10.3, false, [](int f) { return f <= 20 ? 0.f : 1.f; }},
-      {"game seconds, paused halfway", 10.3, false, [](int f) { return f > 5 && f <= 15 ? 0.f : 1.f; }},
+      {"game seconds stand still while paused", 10.3, false,
+       [](int f) { return f <= 20 ? 0.f : 1.f; }},
+      {"game seconds, paused halfway", 10.3, false,
+       [](int f) { return f > 5 && f <= 15 ? 0.f : 1.f; }},
       {"real seconds go on while paused", 10.3, true, [](int f) { return f <= 20 ? 0.f : 1.f; }},
       {"real seconds ignore the speed", 10.3, true, [](int) { return 3.f; }},
       {"a zero wait is the next frame", 0, false, [](int) { return 1.f; }},
@@ -129,21 +131,21 @@ TEST(Routines, ResumeInTheOrderTheyWereStarted) {
   scene.routines().Start(&owner, named("A"));
   // B starts C in its first stage: B was started first, so B resumes first.
   scene.routines().Start(&owner, testkit::EachFrame([&, first = true]() mutable {
-                           log.push_back("B@" + std::to_string(scene.time.frame));
-                           if (first) scene.routines().Start(&owner, named("C"));
-                           first = false;
-                           return true;
-                         }));
+    log.push_back("B@" + std::to_string(scene.time.frame));
+    if (first) scene.routines().Start(&owner, named("C"));
+    first = false;
+    return true;
+  }));
   scene.routines().Start(&owner, named("D"));
   // In frame 2, A's stage starts E: its first stage runs at once, it resumes from frame 3, last.
   scene.routines().Start(&owner, testkit::EachFrame([&]() {
-                           if (scene.time.frame == 2) scene.routines().Start(&owner, named("E"));
-                           return true;
-                         }));
+    if (scene.time.frame == 2) scene.routines().Start(&owner, named("E"));
+    return true;
+  }));
   Frames(scene, 3);
-  EXPECT_EQ(log, (std::vector<std::string>{"A@0", "B@0", "C@0", "D@0",           //
-                                           "A@1", "B@1", "C@1", "D@1",           //
-                                           "A@2", "B@2", "C@2", "D@2", "E@2",    //
+  EXPECT_EQ(log, (std::vector<std::string>{"A@0", "B@0", "C@0", "D@0",         //
+                                           "A@1", "B@1", "C@1", "D@1",         //
+                                           "A@2", "B@2", "C@2", "D@2", "E@2",  //
                                            "A@3", "B@3", "C@3", "D@3", "E@3"}));
 }
 

@@ -324,7 +324,8 @@ TEST(SceneInstantiate, CreationHooksRunBeforeTheCallersNextLineAndSeeChildren) {
   scene.Begin();
   GameObject& copy = scene.Instantiate(tpl);
   // The caller's next line sees everything the creation hooks set; no start hook has run yet.
-  EXPECT_EQ(log, (std::vector<std::string>{"eye awake, parent is Body", "root awake, sees eye: yes"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"eye awake, parent is Body", "root awake, sees eye: yes"}));
   EXPECT_FLOAT_EQ(copy.FindChild("Body")->GetComponent<CircleCollider2D>()->radius, 0.75f);
   EXPECT_FLOAT_EQ(body.GetComponent<CircleCollider2D>()->radius, 0.1f);
 
@@ -333,8 +334,9 @@ TEST(SceneInstantiate, CreationHooksRunBeforeTheCallersNextLineAndSeeChildren) {
   Hooks& spawner = spawnerTpl.AddComponent<Hooks>();
   spawner.awake = [&](Hooks& self) {
     GameObject& inner = self.scene().Instantiate(tpl);
-    log.push_back("spawner sees radius " +
-                  std::to_string(inner.FindChild("Body")->GetComponent<CircleCollider2D>()->radius));
+    log.push_back(
+        "spawner sees radius " +
+        std::to_string(inner.FindChild("Body")->GetComponent<CircleCollider2D>()->radius));
   };
   log.clear();
   scene.Instantiate(spawnerTpl);
@@ -365,7 +367,16 @@ TEST(SceneInstantiate, CreationHooksOfCopiesMadeBeforeBeginWaitForBegin) {
 // Start hooks
 
 // Where a copy is made, and so in which frame its first frame is.
-enum class Maker { BetweenFrames, Awake, Start, Update, Routine, ClipEvent, Trigger, TweenCallback };
+enum class Maker {
+  BetweenFrames,
+  Awake,
+  Start,
+  Update,
+  Routine,
+  ClipEvent,
+  Trigger,
+  TweenCallback
+};
 
 TEST(SceneStart, RunsOnceBeforeTheCopysFirstUpdateWhereverItWasMade) {
   const std::vector<std::pair<Maker, const char*>> makers = {
@@ -411,10 +422,10 @@ TEST(SceneStart, RunsOnceBeforeTheCopysFirstUpdateWhereverItWasMade) {
         break;
       case Maker::Routine:
         scene.routines().Start(&host, testkit::EachFrame([&, first = true]() mutable {
-                                 if (first) return !(first = false);
-                                 make();
-                                 return false;
-                               }));
+          if (first) return !(first = false);
+          make();
+          return false;
+        }));
         break;
       case Maker::ClipEvent: {
         Animation& a = testkit::AddAnimation(host, {MakeClip("Make", 1, {{0, "make"}})});
@@ -527,13 +538,15 @@ TEST(SceneDestroy, ReferencesReadGoneAtOnceAndMemoryGoesAtFrameEnd) {
   // Later in the same frame the memory is still there for what was running to finish.
   scene.tweens().NewSequence(&other).AppendInterval(MidFrame(1.5)).AppendCallback([&] {
     seen.push_back("freed in tween: " + std::to_string(freed));
-    seen.push_back(std::string("still marked: ") + (victim.IsDestroyed() && child.IsDestroyed() ? "yes" : "no"));
+    seen.push_back(std::string("still marked: ") +
+                   (victim.IsDestroyed() && child.IsDestroyed() ? "yes" : "no"));
   });
   Frames(scene, 1);
   EXPECT_TRUE(victimRef && childRef);
   Frames(scene, 1);
-  EXPECT_EQ(seen, (std::vector<std::string>{"refs gone: yes", "find gone: yes", "freed in update: 0",
-                                            "freed in tween: 0", "still marked: yes"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"refs gone: yes", "find gone: yes", "freed in update: 0",
+                                      "freed in tween: 0", "still marked: yes"}));
   EXPECT_EQ(freed, 2);
 
   // A new object in the freed slot is not the old one.
@@ -572,14 +585,22 @@ TEST(SceneDestroy, DestroyingTwiceOrChildThenParentIsHarmless) {
 enum class Stage { BetweenFrames, Input, Start, Update, Routine, Clip, Physics, Tween };
 const char* Name(Stage s) {
   switch (s) {
-    case Stage::BetweenFrames: return "between frames";
-    case Stage::Input: return "input";
-    case Stage::Start: return "start";
-    case Stage::Update: return "update";
-    case Stage::Routine: return "routine";
-    case Stage::Clip: return "clip";
-    case Stage::Physics: return "physics";
-    case Stage::Tween: return "tween";
+    case Stage::BetweenFrames:
+      return "between frames";
+    case Stage::Input:
+      return "input";
+    case Stage::Start:
+      return "start";
+    case Stage::Update:
+      return "update";
+    case Stage::Routine:
+      return "routine";
+    case Stage::Clip:
+      return "clip";
+    case Stage::Physics:
+      return "physics";
+    case Stage::Tween:
+      return "tween";
   }
   return "?";
 }
@@ -639,8 +660,8 @@ TEST(SceneDestroy, NothingPendingFiresOnceTheOwnerIsDestroyedWhateverTheMoment) 
   // runs in a stage before the destroyer still fires in that frame; nothing fires afterwards.
   constexpr uint64_t kDestroyFrame = 4;
   constexpr int kFrames = 12;
-  const Stage stages[] = {Stage::BetweenFrames, Stage::Input,   Stage::Start,   Stage::Update,
-                          Stage::Routine,       Stage::Clip,    Stage::Physics, Stage::Tween};
+  const Stage stages[] = {Stage::BetweenFrames, Stage::Input, Stage::Start,   Stage::Update,
+                          Stage::Routine,       Stage::Clip,  Stage::Physics, Stage::Tween};
   const Stage victims[] = {Stage::Routine, Stage::Clip, Stage::Tween};
   for (Stage destroyer : stages) {
     for (Stage victim : victims) {
@@ -655,14 +676,15 @@ TEST(SceneDestroy, NothingPendingFiresOnceTheOwnerIsDestroyedWhateverTheMoment) 
         switch (victim) {
           case Stage::Routine:
             scene.routines().Start(&owner, testkit::EachFrame([&scene, record] {
-                                     if (scene.time.frame > 0) record();
-                                     return true;
-                                   }));
+              if (scene.time.frame > 0) record();
+              return true;
+            }));
             break;
           case Stage::Clip: {
             std::vector<ClipEvent> events;
             for (int k = 0; k < kFrames + 2; ++k) events.push_back({MidFrame(k + 0.5), "tick"});
-            Animation& a = testkit::AddAnimation(owner, {MakeClip("Ticks", MidFrame(kFrames + 3), events)});
+            Animation& a =
+                testkit::AddAnimation(owner, {MakeClip("Ticks", MidFrame(kFrames + 3), events)});
             owner.AddComponent<Hooks>().event = [record](Hooks&, std::string_view) { record(); };
             a.Play("Ticks");
             break;
@@ -670,7 +692,8 @@ TEST(SceneDestroy, NothingPendingFiresOnceTheOwnerIsDestroyedWhateverTheMoment) 
           case Stage::Tween: {
             Sequence& s = scene.tweens().NewSequence(&owner);
             s.AppendInterval(MidFrame(0.5));
-            for (int k = 0; k < kFrames + 2; ++k) s.AppendCallback(record).AppendInterval(MidFrame(1));
+            for (int k = 0; k < kFrames + 2; ++k)
+              s.AppendCallback(record).AppendInterval(MidFrame(1));
             s.OnComplete(record);
             break;
           }
@@ -683,7 +706,8 @@ TEST(SceneDestroy, NothingPendingFiresOnceTheOwnerIsDestroyedWhateverTheMoment) 
 
         std::vector<uint64_t> expected;
         for (uint64_t f = 1; f < kDestroyFrame; ++f) expected.push_back(f);
-        if (destroyer != Stage::BetweenFrames && victim <= destroyer) expected.push_back(kDestroyFrame);
+        if (destroyer != Stage::BetweenFrames && victim <= destroyer)
+          expected.push_back(kDestroyFrame);
         EXPECT_EQ(fired, expected);
         EXPECT_EQ(scene.Find("Holder"), nullptr);
       }
@@ -712,11 +736,11 @@ TEST(SceneDestroy, DestroyedByAnEarlierHandlerInTheSamePassIsNeverCalled) {
          GameObject& y = s.CreateObject("Y");
          ObjectRef yRef = &y;
          s.routines().Start(&x, routineStage([&log, &s, yRef, destroy, done = false]() mutable {
-                              if (done) return;
-                              done = true;
-                              log.push_back("destroyer");
-                              if (destroy) s.Destroy(yRef);
-                            }));
+           if (done) return;
+           done = true;
+           log.push_back("destroyer");
+           if (destroy) s.Destroy(yRef);
+         }));
          s.routines().Start(&y, routineStage([&log] { log.push_back("victim"); }));
        }},
       {"clip event destroys a later animated object",
@@ -730,7 +754,9 @@ TEST(SceneDestroy, DestroyedByAnEarlierHandlerInTheSamePassIsNeverCalled) {
            log.push_back("destroyer");
            if (destroy) self.scene().Destroy(yRef);
          };
-         y.AddComponent<Hooks>().event = [&log](Hooks&, std::string_view) { log.push_back("victim"); };
+         y.AddComponent<Hooks>().event = [&log](Hooks&, std::string_view) {
+           log.push_back("victim");
+         };
          ax.Play("A");
          ay.Play("A");
        }},
@@ -738,7 +764,8 @@ TEST(SceneDestroy, DestroyedByAnEarlierHandlerInTheSamePassIsNeverCalled) {
        [](Scene& s, std::vector<std::string>& log, bool destroy) {
          GameObject& x = s.CreateObject("X");
          // Two events due in the same frame, two handlers each.
-         Animation& a = testkit::AddAnimation(x, {MakeClip("A", 1, {{0, "a"}, {MidFrame(0.25), "b"}})});
+         Animation& a =
+             testkit::AddAnimation(x, {MakeClip("A", 1, {{0, "a"}, {MidFrame(0.25), "b"}})});
          x.AddComponent<Hooks>().event = [&log, destroy](Hooks& self, std::string_view name) {
            if (name != "a") {
              log.push_back("victim");
@@ -747,7 +774,9 @@ TEST(SceneDestroy, DestroyedByAnEarlierHandlerInTheSamePassIsNeverCalled) {
            log.push_back("destroyer");
            if (destroy) self.scene().Destroy(&self.gameObject());
          };
-         x.AddComponent<Hooks>().event = [&log](Hooks&, std::string_view) { log.push_back("victim"); };
+         x.AddComponent<Hooks>().event = [&log](Hooks&, std::string_view) {
+           log.push_back("victim");
+         };
          a.Play("A");
        }},
       {"tween callback destroys a later sequence's owner",
@@ -759,9 +788,10 @@ TEST(SceneDestroy, DestroyedByAnEarlierHandlerInTheSamePassIsNeverCalled) {
            log.push_back("destroyer");
            if (destroy) s.Destroy(yRef);
          });
-         s.tweens().NewSequence(&y).AppendCallback([&log] { log.push_back("victim"); }).OnComplete([&log] {
-           log.push_back("victim");
-         });
+         s.tweens()
+             .NewSequence(&y)
+             .AppendCallback([&log] { log.push_back("victim"); })
+             .OnComplete([&log] { log.push_back("victim"); });
        }},
       {"joined tween callback destroys its own owner",
        [](Scene& s, std::vector<std::string>& log, bool destroy) {
@@ -790,7 +820,8 @@ TEST(SceneDestroy, DestroyedByAnEarlierHandlerInTheSamePassIsNeverCalled) {
          Hooks& second = x.AddComponent<Hooks>();
          second.receiver = true;
          second.down = [&log](Hooks&, const PointerEvent&) { log.push_back("victim"); };
-         first.drag = second.drag = [&log](Hooks&, const PointerEvent&) { log.push_back("victim"); };
+         first.drag =
+             second.drag = [&log](Hooks&, const PointerEvent&) { log.push_back("victim"); };
          first.up = second.up = [&log](Hooks&, const PointerEvent&) { log.push_back("victim"); };
          const Vec2 at = testkit::ScreenOf(s, {0, 0});
          s.PointerDown(at);
@@ -807,8 +838,12 @@ TEST(SceneDestroy, DestroyedByAnEarlierHandlerInTheSamePassIsNeverCalled) {
            log.push_back("destroyer");
            if (destroy) self.scene().Destroy(pegRef);
          };
-         peg.AddComponent<Hooks>().trigger = [&log](Hooks&, Collider2D&) { log.push_back("victim"); };
-         second.AddComponent<Hooks>().trigger = [&log](Hooks&, Collider2D&) { log.push_back("victim"); };
+         peg.AddComponent<Hooks>().trigger = [&log](Hooks&, Collider2D&) {
+           log.push_back("victim");
+         };
+         second.AddComponent<Hooks>().trigger = [&log](Hooks&, Collider2D&) {
+           log.push_back("victim");
+         };
        }},
       {"start hook destroys a later object before its start",
        [](Scene& s, std::vector<std::string>& log, bool destroy) {
@@ -898,10 +933,10 @@ TEST(SceneFrame, StagesRunInOrder) {
   doomed.AddComponent<Logged>().log = &log;
   testkit::AddAnimation(actor, {MakeClip("A", 1, {{0, "e"}})}).Play("A");
   scene.routines().Start(&actor, testkit::EachFrame([&log, first = true]() mutable {
-                           if (!first) log.push_back("routine");
-                           first = false;
-                           return true;
-                         }));
+    if (!first) log.push_back("routine");
+    first = false;
+    return true;
+  }));
   scene.tweens().NewSequence(&actor).AppendCallback([&] { log.push_back("tween"); });
   scene.PointerDown(testkit::ScreenOf(scene, {0, 0}));
   Frames(scene, 1);

@@ -25,7 +25,9 @@ inline void Frames(Scene& scene, int n) {
 
 // Game time (in seconds) of the middle of the frame-th frame: a moment no frame lands on, so
 // the frame that reaches it does not depend on rounding.
-inline float MidFrame(double frames) { return static_cast<float>(frames / 60.0); }
+inline float MidFrame(double frames) {
+  return static_cast<float>(frames / 60.0);
+}
 
 // A component whose hooks are set by the test. Copies keep the same hooks, so a hook must use
 // the Hooks& it is handed, never a component captured by reference.

@@ -26,10 +26,10 @@ TEST(TweenSequence, CallbacksFireOnTimeWithLeftoverTimeCarriedToTheNextStep) {
   // in the first frame whose game time reaches the sum of the intervals before it; a sequence
   // first advances in the frame after it was made.
   const std::vector<std::vector<double>> cases = {
-      {30.1, 10.5},                           // dropping the leftover would fire the second in 42
-      {1.5, 1.5, 1.5, 1.5, 1.5, 1.5},         // every other step carries half a frame
+      {30.1, 10.5},                    // dropping the leftover would fire the second in 42
+      {1.5, 1.5, 1.5, 1.5, 1.5, 1.5},  // every other step carries half a frame
       {0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3},  // several in one frame, in order
-      {0, 0, 2.5, 0},                         // callbacks at the start fire on the first advance
+      {0, 0, 2.5, 0},                            // callbacks at the start fire on the first advance
   };
   for (const auto& intervals : cases) {
     std::string label;
@@ -70,7 +70,9 @@ TEST(TweenSequence, JoinedTweenersRunTogetherAndAnAppendedStepStartsFromWhereThi
   const float moveTime = MidFrame(20.5), scaleTime = MidFrame(10.5), fadeTime = MidFrame(10.2);
   scene.tweens()
       .NewSequence(&owner)
-      .Append(Tweener::Move(&target, {6, 0, 0}, moveTime).SetEase(Ease::Linear).OnComplete(log("moved")))
+      .Append(Tweener::Move(&target, {6, 0, 0}, moveTime)
+                  .SetEase(Ease::Linear)
+                  .OnComplete(log("moved")))
       .Join(Tweener::Scale(&target, 2, scaleTime).SetEase(Ease::Linear).OnComplete(log("scaled")))
       .Append(Tweener::Fade(&target, 0, fadeTime).SetEase(Ease::Linear))
       .OnComplete(log("complete"));
@@ -115,7 +117,8 @@ TEST(TweenEase, CurvesRunFromZeroToOneAndClampOutsideTheStep) {
     EXPECT_FLOAT_EQ(Evaluate(c.ease, -1), 0);
     EXPECT_FLOAT_EQ(Evaluate(c.ease, 2), 1);
     EXPECT_FLOAT_EQ(Evaluate(c.ease, 0.5f), c.half);
-    for (float t = 0.05f; t < 1; t += 0.05f) EXPECT_LE(Evaluate(c.ease, t - 0.05f), Evaluate(c.ease, t));
+    for (float t = 0.05f; t < 1; t += 0.05f)
+      EXPECT_LE(Evaluate(c.ease, t - 0.05f), Evaluate(c.ease, t));
   }
   EXPECT_NEAR(Evaluate(Ease::OutBack, 0), 0, 1e-6);
   EXPECT_NEAR(Evaluate(Ease::OutBack, 1), 1, 1e-6);
@@ -126,7 +129,8 @@ TEST(TweenSequence, SnappingKeepsValuesOnWholeUnitsEveryFrame) {
   enum class What { Move, AnchorY };
   for (What what : {What::Move, What::AnchorY}) {
     for (bool snapping : {true, false}) {
-      SCOPED_TRACE(std::string(what == What::Move ? "move" : "anchored y") + (snapping ? " snapped" : ""));
+      SCOPED_TRACE(std::string(what == What::Move ? "move" : "anchored y") +
+                   (snapping ? " snapped" : ""));
       Scene scene;
       GameObject& o = scene.CreateObject("O");
       auto& rt = o.AddComponent<RectTransform>();
@@ -155,7 +159,8 @@ TEST(TweenSequence, DiesWithItsOwnerLeavingTheTargetWhereItWas) {
     const char* label;
     int destroyAfter;  // frames run before the owner is destroyed
   };
-  for (const Case& c : {Case{"before its first frame", 0}, Case{"mid-step", 10}, Case{"between steps", 21}}) {
+  for (const Case& c :
+       {Case{"before its first frame", 0}, Case{"mid-step", 10}, Case{"between steps", 21}}) {
     SCOPED_TRACE(c.label);
     Scene scene;
     GameObject& owner = scene.CreateObject("Owner");
@@ -163,11 +168,14 @@ TEST(TweenSequence, DiesWithItsOwnerLeavingTheTargetWhereItWas) {
     std::vector<std::string> fired;
     scene.tweens()
         .NewSequence(&owner)
-        .Append(Tweener::Move(&target, {5, 0, 0}, MidFrame(20.5)).OnComplete([&] { fired.push_back("moved"); }))
+        .Append(Tweener::Move(&target, {5, 0, 0}, MidFrame(20.5)).OnComplete([&] {
+          fired.push_back("moved");
+        }))
         .AppendCallback([&] { fired.push_back("callback"); })
         .AppendInterval(MidFrame(2))
         .Append(Tweener::Move(&target, {5, 5, 0}, MidFrame(10)))
         .OnComplete([&] { fired.push_back("complete"); });
+    scene.tweens().NewSequence(&owner).OnComplete([&] { fired.push_back("empty complete"); });
     Frames(scene, c.destroyAfter);
     const std::vector<std::string> firedBefore = fired;
     const Vec3 at = target.Position();
@@ -202,7 +210,8 @@ TEST(TweenSequence, KilledSequencesStopAndKillAllTouchesOnlyThatOwner) {
   scene.tweens().KillAll(&a);
   EXPECT_TRUE(scene.tweens().AnyBusy());  // b's sequence still runs
   Frames(scene, 5);
-  EXPECT_EQ(fired, (std::vector<std::string>{"b", "b complete", "b ambient", "b ambient complete"}));
+  EXPECT_EQ(fired,
+            (std::vector<std::string>{"b", "b complete", "b ambient", "b ambient complete"}));
   EXPECT_FALSE(scene.tweens().AnyBusy());
 }
 
@@ -216,7 +225,8 @@ TEST(TweenSequence, AdvancesFromTheFrameAfterItIsMade) {
     uint64_t madeIn = 0;
     auto make = [&] {
       madeIn = scene.time.frame;
-      scene.tweens().NewSequence(&o).AppendCallback([&] { fired.emplace_back("first", scene.time.frame); });
+      scene.tweens().NewSequence(&o).AppendCallback(
+          [&] { fired.emplace_back("first", scene.time.frame); });
     };
     Frames(scene, 2);
     switch (where) {
