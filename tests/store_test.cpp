@@ -145,6 +145,40 @@ TEST_F(StoreTest, TwoCopiesShareOneFile) {
   EXPECT_EQ(c->GetInt("k9", -1), 199);
 }
 
+TEST_F(StoreTest, TwoRunningGamesOnOneStoreLeaveItSound) {
+  const std::string scriptPath = (dir / "two.txt").string();
+  std::string script = "start\n";
+  for (int i = 0; i < 60; ++i) script += "shoot " + std::to_string(i % 5) + "\nsettle\n";
+  std::ofstream(scriptPath) << script;
+  pid_t children[2];
+  for (int k = 0; k < 2; ++k) {
+    children[k] = fork();
+    if (children[k] == 0) {
+      const std::string seed = std::to_string(11 + k);
+      int devnull = ::open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      execl(TP_SIM_PATH, TP_SIM_PATH, "--seed", seed.c_str(), "--prefs", path.c_str(), "--script",
+            scriptPath.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  for (pid_t c : children) {
+    int status = 0;
+    waitpid(c, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy failed: " << status;
+  }
+  std::string log;
+  auto s = SqlitePreferenceStore::Open(path, &log);
+  EXPECT_TRUE(log.empty()) << log;
+  EXPECT_TRUE(Aside().empty());
+  // What the store holds is a whole board the game can resume.
+  std::ostringstream out;
+  ScriptRunner r(*s, 1, out);
+  ASSERT_TRUE(r.RunLine("start")) << r.Error();
+  EXPECT_EQ(r.game()->board()->BoardText(), s->GetString("currentLevelData", ""));
+  EXPECT_NE(s->GetString("currentLevelData", ""), "");
+}
+
 TEST_F(StoreTest, ABatchLandsWholeOrNotAtAll) {
   {
     auto s = SqlitePreferenceStore::Open(path);
