@@ -266,9 +266,11 @@ TEST(SaveLevel, TheBoardItsBallAndItsScoreAreWrittenAsOneBatch) {
   EXPECT_GE(watching.seen.size(), 4u);
 }
 
+// A long game that prints a line after every shot, so the test can tell how far it got.
 std::string KillScript() {
   std::string s = "start\n";
-  for (int i = 0; i < 400; ++i) s += "shoot " + std::to_string((i * 3 + i / 7) % 5) + "\nsettle\n";
+  for (int i = 0; i < 400; ++i)
+    s += "shoot " + std::to_string((i * 3 + i / 7) % 5) + "\nsettle\nstate\n";
   return s;
 }
 
@@ -277,7 +279,10 @@ TEST_F(StoreTest, KilledAtRandomMomentsTheStoreAlwaysHoldsAGameItWrote) {
   const std::string scriptPath = (dir / "play.txt").string();
   std::ofstream(scriptPath) << script;
   std::mt19937 rng(2024);
-  std::uniform_int_distribution<int> delayMs(2, 60);
+  // Killed after a random number of shots and then a random moment within the next one, so
+  // the kills fall in the middle of play on a fast machine and on a slow one alike.
+  std::uniform_int_distribution<int> shotsBeforeKill(0, 12);
+  std::uniform_int_distribution<int> delayUs(0, 6000);
   int resumedBoards = 0;
   for (int run = 0; run < 30; ++run) {
     // Keep a copy of the store as this run finds it, to replay the run afterwards.
@@ -292,17 +297,25 @@ TEST_F(StoreTest, KilledAtRandomMomentsTheStoreAlwaysHoldsAGameItWrote) {
       if (fs::exists(path + "-wal")) fs::copy_file(path + "-wal", snap.string() + "-wal");
     }
     const uint64_t seed = 100 + static_cast<uint64_t>(run);
+    int lines[2];
+    ASSERT_EQ(::pipe(lines), 0);
     const pid_t child = fork();
     if (child == 0) {
       const std::string seedText = std::to_string(seed);
-      int devnull = ::open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
+      dup2(lines[1], 1);
+      ::close(lines[0]);
       execl(TP_SIM_PATH, TP_SIM_PATH, "--seed", seedText.c_str(), "--prefs", path.c_str(),
             "--script", scriptPath.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    ::usleep(static_cast<useconds_t>(delayMs(rng) * 1000));
+    ::close(lines[1]);
+    const int waitShots = shotsBeforeKill(rng);
+    int seen = 0;
+    char c;
+    while (seen < waitShots && ::read(lines[0], &c, 1) == 1) seen += c == '\n';
+    ::usleep(static_cast<useconds_t>(delayUs(rng)));
     ::kill(child, SIGKILL);
+    ::close(lines[0]);
     int status = 0;
     waitpid(child, &status, 0);
 
