@@ -321,40 +321,51 @@ GameObject* Scene::PointerTargetAt(Vec2 screen) const {
   return best;
 }
 
+namespace {
+
+// The components of a pointer target that take pointer events, collected before any runs:
+// a handler may add or remove components.
+std::vector<Component*> PointerReceivers(GameObject& target) {
+  std::vector<Component*> out;
+  for (const auto& c : target.Components())
+    if (c->enabled && c->ReceivesPointer()) out.push_back(c.get());
+  return out;
+}
+
+}  // namespace
+
 void Scene::DeliverInput() {
   std::vector<QueuedPointer> queue;
   queue.swap(pointerQueue_);
   for (const QueuedPointer& q : queue) {
     const PointerEvent e{q.screen};
+    GameObject* target = nullptr;
     if (q.kind == QueuedPointer::Down) {
       pointerHeld_ = true;
-      GameObject* target = PointerTargetAt(q.screen);
+      target = PointerTargetAt(q.screen);
       pointerTarget_ = ObjectRef(target);
-      if (!target) continue;
-      for (Component* c : [&] {
-             std::vector<Component*> v;
-             for (auto& comp : target->components_)
-               if (comp->enabled && comp->ReceivesPointer()) v.push_back(comp.get());
-             return v;
-           }()) {
-        if (!pointerTarget_) break;
-        c->OnPointerDown(e);
-      }
-      continue;
+    } else {
+      // Drags and the release go to whoever took the press, while it is still shown.
+      if (!pointerHeld_) continue;
+      if (q.kind == QueuedPointer::Up) pointerHeld_ = false;
+      target = pointerTarget_.Get();
+      if (target && !target->activeInHierarchy()) target = nullptr;
     }
-    if (!pointerHeld_) continue;
-    if (q.kind == QueuedPointer::Up) pointerHeld_ = false;
-    GameObject* target = pointerTarget_.Get();
-    if (!target || !target->activeInHierarchy()) continue;
-    std::vector<Component*> v;
-    for (auto& comp : target->components_)
-      if (comp->enabled && comp->ReceivesPointer()) v.push_back(comp.get());
-    for (Component* c : v) {
-      if (!pointerTarget_) break;
-      if (q.kind == QueuedPointer::Move)
-        c->OnDrag(e);
-      else
-        c->OnPointerUp(e);
+    if (target) {
+      for (Component* c : PointerReceivers(*target)) {
+        if (!pointerTarget_) break;  // an earlier handler destroyed the target
+        switch (q.kind) {
+          case QueuedPointer::Down:
+            c->OnPointerDown(e);
+            break;
+          case QueuedPointer::Move:
+            c->OnDrag(e);
+            break;
+          case QueuedPointer::Up:
+            c->OnPointerUp(e);
+            break;
+        }
+      }
     }
     if (q.kind == QueuedPointer::Up) pointerTarget_ = {};
   }

@@ -273,9 +273,13 @@ class Scene {
   Services services;
 
   Tweens& tweens() { return *tweens_; }
+  const Tweens& tweens() const { return *tweens_; }
   Routines& routines() { return *routines_; }
+  const Routines& routines() const { return *routines_; }
   ClipPlayer& clips() { return *clips_; }
+  const ClipPlayer& clips() const { return *clips_; }
   Physics& physics() { return *physics_; }
+  const Physics& physics() const { return *physics_; }
   Sprites& sprites() { return *sprites_; }
   const Sprites& sprites() const { return *sprites_; }
 

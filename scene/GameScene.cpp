@@ -130,9 +130,8 @@ DataManagerController* Game::data() const {
 }
 
 bool Game::Settled() const {
-  Scene& s = const_cast<Scene&>(scene_);
-  return !s.physics().AnyBodyMoving() && !s.clips().AnyBusy() && !s.tweens().AnyBusy() &&
-         !s.routines().AnyBusy();
+  return !scene_.physics().AnyBodyMoving() && !scene_.clips().AnyBusy() &&
+         !scene_.tweens().AnyBusy() && !scene_.routines().AnyBusy();
 }
 
 void Game::Build() {
