@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace tp {
 
@@ -41,11 +43,21 @@ std::string MoveAside(const std::string& path) {
 std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& path,
                                                              std::string* log) {
   std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
-  if (store->Init(path)) return store;
+  // Another copy of the game may be making the file or holding its lock this very moment:
+  // that is a reason to wait, never to take the file for damaged.
+  auto init = [&] {
+    Failure f = Failure::Busy;
+    for (int attempt = 0; attempt < 100 && f == Failure::Busy; ++attempt) {
+      store->Close();
+      f = store->Init(path);
+      if (f == Failure::Busy) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return f;
+  };
+  Failure f = init();
+  if (f == Failure::None) return store;
   store->Close();
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::exists(path, ec)) {
+  if (f == Failure::Damaged) {
     const std::string moved = MoveAside(path);
     if (log) {
       *log = moved.empty()
@@ -54,10 +66,10 @@ std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& 
                  : "preferences: " + path + " was not a valid store; kept it as " + moved +
                        " and started anew";
     }
-    if (!moved.empty() && store->Init(path)) return store;
+    if (!moved.empty() && init() == Failure::None) return store;
     store->Close();
   } else if (log) {
-    *log = "preferences: cannot create " + path + "; playing without saving";
+    *log = "preferences: cannot open " + path + "; playing without saving";
   }
   return std::make_unique<MemoryPreferenceStore>();
 }
@@ -79,10 +91,25 @@ void SqlitePreferenceStore::Exec(const char* sql) const {
   sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
 }
 
-bool SqlitePreferenceStore::Init(const std::string& path) {
+SqlitePreferenceStore::Failure SqlitePreferenceStore::Init(const std::string& path) {
+  // What a failed step means: a file that is not a store (or not ours) is damaged; a lock
+  // held by another copy is busy; anything else (no folder, no permission) is unavailable.
+  auto failure = [&] {
+    switch (sqlite3_errcode(db_) & 0xff) {
+      case SQLITE_NOTADB:
+      case SQLITE_CORRUPT:
+      case SQLITE_ERROR:  // a database of another shape: no such table or column
+        return Failure::Damaged;
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+        return Failure::Busy;
+      default:
+        return Failure::Unavailable;
+    }
+  };
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK)
-    return false;
+    return Failure::Unavailable;
   // Another copy of the game may hold the lock for a moment; wait for it rather than fail.
   sqlite3_busy_timeout(db_, 5000);
   auto ok = [&](const char* sql) {
@@ -90,27 +117,29 @@ bool SqlitePreferenceStore::Init(const std::string& path) {
   };
   // A file that is not a database fails here; so does one whose pages are damaged.
   sqlite3_stmt* check = nullptr;
-  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) return false;
+  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+    return failure();
+  const int stepped = sqlite3_step(check);
   const bool healthy =
-      sqlite3_step(check) == SQLITE_ROW &&
+      stepped == SQLITE_ROW &&
       std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
   sqlite3_finalize(check);
-  if (!healthy) return false;
+  if (!healthy) return stepped == SQLITE_ROW ? Failure::Damaged : failure();
   // The write-ahead log keeps readers and the writer out of each other's way, and a commit
   // is one append to it, synced to the disk before the write returns: neither a killed
   // process nor a lost battery takes back a value once written.
-  if (!ok("PRAGMA journal_mode=WAL") || !ok("PRAGMA synchronous=FULL")) return false;
+  if (!ok("PRAGMA journal_mode=WAL") || !ok("PRAGMA synchronous=FULL")) return failure();
   if (!ok("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value NOT NULL)"))
-    return false;
+    return failure();
   if (sqlite3_prepare_v2(db_, "SELECT value FROM prefs WHERE key = ?1", -1, &get_, nullptr) !=
       SQLITE_OK)
-    return false;
+    return failure();
   if (sqlite3_prepare_v2(db_,
                          "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO "
                          "UPDATE SET value = ?2",
                          -1, &put_, nullptr) != SQLITE_OK)
-    return false;
-  return true;
+    return failure();
+  return Failure::None;
 }
 
 bool SqlitePreferenceStore::HasKey(std::string_view key) const {

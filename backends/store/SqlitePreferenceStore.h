@@ -37,8 +37,9 @@ class SqlitePreferenceStore final : public PreferenceStore {
   void EndBatch() override;
 
  private:
+  enum class Failure { None, Damaged, Busy, Unavailable };
   SqlitePreferenceStore() = default;
-  bool Init(const std::string& path);
+  Failure Init(const std::string& path);
   void Close();
   void Exec(const char* sql) const;
 
