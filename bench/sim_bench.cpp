@@ -19,37 +19,46 @@ void QueueValues(tp::Scene& scene, int count) {
   for (int i = 0; i < count; ++i) scene.random.Queue(kValues[i % std::size(kValues)]);
 }
 
+// Each iteration plays the same 400 shots from a new game (losses given up as a player
+// would), so every run measures the same work.
 void BM_ShotsResolved(benchmark::State& state) {
-  tp::MemoryPreferenceStore prefs;
-  std::ostringstream out;
-  tp::ScriptRunner runner(prefs, 1, out);
-  runner.RunLine("start");
-  tp::Game& game = *runner.game();
-  int column = 0;
+  constexpr int kShots = 400;
   int64_t shots = 0, frames = 0;
   for (auto _ : state) {
+    tp::MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    tp::ScriptRunner runner(prefs, 1, out);
+    runner.RunLine("start");
+    tp::Game& game = *runner.game();
     tp::UserController& board = *game.board();
-    if (board.GetLooseStatus(board.CurrentBall()->_ballValue)) {
-      board.RestartGame();
-      runner.Settle();
-    }
-    QueueValues(game.scene(), 2);
-    column = (column + 3) % 5;
-    const float x = board.ballPos[column][0].x;
-    runner.backend()->PointerDownAt({x, -4.f});
-    runner.backend()->PointerUpAt({x, -4.f});
-    // Step the shot's frames until the next ball waits and the board is at rest.
-    do {
+    int column = 0;
+    for (int played = 0; played < kShots;) {
+      if (board.LossPanelShown()) {
+        board.LooseGame();
+        runner.Settle();
+      }
+      QueueValues(game.scene(), 1);  // the value of the next ball this shot makes
+      column = (column + 3) % 5;
+      const float x = board.ballPos[column][0].x;
+      runner.backend()->PointerDownAt({x, -4.f});
+      runner.backend()->PointerUpAt({x, -4.f});
       runner.backend()->Frame();
       ++frames;
-    } while (board.isActiveBall || !game.Settled());
-    ++shots;
+      if (!board.isActiveBall) continue;  // a full column refused it: not a shot
+      // Step the shot's frames until the next ball waits and the board is at rest.
+      while (board.isActiveBall || !game.Settled()) {
+        runner.backend()->Frame();
+        ++frames;
+      }
+      ++played;
+      ++shots;
+    }
   }
   state.SetItemsProcessed(shots);
   state.counters["frames_per_shot"] =
       benchmark::Counter(static_cast<double>(frames) / std::max<int64_t>(shots, 1));
 }
-BENCHMARK(BM_ShotsResolved)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShotsResolved)->Unit(benchmark::kMillisecond);
 
 // One frame (update and draw list) of a board of 20 balls waiting for the player.
 void BM_FrameAtRest(benchmark::State& state) {
@@ -64,7 +73,7 @@ void BM_FrameAtRest(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameAtRest)->Unit(benchmark::kMicrosecond);
 
-// One frame during a chain: a shot that sets off three merges, stepped frame by frame.
+// One frame during a chain: a shot that sets off two merges, stepped frame by frame.
 void BM_FrameDuringChain(benchmark::State& state) {
   tp::MemoryPreferenceStore prefs;
   std::ostringstream out;
@@ -78,18 +87,16 @@ void BM_FrameDuringChain(benchmark::State& state) {
     state.PauseTiming();
     tp::UserController& board = *runner.game()->board();
     if (!board.isActiveBall) {
-      // Start the chain again from the same board.
+      // Start the chain again: the same board and shooter ball, loaded as a resumed game.
       runner.game()->calls().Take();
-      board.PrepearLevel();
-      runner.Settle();
       prefs.SetString("currentLevelData", "2;1;|0;3;|1;2;|4;|0;|");
+      prefs.SetInt("currentBallValue", 2);
       for (auto& column : board.balls) {
         for (auto& b : column) runner.game()->scene().Destroy(b);
         column.clear();
       }
       runner.game()->scene().Destroy(board.currentBall);
       board.LoadLevel();
-      board.CurrentBall()->SetValue(2, false, false);
       runner.backend()->Frame();
       runner.backend()->PointerDownAt({0, -4.f});
       runner.backend()->PointerUpAt({0, -4.f});
