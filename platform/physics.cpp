@@ -65,21 +65,27 @@ void Physics::Step(float dt) {
     }
     for (const auto& c : o.Components())
       if (c->Is<CircleCollider2D>() && c->enabled)
-        circles_.emplace_back(static_cast<CircleCollider2D*>(c.get()),
-                              rb != nullptr && rb->enabled);
+        circles_.push_back(
+            {static_cast<CircleCollider2D*>(c.get()), rb != nullptr && rb->enabled, {}, 0});
   });
+  // Where every circle ended up, read once: the pair test below would otherwise walk each
+  // object's parents for every pair.
+  for (Circle& c : circles_) {
+    c.centre = c.collider->Center();
+    c.radius = c.collider->WorldRadius();
+  }
 
   nowTouching_.clear();
   began_.clear();
   for (size_t i = 0; i < circles_.size(); ++i) {
-    auto [a, aBody] = circles_[i];
-    const Vec2 ca = a->Center();
-    const float ra = a->WorldRadius();
+    const Circle& ci = circles_[i];
+    CircleCollider2D* a = ci.collider;
     for (size_t j = i + 1; j < circles_.size(); ++j) {
-      auto [b, bBody] = circles_[j];
-      if ((!aBody && !bBody) || &a->gameObject() == &b->gameObject()) continue;
-      const Vec2 d = b->Center() - ca;
-      const float r = ra + b->WorldRadius();
+      const Circle& cj = circles_[j];
+      CircleCollider2D* b = cj.collider;
+      if ((!ci.hasBody && !cj.hasBody) || &a->gameObject() == &b->gameObject()) continue;
+      const Vec2 d = cj.centre - ci.centre;
+      const float r = ci.radius + cj.radius;
       if (d.x * d.x + d.y * d.y >= r * r) continue;
       const Contact key{std::min(a->Sequence(), b->Sequence()),
                         std::max(a->Sequence(), b->Sequence())};

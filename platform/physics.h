@@ -81,7 +81,13 @@ class Physics {
   Scene& scene_;
   std::vector<Contact> touching_;
   std::vector<Contact> nowTouching_;
-  std::vector<std::pair<CircleCollider2D*, bool>> circles_;
+  struct Circle {
+    CircleCollider2D* collider;
+    bool hasBody;
+    Vec2 centre;  // where the step left it
+    float radius;
+  };
+  std::vector<Circle> circles_;
   std::vector<Began> began_;
 };
 

@@ -32,10 +32,17 @@ struct WorldItem {
   DrawCmd cmd;
 };
 
-void EmitUi(const Scene& scene, const GameObject& o, DrawList& out) {
+// The parent's rect and scale come down the walk, so every rect is worked out once.
+void EmitUi(const Scene& scene, const GameObject& o, const Rect& parentRect, Vec2 parentScale,
+            DrawList& out) {
   if (!o.activeSelf() || o.IsTemplate()) return;
+  // Below an object without a rect, rects are laid out on the whole screen again.
+  Rect r{0, 0, static_cast<float>(scene.screen.width), static_cast<float>(scene.screen.height)};
+  Vec2 scale{1, 1};
   if (auto* rt = o.GetComponent<RectTransform>()) {
-    const Rect r = rt->ScreenRect();
+    r = rt->ScreenRectIn(parentRect, parentScale);
+    const Vec3 ls = o.LossyScale();
+    scale = {ls.x, ls.y};
     const float H = static_cast<float>(scene.screen.height);
     if (auto* img = o.GetComponent<Image>(); img && img->enabled && img->sprite != kNoSprite) {
       DrawCmd c;
@@ -65,7 +72,7 @@ void EmitUi(const Scene& scene, const GameObject& o, DrawList& out) {
     }
   }
   for (ObjectId id : o.Children())
-    if (const GameObject* child = scene.Get(id)) EmitUi(scene, *child, out);
+    if (const GameObject* child = scene.Get(id)) EmitUi(scene, *child, r, scale, out);
 }
 
 }  // namespace
@@ -121,7 +128,8 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
       }
     }
   });
-  std::stable_sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
+  // The sequence number is unique, so this order is total and the same on every run.
+  std::sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
     if (a.order != b.order) return a.order < b.order;
     if (a.z != b.z) return a.z > b.z;  // farther first
     return a.seq < b.seq;
@@ -129,7 +137,8 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
   for (const WorldItem& w : world) out.cmds.push_back(w.cmd);
 
   scene.ForEachObject([&](GameObject& o) {
-    if (!o.Parent() && o.GetComponent<RectTransform>()) EmitUi(scene, o, out);
+    if (!o.Parent() && o.GetComponent<RectTransform>())
+      EmitUi(scene, o, {0, 0, static_cast<float>(scene.screen.width), H}, {1, 1}, out);
   });
 }
 

@@ -159,6 +159,7 @@ GameObject& Scene::CopyTree(const GameObject& original, GameObject* parent, uint
     std::unique_ptr<Component> clone = c->Clone();
     clone->owner_ = &copy;
     clone->type_ = c->type_;
+    clone->hasUpdate_ = c->hasUpdate_;
     clone->seq_ = NextSeq();
     clone->started_ = false;
     clone->awoken_ = false;
@@ -386,36 +387,29 @@ void Scene::Tick(float dt) {
 
   // 2. Start hooks of components not yet started, then per-frame hooks.
   frameComponents_.clear();
+  starting_.clear();
   ForEachObject([&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
-    for (auto& c : o.components_) frameComponents_.push_back(c.get());
+    for (auto& c : o.components_) {
+      if (!c->started_ && c->enabled) starting_.push_back({c.get(), o.Ref()});
+      if (c->hasUpdate_) frameComponents_.push_back({c.get(), o.Ref()});
+    }
   });
-  {
-    std::vector<Component*> starting;
-    for (Component* c : frameComponents_)
-      if (!c->started_ && c->enabled) starting.push_back(c);
-    std::sort(starting.begin(), starting.end(), HookOrder);
-    std::vector<ObjectRef> owners;
-    owners.reserve(starting.size());
-    for (Component* c : starting) owners.emplace_back(&c->gameObject());
-    for (size_t i = 0; i < starting.size(); ++i) {
-      // An earlier start hook may have hidden this object or disabled this component.
-      const GameObject* o = owners[i].Get();
-      if (!o || starting[i]->started_ || !starting[i]->enabled || !o->activeInHierarchy()) continue;
-      starting[i]->started_ = true;
-      starting[i]->Start();
-    }
+  std::sort(starting_.begin(), starting_.end(),
+            [](const FrameComponent& a, const FrameComponent& b) {
+              return HookOrder(a.component, b.component);
+            });
+  for (const FrameComponent& f : starting_) {
+    // An earlier start hook may have hidden this object or disabled this component.
+    const GameObject* o = f.owner.Get();
+    if (!o || f.component->started_ || !f.component->enabled || !o->activeInHierarchy()) continue;
+    f.component->started_ = true;
+    f.component->Start();
   }
-  {
-    std::vector<ObjectRef> owners;
-    owners.reserve(frameComponents_.size());
-    for (Component* c : frameComponents_) owners.emplace_back(&c->gameObject());
-    for (size_t i = 0; i < frameComponents_.size(); ++i) {
-      Component* c = frameComponents_[i];
-      GameObject* o = owners[i].Get();
-      if (!o || !c->started_ || !c->enabled || !o->activeInHierarchy()) continue;
-      c->Update();
-    }
+  for (const FrameComponent& f : frameComponents_) {
+    const GameObject* o = f.owner.Get();
+    if (!o || !f.component->started_ || !f.component->enabled || !o->activeInHierarchy()) continue;
+    f.component->Update();
   }
 
   // 3. Timed routines.

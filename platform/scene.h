@@ -117,6 +117,7 @@ class Component {
   friend class GameObject;
   GameObject* owner_ = nullptr;
   TypeKey type_ = nullptr;
+  bool hasUpdate_ = true;  // false when the made type keeps the empty Update of the base
   uint64_t seq_ = 0;
   bool started_ = false;
   bool awoken_ = false;
@@ -173,6 +174,8 @@ class GameObject {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
     component->type_ = TypeKeyOf<T>();
+    // A type that does not override Update has nothing to do every frame: the frame skips it.
+    component->hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
     Attach(std::move(component));
     return ref;
   }
@@ -306,7 +309,13 @@ class Scene {
   std::vector<uint32_t> freeSlots_;
   std::vector<ObjectId> order_;
   std::vector<ObjectId> dying_;
-  std::vector<Component*> frameComponents_;
+  // This frame's components with their owners, kept between frames to spare allocations.
+  struct FrameComponent {
+    Component* component;
+    ObjectRef owner;
+  };
+  std::vector<FrameComponent> frameComponents_;
+  std::vector<FrameComponent> starting_;
   uint64_t seq_ = 0;
   bool running_ = false;
 

@@ -15,7 +15,12 @@ Rect RectTransform::ScreenRect() const {
       parentScale = {ls.x, ls.y};
     }
   }
-  const float k = s.CanvasScale();
+  return ScreenRectIn(parent, parentScale);
+}
+
+Rect RectTransform::ScreenRectIn(const Rect& parent, Vec2 parentScale) const {
+  const GameObject& o = gameObject();
+  const float k = o.scene().CanvasScale();
   const Vec3 ls = o.LossyScale();
   const float w = sizeDelta.x * k * ls.x;
   const float h = sizeDelta.y * k * ls.y;

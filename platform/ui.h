@@ -26,6 +26,8 @@ class RectTransform : public ComponentOf<RectTransform> {
   Vec2 sizeDelta{100, 100};  // canvas units
   // This rect on screen, after the object's and its parents' local scale.
   Rect ScreenRect() const;
+  // The same, given the parent's rect and lossy scale already known (a walk down the tree).
+  Rect ScreenRectIn(const Rect& parent, Vec2 parentScale) const;
 };
 
 class Text : public ComponentOf<Text> {
