@@ -1,11 +1,11 @@
 #include "board/UserController.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <string_view>
+#include <optional>
 
 #include "board/BallController.h"
+#include "board/BoardText.h"
 #include "board/HummerController.h"
 #include "effects/BackGroundBabblesController.h"
 #include "menus/HummerBankMenuButtonGroupController.h"
@@ -31,29 +31,6 @@ constexpr float kAreaTop = 3.4f;
 
 bool InArea(Vec3 p, float halfWidth) {
   return p.x > -halfWidth && p.x < halfWidth && p.y > kAreaBottom && p.y < kAreaTop;
-}
-
-// A board text part as an integer; what does not read as one is 0.
-int ParseValue(std::string_view part) {
-  while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
-  while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
-  if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-  int v = 0;
-  auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-  if (ec != std::errc{} || end != part.data() + part.size()) return 0;
-  return v;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char sep) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == sep) {
-      out.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -390,35 +367,25 @@ bool UserController::LoadLevel() {
   const std::string data = store->GetCurrentLevelData();
   if (data.empty()) return false;
 
-  // Read the whole text before making any ball: a text the game would never write (too few
-  // columns, a column longer than a resting column, a value without a sprite) is no board.
-  const std::vector<std::string_view> pieces = Split(data, '|');
-  if (pieces.size() < static_cast<size_t>(kColumns)) return false;
+  // Read the whole text before making any ball: a text the game would never write is no
+  // board at all, and the round starts anew.
   const int valueLimit = [&] {
     const GameObject* tpl = ballsObject.Get();
     const auto* b = tpl ? tpl->GetComponent<BallController>() : nullptr;
     return b && !b->ballsType.empty() ? static_cast<int>(b->ballsType.size()) : 1 << 30;
   }();
-  std::vector<int> columns[kColumns];
-  for (int c = 0; c < kColumns; ++c) {
-    std::vector<std::string_view> parts = Split(pieces[static_cast<size_t>(c)], ';');
-    parts.pop_back();  // what follows the last ';' is not a value
-    if (static_cast<int>(parts.size()) > LineSize - 1) return false;
-    for (std::string_view part : parts) {
-      const int v = ParseValue(part);
-      if (v < 0 || v >= valueLimit) return false;
-      columns[c].push_back(v);
-    }
-  }
+  const std::optional<BoardColumns> columns = ParseBoardText(data, LineSize - 1, valueLimit);
+  if (!columns) return false;
 
   for (int c = 0; c < kColumns; ++c) {
-    for (size_t k = 0; k < columns[c].size(); ++k) {
+    const std::vector<int>& column = (*columns)[static_cast<size_t>(c)];
+    for (size_t k = 0; k < column.size(); ++k) {
       GameObject& o = NewBall();
       balls[c].push_back(o.Ref());
       auto* ball = o.GetComponent<BallController>();
       const int row = static_cast<int>(k);
       ball->SetBallPosition(ballPos[c][row].x, ballPos[c][row].y);
-      ball->SetParams(c, row, columns[c][k], false, false);
+      ball->SetParams(c, row, column[k], false, false);
     }
   }
   if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetCount(store->GetCount());
