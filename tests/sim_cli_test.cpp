@@ -121,3 +121,57 @@ TEST(SimCli, AGarbageStoreFileIsKeptAsideAndTheGamePlaysOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether every byte of s belongs to a well-formed UTF-8 sequence (what JSON text must be).
+bool WellFormedUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int n = c < 0x80                 ? 1
+                  : c >= 0xc2 && c <= 0xdf ? 2
+                  : c >= 0xe0 && c <= 0xef ? 3
+                  : c >= 0xf0 && c <= 0xf4 ? 4
+                                           : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    uint32_t cp = n == 1 ? c : c & (0x7f >> n);
+    for (int k = 1; k < n; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xc0) != 0x80) return false;
+      cp = cp << 6 | (d & 0x3f);
+    }
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    i += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+TEST(SimCli, StoredTextsOfAnyBytesPrintAsValidJson) {
+  struct Case {
+    std::string stored;
+    std::string printed;  // as the state line writes it
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb1",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb1\""},
+      {"a\xff"
+       "b",
+       "\"a\\u00ffb\""},                              // a byte that is never UTF-8
+      {"\xc3(", "\"\\u00c3(\""},                      // a lead byte without its continuation
+      {"\x80\xbf", "\"\\u0080\\u00bf\""},             // stray continuation bytes
+      {"\xc0\xaf", "\"\\u00c0\\u00af\""},             // an overlong '/'
+      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},  // a surrogate
+      {"\xe2\x82", "\"\\u00e2\\u0082\""},             // a sequence cut short at the end
+      {"tab\there", "\"tab\\there\""},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunSim("pref note \"" + c.stored + "\"\nstart\nstate\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(WellFormedUtf8(r.out)) << c.printed;
+    EXPECT_NE(r.out.find("\"note\":" + c.printed), std::string::npos)
+        << c.printed << " in " << r.out;
+  }
+}
+
+}  // namespace
