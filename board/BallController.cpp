@@ -87,8 +87,14 @@ void BallController::Land(BallController& flying, int column, int row) {
   if (auto* rb = flying.gameObject().GetComponent<Rigidbody2D>()) rb->velocity = {0, 0};
   auto* board = bg.Get<UserController>();
   if (board) {
-    const auto& slot = board->ballPos[column][std::clamp(row, 0, board->LineSize - 1)];
-    flying.SetBallPosition(slot.x, slot.y);
+    // The board's columns say where each ball belongs. The ball it touched tells only where
+    // it met something: two balls rising together can touch the same one in one step.
+    if (const auto slot = board->SlotOf(flying.gameObject())) {
+      column = slot->column;
+      row = slot->row;
+    }
+    const auto& pos = board->ballPos[column][std::clamp(row, 0, board->LineSize - 1)];
+    flying.SetBallPosition(pos.x, pos.y);
   }
   flying.SetIndexs(column, row);
   const ObjectRef flyingRef(&flying.gameObject());

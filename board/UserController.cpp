@@ -63,6 +63,13 @@ BallController* UserController::Ball(int i, int j) const {
   return balls[i][static_cast<size_t>(j)].Get<BallController>();
 }
 
+std::optional<UserController::Slot> UserController::SlotOf(const GameObject& ball) const {
+  for (int i = 0; i < kColumns; ++i)
+    for (size_t j = 0; j < balls[i].size(); ++j)
+      if (balls[i][j].Get() == &ball) return Slot{i, static_cast<int>(j)};
+  return std::nullopt;
+}
+
 BallController* UserController::CurrentBall() const {
   return currentBall.Get<BallController>();
 }
@@ -359,6 +366,7 @@ void UserController::SaveLevel() {
   store->SaveCurrentBallValue(ball ? ball->_ballValue : -1);
   auto* dm = dataManager.Get<DataManagerController>();
   store->SaveCount(dm ? dm->GetCount() : 0);
+  store->SaveLevelProgress(dm ? dm->LevelProgress() : 0);
 }
 
 bool UserController::LoadLevel() {
@@ -388,7 +396,10 @@ bool UserController::LoadLevel() {
       ball->SetParams(c, row, column[k], false, false);
     }
   }
-  if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetCount(store->GetCount());
+  if (auto* dm = dataManager.Get<DataManagerController>()) {
+    dm->SetCount(store->GetCount());
+    dm->RestoreLevelProgress(store->GetLevelProgress());
+  }
   // A stored shooter value without a sprite gets a random ball, as a missing one does.
   int shooter = store->GetCurrentBallValue();
   if (shooter < -1 || shooter >= valueLimit) shooter = -1;
@@ -438,6 +449,8 @@ void UserController::AdContinue() {
     for (size_t k = 4; k < column.size(); ++k) scene().Destroy(column[k]);
   for (auto& column : balls)
     if (column.size() > 4) column.resize(4);
+  // The continue is paid for: the trimmed board is what a restart of the app must find.
+  SaveLevel();
   LooseMenuOff();
 }
 
@@ -510,6 +523,9 @@ void UserController::PowerUpSelectOffFinish() {
   SetTouchSurface(true);
   isActivePowerUp = false;
   strikeRunning_ = false;
+  // The hammer is spent and stored: the board it smashed is stored with it, or a restart of
+  // the app would bring back the struck ball.
+  SaveLevel();
 }
 
 void UserController::AbandonHammerMode() {

@@ -3,6 +3,7 @@
 // and restores the board, and (in hammer mode) strikes a chosen ball.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,12 @@ class UserController : public ComponentOf<UserController> {
   // From the press on a ball until its chain has ended.
   bool StrikeRunning() const { return strikeRunning_; }
 
+  struct Slot {
+    int column = 0;
+    int row = 0;
+  };
+  // Where the board's columns hold this ball, if they hold it.
+  std::optional<Slot> SlotOf(const GameObject& ball) const;
   BallController* Ball(int i, int j) const;
   BallController* CurrentBall() const;
   bool TouchSurfaceEnabled() const;

@@ -98,10 +98,20 @@ void DataManagerController::AddResultCount(int count) {
   SetLevelProgress();
 }
 
+void DataManagerController::RestoreLevelProgress(int points) {
+  const long long span = static_cast<long long>(ReadLevel(currentLevelText)) * levelSize;
+  if (points < 0 || points > span) return;
+  currentLevelProgress = points;
+  SetLevelProgress();
+}
+
 Routine DataManagerController::ChangeVal(int from, int to, float timer) {
+  const int round = round_;
   float t = 0;
   while (true) {
-    if (t >= 1.f) co_return;
+    // A new round shows its own score from 0: what is left of the last round's count-up
+    // must not write over it.
+    if (t >= 1.f || round != round_) co_return;
     t += scene().time.deltaTime * (1.f / timer);
     const double v = static_cast<double>(from) + (static_cast<double>(to) - from) * Clamp01(t);
     SetText(resultCount, IntFormat(static_cast<int>(std::trunc(v))));
@@ -110,6 +120,7 @@ Routine DataManagerController::ChangeVal(int from, int to, float timer) {
 }
 
 void DataManagerController::ResetResultCount() {
+  ++round_;
   if (currentCount > currentBestCount) SetBestCount(currentCount);
   SetCount(0);
 }

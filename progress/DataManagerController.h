@@ -48,6 +48,9 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   void SetDisplayLevelUpParam();
   bool GetTuttorStatus();
   int LevelProgress() const { return currentLevelProgress; }
+  // The progress a saved round had, when it is one the current level can hold (0 to the
+  // level's size); anything else leaves the progress that the score gave.
+  void RestoreLevelProgress(int points);
   float BarFill() const;
 
   // Wallet.
@@ -84,6 +87,8 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   ObjectRef analytics;
   int levelSize = kLevelSize;
   int currentLevelProgress = 0;
+  // Counted up at each new round: a count-up of an ended round stops without writing.
+  int round_ = 0;
 };
 
 }  // namespace tp

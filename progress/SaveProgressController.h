@@ -24,6 +24,8 @@ inline constexpr std::string_view kCurrentBallValue = "currentBallValue";
 inline constexpr std::string_view kMusicParam = "musicParam";
 inline constexpr std::string_view kSoundParam = "soundParam";
 inline constexpr std::string_view kVibroParam = "vibroParam";
+// The points gathered towards the level, saved with the board: the bar a player saw.
+inline constexpr std::string_view kLevelProgress = "levelProgress";
 }  // namespace prefkeys
 
 class SaveProgressController : public ComponentOf<SaveProgressController> {
@@ -54,6 +56,10 @@ class SaveProgressController : public ComponentOf<SaveProgressController> {
   int GetSoundParam() const { return GetInt(prefkeys::kSoundParam, 1); }
   void SaveVibroParam(int value) { SetInt(prefkeys::kVibroParam, value); }
   int GetVibroParam() const { return GetInt(prefkeys::kVibroParam, 1); }
+  void SaveLevelProgress(int points) { SetInt(prefkeys::kLevelProgress, points); }
+  // -1 when none is stored (a store written before the key came): the bar then follows
+  // the score.
+  int GetLevelProgress() const { return GetInt(prefkeys::kLevelProgress, -1); }
 
  private:
   int GetInt(std::string_view key, int fallback) const;

@@ -1,5 +1,8 @@
 // Losing and continuing, and the hammer: its mode, its strike, its shop, and the input held
 // while a strike runs.
+#include <set>
+#include <utility>
+
 #include "game_fixture.h"
 #include "platform/clip.h"
 #include "platform/ui.h"
@@ -31,10 +34,16 @@ TEST_F(Loss, AContinueTrimsEveryColumnToItsTopFourAndKeepsTheBall) {
   EXPECT_EQ(Board().currentBall, shooter) << "the same ball waits";
   EXPECT_EQ(Data().GetCoinCount(), 50);
   EXPECT_EQ(Data().GetCount(), 900);
-  EXPECT_EQ(prefs.GetString("currentLevelData", ""), kFullBoard)
-      << "stored only when the next ball is made";
-  Run({"shoot 2", "settle"});
-  EXPECT_NE(prefs.GetString("currentLevelData", ""), kFullBoard);
+  // The continue is paid for, so a restart of the app finds the trimmed board, not the loss.
+  const std::string trimmed = "5;6;5;6;|5;6;5;6;|5;6;5;6;|5;6;5;6;|5;6;5;6;|";
+  EXPECT_EQ(prefs.GetString("currentLevelData", ""), trimmed);
+  EXPECT_EQ(prefs.GetInt("currentBallValue", -1), 4);
+  EXPECT_EQ(prefs.GetInt("count", 0), 900);
+  Run({"reload", "settle"});
+  EXPECT_FALSE(Board().LossPanelShown());
+  EXPECT_EQ(Board().BoardText(), trimmed);
+  EXPECT_EQ(Board().CurrentBall()->_ballValue, 4);
+  EXPECT_EQ(Data().GetCoinCount(), 50);
 }
 
 TEST_F(Loss, TooFewCoinsLeaveThePanelOpen) {
@@ -136,8 +145,50 @@ TEST_F(Hammer, StrikingABallClosesItsColumnAndKeepsTheShooterBall) {
   EXPECT_FALSE(Board().isActivePowerUp);
   EXPECT_TRUE(Board().TouchSurfaceEnabled());
   EXPECT_FALSE(Board().isActiveBall);
-  EXPECT_EQ(prefs.GetString("currentLevelData", ""), "1;2;3;|0;||3;|4;|")
-      << "a strike saves nothing";
+  // The smashed board is stored with the spent hammer: a restart of the app finds both.
+  EXPECT_EQ(prefs.GetString("currentLevelData", ""), "1;3;|0;||3;|4;|");
+  const int ball = Board().CurrentBall()->_ballValue;
+  Run({"reload", "settle"});
+  EXPECT_EQ(Cols(), (Columns{{1, 3}, {0}, {}, {3}, {4}}));
+  EXPECT_EQ(Board().CurrentBall()->_ballValue, ball);
+  EXPECT_EQ(Data().GetHummerCount(), 1);
+}
+
+// Every ball that rises after a strike comes to rest in a slot of its own, however the
+// chain it sets off pulls the column together under it.
+TEST(HammerLanding, BallsRisingTogetherEachLandInTheirOwnSlot) {
+  struct Case {
+    const char* board;
+    int column, row;
+  } cases[] = {
+      {"3;|2;4;2;0;5;2;|5;2;3;|1;|3;2;4;2;|", 1, 1},  // the 2 below merges into the top 2
+      {"3;|2;4;2;0;5;2;|5;2;3;|1;|3;2;4;2;|", 1, 0},
+      {"0;1;2;3;4;5;|1;|2;|3;|4;|", 0, 0},
+      {"3;|1;|2;3;2;2;1;0;|4;|1;|", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.board) + " struck at " + std::to_string(c.column) + "," +
+                 std::to_string(c.row));
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner r(prefs, 1, out);
+    ASSERT_TRUE(
+        RunAll(r, {"pref bestCount 10", "pref currentLevelData \"" + std::string(c.board) + "\"",
+                   "pref currentBallValue 1", "start", "settle", "tap PowerUpSelect",
+                   "ball " + std::to_string(c.column) + " " + std::to_string(c.row), "settle"}));
+    const UserController& board = *r.game()->board();
+    std::set<std::pair<float, float>> taken;
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < static_cast<int>(board.balls[i].size()); ++j) {
+        const BallController* b = board.Ball(i, j);
+        EXPECT_EQ(b->_xIndex, i);
+        EXPECT_EQ(b->_yIndex, j) << "column " << i;
+        const Vec3 p = b->gameObject().Position();
+        EXPECT_NEAR(p.y, board.ballPos[i][j].y, 1e-5) << i << "," << j;
+        EXPECT_TRUE(taken.insert({p.x, p.y}).second) << "two balls at " << i << "," << j;
+      }
+    EXPECT_EQ(prefs.GetString("currentLevelData", ""), board.BoardText());
+  }
 }
 
 TEST_F(Hammer, StrikingTheOnlyBallOfAColumnEmptiesIt) {

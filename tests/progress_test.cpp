@@ -109,6 +109,20 @@ TEST_F(Progress, CountUpsStartedTogetherEndOnTheirTotal) {
   EXPECT_EQ(Data().GetCount(), 84);
 }
 
+TEST_F(Progress, ARestartEndsTheCountUpOfTheRoundItEnds) {
+  // A merge of two 32s scores 64; the restart comes while the score still counts up.
+  Run({"pref bestCount 10", "pref currentLevelData \"4;|1;|2;|3;|0;|\"", "pref currentBallValue 4",
+       "start", "shoot 0"});
+  for (int f = 0; f < 300 && Data().GetCount() == 0; ++f) Run({"step 0.0167"});
+  ASSERT_EQ(Data().GetCount(), 64);
+  Run({"step 0.1"});
+  ASSERT_NE(T("ResultCount"), "64") << "still counting up";
+  Run({"tap RestartGame", "settle"});
+  EXPECT_EQ(T("ResultCount"), "0");
+  EXPECT_EQ(Data().GetCount(), 0);
+  EXPECT_EQ(Data().GetBestCount(), 64);
+}
+
 TEST(ProgressRecords, EqualBestsAreNotWrittenAgain) {
   CountingStore store;
   std::ostringstream out;
@@ -198,6 +212,46 @@ TEST(ProgressResume, TheBarIsTheSavedScoreWithinTheLevel) {
     EXPECT_EQ(r.game()->data()->LevelProgress(), 0);
     EXPECT_FLOAT_EQ(r.game()->data()->BarFill(), 0.f);
     EXPECT_EQ(r.game()->data()->GetLevelId(), c.level);
+  }
+}
+
+TEST(ProgressResume, TheBarARestartShowsIsTheBarThePlayerSaw) {
+  // 990 points on level 1 and a merge of two 32s: level 2 with 54 points. A restart of the
+  // app shows those 54 points, not the 1054 that the score alone would give.
+  MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  ScriptRunner r(prefs, 1, out);
+  ASSERT_TRUE(RunAll(r, {"pref count 990", "pref currentLevelData \"4;|1;|2;|3;|0;|\"",
+                         "pref currentBallValue 4", "start", "shoot 0", "settle"}));
+  ASSERT_EQ(r.game()->data()->GetLevelId(), 2);
+  ASSERT_EQ(r.game()->data()->LevelProgress(), 54);
+  const float bar = r.game()->data()->BarFill();
+  ASSERT_TRUE(RunAll(r, {"reload", "settle"}));
+  EXPECT_EQ(r.game()->data()->GetLevelId(), 2);
+  EXPECT_EQ(r.game()->data()->GetCount(), 1054);
+  EXPECT_EQ(r.game()->data()->LevelProgress(), 54);
+  EXPECT_FLOAT_EQ(r.game()->data()->BarFill(), bar);
+}
+
+TEST(ProgressResume, AStoredProgressTheLevelCannotHoldFallsBackToTheScore) {
+  struct Case {
+    const char* stored;  // the line that stores it, or nothing
+    int progress;
+  } cases[] = {{"", 1047},
+               {"pref levelProgress 47", 47},
+               {"pref levelProgress 0", 0},
+               {"pref levelProgress 2000", 2000},  // a full bar that is still open
+               {"pref levelProgress 2001", 1047},
+               {"pref levelProgress -3", 1047},
+               {"pref levelProgress \"47\"", 1047}};
+  for (const Case& c : cases) {
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner r(prefs, 1, out);
+    ASSERT_TRUE(RunAll(r, {"pref levelId 2", "pref count 1047", c.stored,
+                           "pref currentLevelData \"1;|2;|3;|4;|0;|\"", "start"}));
+    EXPECT_EQ(r.game()->data()->LevelProgress(), c.progress) << c.stored;
+    EXPECT_EQ(r.game()->data()->GetLevelId(), 2) << c.stored << ": no level is completed";
   }
 }
 
