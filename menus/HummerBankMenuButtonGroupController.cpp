@@ -1,15 +1,19 @@
 #include "menus/HummerBankMenuButtonGroupController.h"
 
 #include "platform/clip.h"
+#include "platform/ui.h"
 
 namespace tp {
 
 void HummerBankMenuButtonGroupController::BankMenuOn() {
   if (GameObject* shop = hummerBankMenu.Get()) shop->SetActive(true);
+  // A closing shop takes no more presses; an open one sells as often as it is asked.
+  SetButtonsInteractable(gameObject(), true);
   if (auto* a = gameObject().GetComponent<Animation>()) a->Play("MenuOnAnimation");
 }
 
 void HummerBankMenuButtonGroupController::BankMenuOff() {
+  SetButtonsInteractable(gameObject(), false);
   if (auto* a = gameObject().GetComponent<Animation>()) a->Play("MenuOffAnimation");
 }
 

@@ -16,6 +16,11 @@ void Play(const ObjectRef& ref, std::string_view clip) {
   if (auto* a = ref.Get<Animation>()) a->Play(clip);
 }
 
+// A closing panel takes no more presses: each of its buttons acts once per showing.
+void TakePresses(const ObjectRef& group, bool take) {
+  if (GameObject* g = group.Get()) SetButtonsInteractable(*g, take);
+}
+
 }  // namespace
 
 std::string LooseMenuButtonGroupController::IntFormat(int val) {
@@ -28,10 +33,12 @@ void LooseMenuButtonGroupController::LooseMenuOn(int score, int bestScore, int m
   SetText(_bestScore, bestScore == 0 ? "-" : IntFormat(bestScore));
   SetText(_maxBallValue, IntFormat(maxBallValue));
   SetText(_bestMaxBallValue, bestMaxBallValue == 0 ? "-" : IntFormat(bestMaxBallValue));
+  TakePresses(looseMenuButtonGroup, true);
   Play(looseMenuButtonGroup, "MenuOnAnimation");
 }
 
 void LooseMenuButtonGroupController::LooseMenuOff() {
+  TakePresses(looseMenuButtonGroup, false);
   Play(looseMenuButtonGroup, "MenuOffAnimation");
 }
 

@@ -56,6 +56,12 @@ void SetAlphaOf(GameObject& o, float a) {
   if (auto* t = o.GetComponent<Text>()) t->color.a = a;
 }
 
+void SetButtonsInteractable(GameObject& root, bool interactable) {
+  if (auto* b = root.GetComponent<Button>()) b->interactable = interactable;
+  for (ObjectId id : root.Children())
+    if (GameObject* child = root.scene().Get(id)) SetButtonsInteractable(*child, interactable);
+}
+
 bool IsShownUi(const GameObject& object) {
   return object.activeInHierarchy() && object.GetComponent<RectTransform>() != nullptr;
 }

@@ -62,6 +62,9 @@ class Button : public ComponentOf<Button> {
   bool pressed_ = false;
 };
 
+// Makes every button of the object and its children take presses, or ignore them.
+void SetButtonsInteractable(GameObject& root, bool interactable);
+
 // Whether an object and all its parents are shown and it is a UI object with a rect.
 bool IsShownUi(const GameObject& object);
 

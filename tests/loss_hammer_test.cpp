@@ -86,6 +86,46 @@ TEST_F(Loss, ThePanelTakesEveryPressItCovers) {
   EXPECT_EQ(Count(Events(), "sound:ShootPlay"), 0);
 }
 
+// While the panel's closing clip plays, its buttons are still on screen: a second press of
+// any of them does nothing.
+TEST(LossPanel, ItsButtonsTakeOnePressPerShowing) {
+  struct Case {
+    int coins;
+    std::vector<std::string> taps;
+    int coinsAfter;
+    int interstitials;
+    size_t columnSize;  // 4 after a continue, 1 in a new round
+  } cases[] = {
+      {600, {"tap ByContinue", "tap ByContinue"}, 350, 0, 4},
+      {600, {"tap ByContinue", "tap LooseGame"}, 350, 0, 4},
+      {0, {"tap LooseGame", "tap LooseGame"}, 0, 1, 1},
+      {0, {"tap LooseGame", "tap ByContinue"}, 0, 1, 1},
+      {100, {"tap ByContinue", "tap ByContinue", "tap LooseGame"}, 100, 1, 1},  // too few coins
+  };
+  for (const Case& c : cases) {
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner r(prefs, 1, out);
+    std::string taps;
+    for (const auto& t : c.taps) taps += t + "; ";
+    SCOPED_TRACE(std::to_string(c.coins) + " coins, " + taps);
+    ASSERT_TRUE(RunAll(r, {"pref CoinCount " + std::to_string(c.coins),
+                           "pref currentLevelData \"" + kFullBoard + "\"",
+                           "pref currentBallValue 4", "start", "settle"}));
+    r.game()->calls().Take();
+    for (const auto& t : c.taps) ASSERT_TRUE(r.RunLine(t)) << t << ": " << r.Error();
+    ASSERT_TRUE(r.RunLine("settle"));
+    const UserController& board = *r.game()->board();
+    EXPECT_FALSE(board.LossPanelShown());
+    EXPECT_EQ(r.game()->data()->GetCoinCount(), c.coinsAfter);
+    const auto events = r.game()->calls().Take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ads:interstitial:Game_Over"),
+              c.interstitials);
+    for (const auto& column : board.balls) EXPECT_EQ(column.size(), c.columnSize);
+    EXPECT_EQ(board.BoardText(), prefs.GetString("currentLevelData", ""));
+  }
+}
+
 TEST_F(Loss, TheVideoButtonAsksForTheGameOverPlacement) {
   Lose(0);
   Events();
@@ -224,7 +264,15 @@ TEST_F(Hammer, NoHammersOpensTheShopWhichSellsThem) {
   EXPECT_EQ(Count(Events(), "ads:rewarded:Powerup_Hammer"), 1);
   Run({"tap HummerBankMenuOff", "settle"});
   EXPECT_EQ(runner.game()->scene().Find("HummerBankMenu"), nullptr);
-  // The shop opens again, and closes again.
+  // The shop opens again and sells again; closing, it sells nothing more.
+  Board().HummerBankMenuOn();
+  Run({"settle", "tap ByX1Hummer"});
+  EXPECT_EQ(Data().GetHummerCount(), 2);
+  EXPECT_EQ(Data().GetCoinCount(), 0);
+  Data().ByCoin(100, false);
+  Run({"tap HummerBankMenuOff", "tap ByX1Hummer", "settle"});
+  EXPECT_EQ(Data().GetHummerCount(), 2) << "a closing shop takes no press";
+  EXPECT_EQ(Data().GetCoinCount(), 100);
   Board().HummerBankMenuOn();
   Run({"settle"});
   EXPECT_NE(runner.game()->scene().Find("HummerBankMenu"), nullptr);
