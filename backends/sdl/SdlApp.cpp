@@ -37,27 +37,18 @@ Layout CurrentLayout(SDL_Window* window, SDL_Renderer* renderer) {
   return l;
 }
 
-// A drawable pixel to the engine's screen point: view pixels, origin bottom left, y up.
-Vec2 ToScreen(const Layout& l, float px, float py) {
-  return {px - static_cast<float>(l.view.x),
-          static_cast<float>(l.view.h) - (py - static_cast<float>(l.view.y))};
-}
-
-bool InsideView(const Layout& l, Vec2 s) {
-  return s.x >= 0.f && s.y >= 0.f && s.x < static_cast<float>(l.view.w) &&
-         s.y < static_cast<float>(l.view.h);
-}
-
 // Mouse positions come in window points; the view is in drawable pixels.
 Vec2 MouseToScreen(const Layout& l, int x, int y) {
   const float kx = static_cast<float>(l.drawableW) / static_cast<float>(l.windowW);
   const float ky = static_cast<float>(l.drawableH) / static_cast<float>(l.windowH);
-  return ToScreen(l, (static_cast<float>(x) + 0.5f) * kx, (static_cast<float>(y) + 0.5f) * ky);
+  return AreaToScreen(l.view, (static_cast<float>(x) + 0.5f) * kx,
+                      (static_cast<float>(y) + 0.5f) * ky);
 }
 
 // Touch positions come normalised over the window.
 Vec2 TouchToScreen(const Layout& l, float x, float y) {
-  return ToScreen(l, x * static_cast<float>(l.drawableW), y * static_cast<float>(l.drawableH));
+  return AreaToScreen(l.view, x * static_cast<float>(l.drawableW),
+                      y * static_cast<float>(l.drawableH));
 }
 
 int EnvInt(const char* name, int fallback) {
@@ -65,33 +56,7 @@ int EnvInt(const char* name, int fallback) {
   return v && *v ? std::atoi(v) : fallback;
 }
 
-// One pointer at a time: the mouse, or the first finger down. Others are ignored until it
-// lifts, since the game is played with one finger.
-struct PointerState {
-  enum class Source { None, Mouse, Finger } source = Source::None;
-  SDL_FingerID finger = 0;
-  Vec2 last{};
-};
-
 }  // namespace
-
-ViewRect LetterboxView(int areaWidth, int areaHeight) {
-  ViewRect v;
-  if (areaWidth <= 0 || areaHeight <= 0) return v;
-  // Portrait 9:16: as wide as the area allows, else as tall.
-  if (static_cast<long long>(areaWidth) * 16 <= static_cast<long long>(areaHeight) * 9) {
-    v.w = areaWidth;
-    v.h = std::min(areaHeight, static_cast<int>((static_cast<long long>(areaWidth) * 16 + 4) / 9));
-  } else {
-    v.h = areaHeight;
-    v.w = std::min(areaWidth, static_cast<int>((static_cast<long long>(areaHeight) * 9 + 8) / 16));
-  }
-  v.w = std::max(1, v.w);
-  v.h = std::max(1, v.h);
-  v.x = (areaWidth - v.w) / 2;
-  v.y = (areaHeight - v.h) / 2;
-  return v;
-}
 
 int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float)> tick,
               std::function<void(DrawList&)> draw) {
@@ -131,7 +96,8 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
   {
     SdlRenderer drawer(renderer);
     DrawList list;
-    PointerState pointer;
+    PointerRouter pointer(scene);
+    using Source = PointerRouter::Source;
     Layout layout = CurrentLayout(window, renderer);
     const auto applyLayout = [&] {
       layout = CurrentLayout(window, renderer);
@@ -188,60 +154,33 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
             break;
           case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applyLayout();
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
-                pointer.source != PointerState::Source::None) {
-              scene.PointerUp(pointer.last);  // a drag must not stay held behind our back
-              pointer.source = PointerState::Source::None;
-            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer.Cancel();
             break;
-          case SDL_MOUSEBUTTONDOWN: {
+          case SDL_MOUSEBUTTONDOWN:
             // Touches also arrive as synthetic mouse events; the finger events handle them.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
-                pointer.source != PointerState::Source::None)
-              break;
-            const Vec2 s = MouseToScreen(layout, e.button.x, e.button.y);
-            if (!InsideView(layout, s)) break;
-            pointer = {PointerState::Source::Mouse, 0, s};
-            scene.PointerDown(s);
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointer.Down(Source::Mouse, 0, MouseToScreen(layout, e.button.x, e.button.y),
+                         layout.view);
             break;
-          }
           case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID ||
-                pointer.source != PointerState::Source::Mouse)
-              break;
-            pointer.last = MouseToScreen(layout, e.motion.x, e.motion.y);
-            scene.PointerMove(pointer.last);
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            pointer.Move(Source::Mouse, 0, MouseToScreen(layout, e.motion.x, e.motion.y));
             break;
           case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
-                pointer.source != PointerState::Source::Mouse)
-              break;
-            pointer.last = MouseToScreen(layout, e.button.x, e.button.y);
-            scene.PointerUp(pointer.last);
-            pointer.source = PointerState::Source::None;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointer.Up(Source::Mouse, 0, MouseToScreen(layout, e.button.x, e.button.y));
             break;
-          case SDL_FINGERDOWN: {
-            if (pointer.source != PointerState::Source::None) break;
-            const Vec2 s = TouchToScreen(layout, e.tfinger.x, e.tfinger.y);
-            if (!InsideView(layout, s)) break;
-            pointer = {PointerState::Source::Finger, e.tfinger.fingerId, s};
-            scene.PointerDown(s);
+          case SDL_FINGERDOWN:
+            pointer.Down(Source::Finger, e.tfinger.fingerId,
+                         TouchToScreen(layout, e.tfinger.x, e.tfinger.y), layout.view);
             break;
-          }
           case SDL_FINGERMOTION:
-            if (pointer.source != PointerState::Source::Finger ||
-                pointer.finger != e.tfinger.fingerId)
-              break;
-            pointer.last = TouchToScreen(layout, e.tfinger.x, e.tfinger.y);
-            scene.PointerMove(pointer.last);
+            pointer.Move(Source::Finger, e.tfinger.fingerId,
+                         TouchToScreen(layout, e.tfinger.x, e.tfinger.y));
             break;
           case SDL_FINGERUP:
-            if (pointer.source != PointerState::Source::Finger ||
-                pointer.finger != e.tfinger.fingerId)
-              break;
-            pointer.last = TouchToScreen(layout, e.tfinger.x, e.tfinger.y);
-            scene.PointerUp(pointer.last);
-            pointer.source = PointerState::Source::None;
+            pointer.Up(Source::Finger, e.tfinger.fingerId,
+                       TouchToScreen(layout, e.tfinger.x, e.tfinger.y));
             break;
           default:
             break;

@@ -10,6 +10,7 @@
 // times per shown frame (a stall drops time rather than fast-forwarding the game).
 // For tests: quit after N frames and save a PNG of the window at exit; the environment
 // variables TP_FRAMES and TP_SCREENSHOT set these when the config leaves them unset.
+// The letterbox and the pointer routing are the backends' shared ones (platform/view.h).
 // Dependencies: SDL2, SdlRenderer, the engine's Scene and DrawList.
 #pragma once
 
@@ -18,6 +19,7 @@
 
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/view.h"
 
 namespace tp {
 
@@ -40,11 +42,5 @@ struct SdlAppConfig {
 // screenshot could not be written.
 int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float)> tick,
               std::function<void(DrawList&)> draw);
-
-// The letterboxed 9:16 view inside an area of the given size, in the same pixels.
-struct ViewRect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-ViewRect LetterboxView(int areaWidth, int areaHeight);
 
 }  // namespace tp

@@ -1,30 +1,24 @@
 // Draws the engine's DrawList with SDL2's SDL_Renderer, into a window or an offscreen target.
 //
-// Sprites: rasterised by their own painters into textures cached per sprite and shape (width
-// to height). A texture is reused while the drawn size stays near it, so scale animations
-// stretch it instead of repainting every frame; it is repainted when the size grows past it
-// or stays well below it for a while (a window resize). Only a texture's inked part is drawn,
-// and a sprite drawn at its texture's size lands on whole pixels: crisp, and the software
-// renderer's fast unscaled path.
-// Texts: rendered white, cached per string and size (quarter pixels), tinted when drawn.
-// Lines: anti-aliased quads (vertex-alpha fringes) through SDL_RenderGeometry.
-// Leading sprites that hold still (the backdrop and the column tracks) are composited once
-// into a view-sized layer texture and copied in one go while they stay the same. On the
-// software renderer, sprites turned or tinted the same way frame after frame are baked.
-// Every cache is bounded.
+// The caching and placement rules (sprite and text bitmaps by size, the layer of leading
+// sprites, where each quad lands, anti-aliased lines) are the drawing backends' shared ones
+// in platform/drawcache.h; this file uploads bitmaps as SDL textures and draws the quads.
+// Lines go through SDL_RenderGeometry. On the software renderer, sprites turned or tinted
+// the same way frame after frame are baked into textures of their own and then copied
+// unscaled, its fastest path. Every cache is bounded.
 // Limits: one SDL_Renderer per SdlRenderer; its textures belong to it, so destroy this first.
-// Dependencies: SDL2 (2.0.18 or later), platform/raster, platform/font, stb_image_write.
+// Dependencies: SDL2 (2.0.18 or later), platform/drawcache, platform/font, stb_image_write.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/drawcache.h"
 #include "platform/render.h"
 
 namespace tp {
@@ -45,10 +39,10 @@ struct SdlRenderStats {
   uint64_t baked = 0;        // software renderer: turned or tinted pictures baked
 };
 
-class SdlRenderer {
+class SdlRenderer : private TextureHost {
  public:
   explicit SdlRenderer(SDL_Renderer* renderer);  // not owned
-  ~SdlRenderer();
+  ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
@@ -74,27 +68,13 @@ class SdlRenderer {
   // baked into textures of their own (see DrawBaked).
   bool bakeInSoftware = true;
   // Cache bounds.
-  size_t maxSpritePixels = size_t{24} << 20;
-  size_t maxSpriteTextures = 512;
-  size_t maxTextTextures = 256;
+  SpriteCache& spriteCache() { return sprites_; }
+  TextCache& textCache() { return texts_; }
 
  private:
-  struct SpriteTexture {
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;
-    SDL_Rect ink{};  // the part that is not fully transparent; only it is drawn
-    bool opaque = false;
-    uint64_t lastFrame = 0;
-    int smallUses = 0;             // consecutive draws well below the texture's size
-    float smallW = 0, smallH = 0;  // the largest size asked for during those draws
-  };
-  struct TextTexture {
-    SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;
-    float anchorX = 0, anchorY = 0;
-    float px = 0;  // the size it was rendered at
-  };
-  using TextList = std::list<std::pair<std::string, TextTexture>>;
+  TextureHandle Upload(const Bitmap& bitmap) override;
+  void Release(TextureHandle texture) override;
+  static SDL_Texture* Tex(TextureHandle t) { return reinterpret_cast<SDL_Texture*>(t); }
 
   void DrawCmdAt(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
   void Clear(const DrawList& list, const Sprites& sprites, float sx, float sy);
@@ -108,10 +88,8 @@ class SdlRenderer {
   bool OpaqueSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
   void DrawLine(const DrawCmd& c, float sx, float sy);
   void DrawText(const DrawCmd& c, float sx, float sy);
-  SpriteTexture* SpriteFor(SpriteId id, const SpriteDef& def, float w, float h);
-  bool Rasterise(SpriteTexture& entry, const SpriteDef& def, int w, int h);
-  void DrawQuad(const SpriteTexture& e, const SDL_Rect& src, const SDL_FRect& dst,
-                SDL_FPoint centre, float degrees, bool flipX, bool flipY, Color color);
+  void DrawQuad(const SpriteTexture& e, const SpriteQuad& q, Color color, float offsetX = 0,
+                float offsetY = 0);
   // Software renderer only: a sprite drawn turned or tinted the same way frame after frame
   // is baked so into a texture of its own and then copied unscaled, its fastest path.
   struct Baked {
@@ -122,41 +100,23 @@ class SdlRenderer {
     uint64_t lastFrame = 0;
     int streak = 0;  // frames in a row it was asked for, while not baked
   };
-  bool DrawBaked(const SpriteTexture& e, const DrawCmd& c, const SDL_Rect& src,
-                 const SDL_FRect& dst, SDL_FPoint centre, bool flipX, bool flipY);
-  bool BakeOne(Baked& b, const SpriteTexture& e, const DrawCmd& c, const SDL_Rect& src,
-               const SDL_FRect& dst, SDL_FPoint centre, bool flipX, bool flipY);
+  bool DrawBaked(const SpriteTexture& e, const DrawCmd& c, const SpriteQuad& q);
+  bool BakeOne(Baked& b, const SpriteTexture& e, const DrawCmd& c, const SpriteQuad& q);
   void DropBakedOf(SDL_Texture* texture);
   void EvictBaked();
   static constexpr int kBakeAfter = 3;
   static constexpr uint64_t kBakedKeep = 120;  // frames unused before a baked picture goes
   std::unordered_map<uint64_t, Baked> baked_;
-  const TextTexture* TextFor(std::string_view text, float px, TextAlign align, float wrapRatio);
-  void EvictSprites();
-
-  struct Layer {
-    SDL_Texture* texture = nullptr;
-    int w = 0, h = 0;
-    std::vector<DrawCmd> cmds;  // the leading sprite commands it holds
-  };
-  static constexpr size_t kLayerMin = 2;     // fewer is not worth a full-view copy
-  static constexpr int kLayerStable = 2;     // frames they must hold still first
-  static constexpr int kLayerCooldown = 30;  // frames to wait after a layer went stale
 
   SDL_Renderer* renderer_;
   float viewW_ = 0, viewH_ = 0;  // the viewport being drawn, for culling
   bool software_ = false;
-  int maxTextureSize_ = 4096;
-  Layer layer_;
-  std::vector<DrawCmd> lastLead_;  // last frame's leading sprite commands
-  size_t lastCommon_ = 0;
-  int stableFrames_ = 0;
-  int cooldown_ = 0;
+  SDL_Texture* layer_ = nullptr;
+  int layerW_ = 0, layerH_ = 0;
+  LayerRules layerRules_;
   uint64_t frame_ = 0;
-  std::unordered_map<uint64_t, SpriteTexture> sprites_;
-  TextList texts_;  // most recently used first
-  std::unordered_map<std::string, TextList::iterator> textIndex_;
-  std::string keyScratch_;
+  SpriteCache sprites_{*this};
+  TextCache texts_{*this};
   std::vector<SDL_Vertex> vertices_;
   SdlRenderStats stats_;
 };
