@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +206,98 @@ TEST_F(StoreTest, ABatchLandsWholeOrNotAtAll) {
   auto again = SqlitePreferenceStore::Open(path);
   EXPECT_EQ(again->GetInt("CoinCount", 0), 200);
   EXPECT_EQ(again->GetInt("HummerCount", 0), 3);
+}
+
+// Another process holding the write lock (a second copy of the game, a backup tool) must
+// neither stall the game nor cost it a write: the writes are kept, read back, and written
+// whole by the next commit once the lock is free.
+TEST_F(StoreTest, AWriteLockHeldElsewhereKeepsEveryWriteForTheNextCommit) {
+  std::vector<std::string> logged;
+  auto s = SqlitePreferenceStore::Open(path, nullptr,
+                                       [&](const std::string& line) { logged.push_back(line); });
+  s->SetInt("CoinCount", 300);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  auto onDisk = [&](const char* key) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(other, "SELECT value FROM prefs WHERE key = ?1", -1, &q, nullptr);
+    sqlite3_bind_text(q, 1, key, -1, SQLITE_TRANSIENT);
+    std::string v = sqlite3_step(q) == SQLITE_ROW
+                        ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0))
+                        : "<none>";
+    sqlite3_finalize(q);
+    return v;
+  };
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  s->BeginBatch();
+  s->SetString("currentLevelData", "1;|2;|3;|4;|0;|");
+  s->SetInt("currentBallValue", 2);
+  s->SetInt("count", 40);
+  s->EndBatch();
+  s->SetInt("CoinCount", 50);
+  s->Save();
+  // The game reads what it wrote; the file still holds what it held.
+  EXPECT_EQ(s->GetInt("CoinCount", 0), 50);
+  EXPECT_EQ(s->GetString("currentLevelData", ""), "1;|2;|3;|4;|0;|");
+  EXPECT_TRUE(s->HasKey("count"));
+  EXPECT_EQ(s->GetString("count", "text"), "text")
+      << "a key of the other kind reads as the default";
+  EXPECT_EQ(s->All().size(), 4u);
+  EXPECT_EQ(onDisk("CoinCount"), "300");
+  EXPECT_EQ(onDisk("currentLevelData"), "<none>");
+  ASSERT_EQ(logged.size(), 1u) << "one line says what failed";
+  EXPECT_NE(logged[0].find("cannot write"), std::string::npos) << logged[0];
+
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  s->SetInt("HummerCount", 1);  // the next commit takes everything kept back with it
+  EXPECT_EQ(onDisk("CoinCount"), "50");
+  EXPECT_EQ(onDisk("currentLevelData"), "1;|2;|3;|4;|0;|");
+  EXPECT_EQ(onDisk("count"), "40");
+  EXPECT_EQ(onDisk("HummerCount"), "1");
+  EXPECT_EQ(logged.size(), 2u) << "and one that it is written again";
+
+  // Closing while the lock is held elsewhere waits a little, then says what is lost.
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  s->SetInt("levelId", 7);
+  s.reset();
+  EXPECT_EQ(logged.size(), 4u);
+  EXPECT_NE(logged.back().find("lost"), std::string::npos) << logged.back();
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  auto again = SqlitePreferenceStore::Open(path);
+  EXPECT_EQ(again->GetInt("CoinCount", 0), 50);
+  EXPECT_EQ(again->GetInt("currentBallValue", -1), 2);
+  EXPECT_FALSE(again->HasKey("levelId"));
+}
+
+// A batch kept back by a held lock and then killed leaves the file as it was: never a half.
+TEST_F(StoreTest, AKeptBackBatchIsNeverWrittenInPart) {
+  {
+    auto s = SqlitePreferenceStore::Open(path);
+    s->SetInt("CoinCount", 300);
+    s->SetInt("HummerCount", 2);
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const pid_t child = fork();
+  if (child == 0) {
+    auto s = SqlitePreferenceStore::Open(path, nullptr, [](const std::string&) {});
+    s->BeginBatch();
+    s->SetInt("CoinCount", 200);
+    s->SetInt("HummerCount", 3);
+    s->EndBatch();  // kept back: the lock is held
+    ::kill(::getpid(), SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  auto s = SqlitePreferenceStore::Open(path);
+  EXPECT_EQ(s->GetInt("CoinCount", 0), 300);
+  EXPECT_EQ(s->GetInt("HummerCount", 0), 2);
 }
 
 // The saved game as the store holds it: the board, its shooter ball and its score.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,11 @@
 namespace tp {
 
 namespace {
+
+// How long a read may wait for a lock another copy holds (reads come at start-up), and how
+// long the last commit may wait when the store closes. A write during play never waits.
+constexpr int kReadWaitMs = 2000;
+constexpr int kCloseWaitMs = 2000;
 
 std::string Stamp() {
   const std::time_t now = std::time(nullptr);
@@ -41,8 +47,11 @@ std::string MoveAside(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& path,
-                                                             std::string* log) {
+                                                             std::string* log, Log later) {
   std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
+  store->path_ = path;
+  store->log_ = later ? std::move(later)
+                      : [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
   // Another copy of the game may be making the file or holding its lock this very moment:
   // that is a reason to wait, never to take the file for damaged.
   auto init = [&] {
@@ -75,7 +84,11 @@ std::unique_ptr<PreferenceStore> SqlitePreferenceStore::Open(const std::string& 
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore() {
-  while (batchDepth_ > 0) EndBatch();
+  batchDepth_ = 0;
+  // Leaving, the game may wait a little for a lock held elsewhere: no frame waits for it.
+  if (db_ && !pending_.empty() && !Commit(kCloseWaitMs))
+    log_("preferences: " + std::to_string(pending_.size()) + " changes could not be written to " +
+         path_ + " and are lost");
   Close();
 }
 
@@ -85,10 +98,6 @@ void SqlitePreferenceStore::Close() {
   get_ = put_ = nullptr;
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
-}
-
-void SqlitePreferenceStore::Exec(const char* sql) const {
-  sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
 }
 
 SqlitePreferenceStore::Failure SqlitePreferenceStore::Init(const std::string& path) {
@@ -142,19 +151,27 @@ SqlitePreferenceStore::Failure SqlitePreferenceStore::Init(const std::string& pa
   return Failure::None;
 }
 
-bool SqlitePreferenceStore::HasKey(std::string_view key) const {
+bool SqlitePreferenceStore::Read(std::string_view key) const {
+  sqlite3_busy_timeout(db_, kReadWaitMs);
   sqlite3_reset(get_);
   sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  const bool found = sqlite3_step(get_) == SQLITE_ROW;
+  return sqlite3_step(get_) == SQLITE_ROW;
+}
+
+bool SqlitePreferenceStore::HasKey(std::string_view key) const {
+  if (pending_.find(key) != pending_.end()) return true;
+  const bool found = Read(key);
   sqlite3_reset(get_);
   return found;
 }
 
 int32_t SqlitePreferenceStore::GetInt(std::string_view key, int32_t fallback) const {
-  sqlite3_reset(get_);
-  sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  if (auto it = pending_.find(key); it != pending_.end()) {
+    const auto* v = std::get_if<int32_t>(&it->second);
+    return v ? *v : fallback;
+  }
   int32_t v = fallback;
-  if (sqlite3_step(get_) == SQLITE_ROW && sqlite3_column_type(get_, 0) == SQLITE_INTEGER) {
+  if (Read(key) && sqlite3_column_type(get_, 0) == SQLITE_INTEGER) {
     const sqlite3_int64 raw = sqlite3_column_int64(get_, 0);
     if (raw >= INT32_MIN && raw <= INT32_MAX) v = static_cast<int32_t>(raw);
   }
@@ -164,10 +181,12 @@ int32_t SqlitePreferenceStore::GetInt(std::string_view key, int32_t fallback) co
 
 std::string SqlitePreferenceStore::GetString(std::string_view key,
                                              std::string_view fallback) const {
-  sqlite3_reset(get_);
-  sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  if (auto it = pending_.find(key); it != pending_.end()) {
+    const auto* v = std::get_if<std::string>(&it->second);
+    return v ? *v : std::string(fallback);
+  }
   std::string v(fallback);
-  if (sqlite3_step(get_) == SQLITE_ROW && sqlite3_column_type(get_, 0) == SQLITE_TEXT) {
+  if (Read(key) && sqlite3_column_type(get_, 0) == SQLITE_TEXT) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get_, 0));
     v.assign(text, static_cast<size_t>(sqlite3_column_bytes(get_, 0)));
   }
@@ -176,32 +195,73 @@ std::string SqlitePreferenceStore::GetString(std::string_view key,
 }
 
 void SqlitePreferenceStore::SetInt(std::string_view key, int32_t value) {
-  sqlite3_reset(put_);
-  sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(put_, 2, value);
-  sqlite3_step(put_);
-  sqlite3_reset(put_);
+  pending_.insert_or_assign(std::string(key), value);
+  if (batchDepth_ == 0) Commit(0);
 }
 
 void SqlitePreferenceStore::SetString(std::string_view key, std::string_view value) {
-  sqlite3_reset(put_);
-  sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(put_, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  sqlite3_step(put_);
-  sqlite3_reset(put_);
+  pending_.insert_or_assign(std::string(key), std::string(value));
+  if (batchDepth_ == 0) Commit(0);
+}
+
+void SqlitePreferenceStore::Save() {
+  if (batchDepth_ == 0) Commit(0);
 }
 
 void SqlitePreferenceStore::BeginBatch() {
-  if (batchDepth_++ == 0) Exec("BEGIN IMMEDIATE");
+  ++batchDepth_;
 }
 
 void SqlitePreferenceStore::EndBatch() {
   if (batchDepth_ == 0) return;
-  if (--batchDepth_ == 0) Exec("COMMIT");
+  if (--batchDepth_ == 0) Commit(0);
+}
+
+bool SqlitePreferenceStore::Commit(int waitMs) {
+  if (pending_.empty()) return true;
+  sqlite3_busy_timeout(db_, waitMs);
+  // Everything pending goes in one transaction: whole batches, never a part of one.
+  const char* failedAt = nullptr;
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    failedAt = "begin";
+  } else {
+    for (const auto& [key, value] : pending_) {
+      sqlite3_reset(put_);
+      sqlite3_bind_text(put_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      if (const auto* i = std::get_if<int32_t>(&value)) {
+        sqlite3_bind_int64(put_, 2, *i);
+      } else {
+        const std::string& text = std::get<std::string>(value);
+        sqlite3_bind_text(put_, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      }
+      const int rc = sqlite3_step(put_);
+      sqlite3_reset(put_);
+      if (rc != SQLITE_DONE) {
+        failedAt = "write";
+        break;
+      }
+    }
+    if (!failedAt && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+      failedAt = "commit";
+  }
+  if (failedAt) {
+    const std::string why = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!failing_)
+      log_("preferences: cannot write to " + path_ + " (" + failedAt + ": " + why +
+           "); keeping the changes to write with the next save");
+    failing_ = true;
+    return false;
+  }
+  pending_.clear();
+  if (failing_) log_("preferences: " + path_ + " is written again");
+  failing_ = false;
+  return true;
 }
 
 std::vector<std::pair<std::string, PrefValue>> SqlitePreferenceStore::All() const {
   std::vector<std::pair<std::string, PrefValue>> out;
+  sqlite3_busy_timeout(db_, kReadWaitMs);
   sqlite3_stmt* all = nullptr;
   if (sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs ORDER BY key", -1, &all, nullptr) !=
       SQLITE_OK)
@@ -219,6 +279,15 @@ std::vector<std::pair<std::string, PrefValue>> SqlitePreferenceStore::All() cons
     }
   }
   sqlite3_finalize(all);
+  // What a held lock kept back reads as written, in key order with the rest.
+  for (const auto& [key, value] : pending_) {
+    auto at = std::lower_bound(out.begin(), out.end(), key,
+                               [](const auto& row, const std::string& k) { return row.first < k; });
+    if (at != out.end() && at->first == key)
+      at->second = value;
+    else
+      out.emplace(at, key, value);
+  }
   return out;
 }
 
