@@ -155,10 +155,36 @@ Button* ShownButton(Scene& scene, std::string_view handler, bool& covered) {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(PreferenceStore& prefs, uint64_t seed, std::ostream& out)
-    : prefs_(prefs), seed_(seed), out_(out) {}
+ScriptRunner::ScriptRunner(PreferenceStore& prefs, uint64_t seed, std::ostream& out,
+                           FrameHook frame)
+    : prefs_(prefs), seed_(seed), out_(out), frame_(std::move(frame)) {}
 
 ScriptRunner::~ScriptRunner() = default;
+
+std::span<const ScriptCommand> ScriptRunner::Commands() {
+  using R = ScriptRunner;
+  static constexpr ScriptCommand kCommands[] = {
+      {"random", "V ...",
+       "values the game's random source returns next, before the seeded generator", -1, false,
+       &R::Random},
+      {"pref", "KEY INT | KEY \"TEXT\"", "write a preference before start", -1, false, &R::Pref},
+      {"start", "", "start the scene (runs its first frame)", 0, false, &R::Start},
+      {"reload", "", "end the scene and start a new one on the same store", 0, true, &R::Reload},
+      {"press", "X Y", "press the pointer at world coordinates (one frame)", 2, true, &R::Pointer},
+      {"drag", "X Y", "move the pressed pointer to world coordinates (one frame)", 2, true,
+       &R::Pointer},
+      {"release", "", "let go where the pointer last was (one frame)", 0, true, &R::Release},
+      {"shoot", "C", "press and release under column C (0 to 4)", 1, true, &R::Shoot},
+      {"tap", "NAME", "press and release the shown control bound to the handler NAME", 1, true,
+       &R::TapControl},
+      {"ball", "I J", "press and release on the ball at column I, row J", 2, true, &R::TapBall},
+      {"step", "S", "advance S seconds of game time in frames of 1/60 s", 1, true, &R::Step},
+      {"settle", "", "step until the game waits only for the player (at most 120 s)", 0, true,
+       &R::SettleCommand},
+      {"state", "", "print the state as one line of JSON", 0, true, &R::State},
+  };
+  return kCommands;
+}
 
 bool ScriptRunner::Fail(std::string message) {
   error_ = std::move(message);
@@ -169,11 +195,25 @@ bool ScriptRunner::NeedStarted() {
   return game_ ? true : Fail("the game has not started (use start)");
 }
 
+void ScriptRunner::NewGame(uint64_t seed) {
+  game_ = std::make_unique<Game>(prefs_, seed);
+  if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
+}
+
 bool ScriptRunner::Frame() {
-  backend_->Frame();
+  if (backend_)
+    backend_->Frame();
+  else
+    frame_(*game_);
   const std::string& e = game_->scene().random.Error();
   if (!e.empty()) return Fail(e);
   return true;
+}
+
+Vec2 ScriptRunner::WorldToScreen(Vec2 world) const {
+  if (backend_) return backend_->WorldToScreen(world);
+  const Vec3 s = game_->scene().camera.WorldToScreenPoint({world.x, world.y, 0});
+  return {s.x, s.y};
 }
 
 void ScriptRunner::StepSeconds(double seconds) {
@@ -192,9 +232,9 @@ bool ScriptRunner::Settle() {
 }
 
 bool ScriptRunner::Tap(Vec2 world) {
-  backend_->PointerDownAt(world);
+  game_->scene().PointerDown(WorldToScreen(world));
   if (!Frame()) return false;
-  backend_->PointerUpAt(world);
+  game_->scene().PointerUp(WorldToScreen(world));
   return Frame();
 }
 
@@ -208,146 +248,149 @@ bool ScriptRunner::RunLine(std::string_view line) {
   const std::vector<std::string_view> w = Words(line);
   if (w.empty()) return true;
   const std::string_view cmd = w[0];
-  const size_t argc = w.size() - 1;
-  auto arity = [&](size_t n) {
-    return argc == n ? true
-                     : Fail(std::string(cmd) + " takes " + std::to_string(n) + " argument" +
-                            (n == 1 ? "" : "s"));
-  };
-
-  if (cmd == "random") {
-    if (argc == 0) return Fail("random takes one or more integers");
-    std::vector<int> values;
-    for (size_t i = 1; i < w.size(); ++i) {
-      auto v = Int(w[i]);
-      if (!v || *v < INT32_MIN || *v > INT32_MAX)
-        return Fail("not an integer: " + std::string(w[i]));
-      values.push_back(static_cast<int>(*v));
+  for (const ScriptCommand& c : Commands()) {
+    if (c.verb != cmd) continue;
+    const size_t argc = w.size() - 1;
+    if (c.arity >= 0 && argc != static_cast<size_t>(c.arity)) {
+      const size_t n = static_cast<size_t>(c.arity);
+      return Fail(std::string(cmd) + " takes " + std::to_string(n) + " argument" +
+                  (n == 1 ? "" : "s"));
     }
-    for (int v : values) {
-      if (game_)
-        game_->scene().random.Queue(v);
-      else
-        queuedRandom_.push_back(v);
-    }
-    return true;
-  }
-  if (cmd == "pref") {
-    if (game_) return Fail("pref must come before start");
-    if (argc < 2) return Fail("pref takes a key and an integer or a quoted text");
-    const std::string key(w[1]);
-    // The value is the rest of the line, so a quoted text may hold spaces.
-    std::string_view rest = line.substr(static_cast<size_t>(w[2].data() - line.data()));
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
-      rest.remove_suffix(1);
-    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
-      prefs_.SetString(key, rest.substr(1, rest.size() - 2));
-    } else {
-      if (argc != 2) return Fail("pref takes a key and an integer or a quoted text");
-      auto v = Int(rest);
-      if (!v || *v < INT32_MIN || *v > INT32_MAX)
-        return Fail("pref value is neither a 32-bit integer nor a quoted text");
-      prefs_.SetInt(key, static_cast<int32_t>(*v));
-    }
-    prefs_.Save();
-    return true;
-  }
-  if (cmd == "start") {
-    if (!arity(0)) return false;
-    if (game_) return Fail("the game has already started");
-    game_ = std::make_unique<Game>(prefs_, seed_);
-    backend_ = std::make_unique<HeadlessBackend>(game_->scene());
-    for (int v : queuedRandom_) game_->scene().random.Queue(v);
-    queuedRandom_.clear();
-    game_->Start();
-    return Frame();
-  }
-  if (cmd == "reload") {
-    // As a restart of the app: the scene ends and a new one starts on the same store.
-    if (!arity(0) || !NeedStarted()) return false;
-    const std::deque<int> left = game_->scene().random.TakeQueued();
-    backend_.reset();
-    game_.reset();
-    ++reloads_;
-    game_ = std::make_unique<Game>(prefs_, seed_ + reloads_);
-    backend_ = std::make_unique<HeadlessBackend>(game_->scene());
-    for (int v : left) game_->scene().random.Queue(v);
-    game_->Start();
-    return Frame();
-  }
-  if (cmd == "press" || cmd == "drag") {
-    if (!arity(2) || !NeedStarted()) return false;
-    auto x = Number(w[1]);
-    auto y = Number(w[2]);
-    if (!x || !y) return Fail(std::string(cmd) + " takes two numbers (world x and y)");
-    const Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
-    if (cmd == "press")
-      backend_->PointerDownAt(p);
-    else
-      backend_->PointerMoveTo(p);
-    lastPointer_ = p;
-    return Frame();
-  }
-  if (cmd == "release") {
-    if (!arity(0) || !NeedStarted()) return false;
-    // Released where the pointer last was.
-    backend_->PointerUpAt(lastPointer_);
-    return Frame();
-  }
-  if (cmd == "shoot") {
-    if (!arity(1) || !NeedStarted()) return false;
-    auto c = Int(w[1]);
-    if (!c || *c < 0 || *c >= UserController::kColumns)
-      return Fail("shoot takes a column from 0 to 4");
-    const UserController* board = game_->board();
-    const float x = board ? board->ballPos[*c][0].x : 0.f;
-    return Tap({x, -4.f});
-  }
-  if (cmd == "tap") {
-    if (!arity(1) || !NeedStarted()) return false;
-    bool covered = false;
-    Button* b = ShownButton(game_->scene(), w[1], covered);
-    if (!b && covered) return Fail("the control bound to " + std::string(w[1]) + " is covered");
-    if (!b) return Fail("no control bound to " + std::string(w[1]) + " is shown");
-    auto* rt = b->gameObject().GetComponent<RectTransform>();
-    const Vec2 screen = rt->ScreenRect().Center();
-    game_->scene().PointerDown(screen);
-    if (!Frame()) return false;
-    game_->scene().PointerUp(screen);
-    return Frame();
-  }
-  if (cmd == "ball") {
-    if (!arity(2) || !NeedStarted()) return false;
-    auto i = Int(w[1]);
-    auto j = Int(w[2]);
-    if (!i || !j) return Fail("ball takes a column and a row");
-    const UserController* board = game_->board();
-    const BallController* ball = board && *i >= 0 && *i < 5 && *j >= 0 && *j < 7
-                                     ? board->Ball(static_cast<int>(*i), static_cast<int>(*j))
-                                     : nullptr;
-    if (!ball) return Fail("no ball at column " + std::string(w[1]) + ", row " + std::string(w[2]));
-    const Vec3 p = ball->gameObject().Position();
-    return Tap({p.x, p.y});
-  }
-  if (cmd == "step") {
-    if (!arity(1) || !NeedStarted()) return false;
-    auto s = Number(w[1]);
-    if (!s || *s < 0 || *s > 3600) return Fail("step takes seconds from 0 to 3600");
-    StepSeconds(*s);
-    return error_.empty();
-  }
-  if (cmd == "settle") {
-    if (!arity(0) || !NeedStarted()) return false;
-    if (!Settle()) return error_.empty() ? Fail("the game did not settle within 120 s") : false;
-    return true;
-  }
-  if (cmd == "state") {
-    if (!arity(0) || !NeedStarted()) return false;
-    out_ << StateJson() << '\n';
-    out_.flush();
-    return true;
+    if (c.needsGame && !NeedStarted()) return false;
+    return (this->*c.run)(line, w);
   }
   return Fail("unknown command: " + std::string(cmd));
+}
+
+bool ScriptRunner::Random(std::string_view, Args w) {
+  if (w.size() == 1) return Fail("random takes one or more integers");
+  std::vector<int> values;
+  for (size_t i = 1; i < w.size(); ++i) {
+    auto v = Int(w[i]);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return Fail("not an integer: " + std::string(w[i]));
+    values.push_back(static_cast<int>(*v));
+  }
+  for (int v : values) {
+    if (game_)
+      game_->scene().random.Queue(v);
+    else
+      queuedRandom_.push_back(v);
+  }
+  return true;
+}
+
+bool ScriptRunner::Pref(std::string_view line, Args w) {
+  if (game_) return Fail("pref must come before start");
+  if (w.size() < 3) return Fail("pref takes a key and an integer or a quoted text");
+  const std::string key(w[1]);
+  // The value is the rest of the line, so a quoted text may hold spaces.
+  std::string_view rest = line.substr(static_cast<size_t>(w[2].data() - line.data()));
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+    rest.remove_suffix(1);
+  if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
+    prefs_.SetString(key, rest.substr(1, rest.size() - 2));
+  } else {
+    if (w.size() != 3) return Fail("pref takes a key and an integer or a quoted text");
+    auto v = Int(rest);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX)
+      return Fail("pref value is neither a 32-bit integer nor a quoted text");
+    prefs_.SetInt(key, static_cast<int32_t>(*v));
+  }
+  prefs_.Save();
+  return true;
+}
+
+bool ScriptRunner::Start(std::string_view, Args) {
+  if (game_) return Fail("the game has already started");
+  NewGame(seed_);
+  for (int v : queuedRandom_) game_->scene().random.Queue(v);
+  queuedRandom_.clear();
+  game_->Start();
+  return Frame();
+}
+
+bool ScriptRunner::Reload(std::string_view, Args) {
+  // As a restart of the app: the scene ends and a new one starts on the same store.
+  const std::deque<int> left = game_->scene().random.TakeQueued();
+  backend_.reset();
+  game_.reset();
+  ++reloads_;
+  NewGame(seed_ + reloads_);
+  for (int v : left) game_->scene().random.Queue(v);
+  game_->Start();
+  return Frame();
+}
+
+bool ScriptRunner::Pointer(std::string_view, Args w) {
+  auto x = Number(w[1]);
+  auto y = Number(w[2]);
+  if (!x || !y) return Fail(std::string(w[0]) + " takes two numbers (world x and y)");
+  const Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
+  if (w[0] == "press")
+    game_->scene().PointerDown(WorldToScreen(p));
+  else
+    game_->scene().PointerMove(WorldToScreen(p));
+  lastPointer_ = p;
+  return Frame();
+}
+
+bool ScriptRunner::Release(std::string_view, Args) {
+  // Released where the pointer last was.
+  game_->scene().PointerUp(WorldToScreen(lastPointer_));
+  return Frame();
+}
+
+bool ScriptRunner::Shoot(std::string_view, Args w) {
+  auto c = Int(w[1]);
+  if (!c || *c < 0 || *c >= UserController::kColumns)
+    return Fail("shoot takes a column from 0 to 4");
+  const UserController* board = game_->board();
+  const float x = board ? board->ballPos[*c][0].x : 0.f;
+  return Tap({x, -4.f});
+}
+
+bool ScriptRunner::TapControl(std::string_view, Args w) {
+  bool covered = false;
+  Button* b = ShownButton(game_->scene(), w[1], covered);
+  if (!b && covered) return Fail("the control bound to " + std::string(w[1]) + " is covered");
+  if (!b) return Fail("no control bound to " + std::string(w[1]) + " is shown");
+  auto* rt = b->gameObject().GetComponent<RectTransform>();
+  const Vec2 screen = rt->ScreenRect().Center();
+  game_->scene().PointerDown(screen);
+  if (!Frame()) return false;
+  game_->scene().PointerUp(screen);
+  return Frame();
+}
+
+bool ScriptRunner::TapBall(std::string_view, Args w) {
+  auto i = Int(w[1]);
+  auto j = Int(w[2]);
+  if (!i || !j) return Fail("ball takes a column and a row");
+  const UserController* board = game_->board();
+  const BallController* ball = board && *i >= 0 && *i < 5 && *j >= 0 && *j < 7
+                                   ? board->Ball(static_cast<int>(*i), static_cast<int>(*j))
+                                   : nullptr;
+  if (!ball) return Fail("no ball at column " + std::string(w[1]) + ", row " + std::string(w[2]));
+  const Vec3 p = ball->gameObject().Position();
+  return Tap({p.x, p.y});
+}
+
+bool ScriptRunner::Step(std::string_view, Args w) {
+  auto s = Number(w[1]);
+  if (!s || *s < 0 || *s > 3600) return Fail("step takes seconds from 0 to 3600");
+  StepSeconds(*s);
+  return error_.empty();
+}
+
+bool ScriptRunner::SettleCommand(std::string_view, Args) {
+  if (!Settle()) return error_.empty() ? Fail("the game did not settle within 120 s") : false;
+  return true;
+}
+
+bool ScriptRunner::State(std::string_view, Args) {
+  out_ << StateJson() << '\n';
+  out_.flush();
+  return true;
 }
 
 int ScriptRunner::Run(std::istream& in, std::ostream& err) {
@@ -410,7 +453,7 @@ std::string ScriptRunner::StateJson() {
   }
   // Open when a press on the play area would reach the board and start an aim: no shot or
   // strike under way and no panel over the board.
-  const Vec2 pressAt = backend_->WorldToScreen({0, -4.f});
+  const Vec2 pressAt = WorldToScreen({0, -4.f});
   const bool inputOpen = board && !board->isActiveBall && !board->isActivePowerUp &&
                          !board->StrikeRunning() &&
                          scene.PointerTargetAt(pressAt) == &board->gameObject();

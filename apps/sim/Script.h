@@ -1,12 +1,16 @@
 // The runner's script language: one command a line, '#' starts a comment. The runner plays
 // the real scene on the headless backend and prints the game's state as one line of JSON.
 // See the README for the commands and the state keys; both are a public interface.
+// The commands are a table (Commands()), one entry per verb with its arguments and help line;
+// the runner plays on its own headless backend, the browser page on its own game loop.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +21,28 @@
 
 namespace tp {
 
+class ScriptRunner;
+
+// One verb of the script language.
+struct ScriptCommand {
+  std::string_view verb;
+  std::string_view args;  // as the help shows them, e.g. "X Y"
+  std::string_view help;
+  int arity;       // the number of arguments, or -1 when the command checks them itself
+  bool needsGame;  // an error before start
+  bool (ScriptRunner::*run)(std::string_view line, std::span<const std::string_view> words);
+};
+
 class ScriptRunner {
  public:
+  // Plays one frame of 1/60 s on the game; by default the runner's own headless backend does.
+  using FrameHook = std::function<void(Game&)>;
   // The store outlives the runner's games (a reload plays on the same store).
-  ScriptRunner(PreferenceStore& prefs, uint64_t seed, std::ostream& out);
+  ScriptRunner(PreferenceStore& prefs, uint64_t seed, std::ostream& out, FrameHook frame = {});
   ~ScriptRunner();
+
+  // Every command, in the order the help lists them.
+  static std::span<const ScriptCommand> Commands();
 
   // Runs one line. On a bad line returns false and Error() tells what is wrong.
   bool RunLine(std::string_view line);
@@ -30,6 +51,7 @@ class ScriptRunner {
   const std::string& Error() const { return error_; }
 
   Game* game() { return game_.get(); }
+  // Null when a frame hook plays the frames.
   HeadlessBackend* backend() { return backend_.get(); }
   // The state line, and what a `state` command prints.
   std::string StateJson();
@@ -38,14 +60,31 @@ class ScriptRunner {
   void StepSeconds(double seconds);
 
  private:
+  using Args = std::span<const std::string_view>;
+  bool Random(std::string_view line, Args w);
+  bool Pref(std::string_view line, Args w);
+  bool Start(std::string_view line, Args w);
+  bool Reload(std::string_view line, Args w);
+  bool Pointer(std::string_view line, Args w);
+  bool Release(std::string_view line, Args w);
+  bool Shoot(std::string_view line, Args w);
+  bool TapControl(std::string_view line, Args w);
+  bool TapBall(std::string_view line, Args w);
+  bool Step(std::string_view line, Args w);
+  bool SettleCommand(std::string_view line, Args w);
+  bool State(std::string_view line, Args w);
+
   bool Fail(std::string message);
   bool NeedStarted();
+  void NewGame(uint64_t seed);
   bool Frame();
   bool Tap(Vec2 world);
+  Vec2 WorldToScreen(Vec2 world) const;
 
   PreferenceStore& prefs_;
   uint64_t seed_;
   std::ostream& out_;
+  FrameHook frame_;
   std::unique_ptr<Game> game_;
   std::unique_ptr<HeadlessBackend> backend_;
   std::vector<int> queuedRandom_;
