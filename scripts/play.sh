@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and starts the desktop game. Extra arguments go to the game.
+# Builds the desktop game and the headless runner into build/release/ and starts the game.
+# Extra arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh play
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTP_TESTS=OFF -DTP_BENCH=OFF >/dev/null
-cmake --build build/release --target tumbleplink -j"$(nproc)"
+cmake --build build/release --target tumbleplink tumbleplink-sim -j"$(nproc)"
 exec build/release/tumbleplink "$@"
