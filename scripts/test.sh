@@ -1,24 +1,63 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and script tests (warnings are errors), the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a desktop smoke test
-# that plays one shot in a real window under Xvfb.
+# that plays one shot in a real window under Xvfb. Every stage runs even when one before it
+# failed; the last line sums them all up as "N passed, N failed" and the exit status is
+# non-zero when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 jobs="$(nproc)"
+passed=0
+failed=0
+
+# ctest's closing line, "100% tests passed, 0 tests failed out of 161", adds its counts.
+count_ctest() {
+  local line
+  line=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1 || true)
+  if [ -z "$line" ]; then
+    failed=$((failed + 1))
+    return
+  fi
+  local f t
+  f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + t - f))
+  failed=$((failed + f))
+}
+
+# Runs one stage that counts as a single test.
+stage() {
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "== FAILED: $name"
+    failed=$((failed + 1))
+  fi
+}
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 
 echo "== build (warnings are errors)"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTP_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 echo "== tests"
-ctest --test-dir build/test --output-on-failure -j"$jobs"
+ctest --test-dir build/test --output-on-failure -j"$jobs" 2>&1 | tee "$log" || true
+count_ctest "$log"
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTP_WERROR=ON -DTP_SANITIZE=ON -DTP_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs" --target tp_tests tumbleplink-sim
 echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j"$jobs"
+  ctest --test-dir build/asan --output-on-failure -j"$jobs" 2>&1 | tee "$log" || true
+count_ctest "$log"
 
 echo "== desktop smoke test under Xvfb"
-tests/smoke/desktop_smoke.sh build/test/tumbleplink
+stage "desktop smoke test" tests/smoke/desktop_smoke.sh build/test/tumbleplink
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
