@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The soak: the whole game tried at the scale players give it, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, with one figure line per test. At full size: 10,000,000 random
+# input events over many seeds with the invariants after every frame, 1,000 runners killed
+# with SIGKILL at random moments of play on a real store file, and each fuzz target for a set
+# time (scripts/fuzz.sh). Every part is bounded by its count and by time.
+#   scripts/soak.sh [--minutes N] [--quick] [--build-dir DIR] [--workers W]
+#     --minutes N     bound the whole run to about N minutes (the counts stay the ceilings)
+#     --quick         the short pass for CI: seconds in all
+#     --build-dir DIR a sanitizer build to reuse (default build/soak, made when missing)
+#     --workers W     processes at once (default: the number of cores)
+# Exits non-zero on any failure; each failure prints how to reproduce it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+minutes=0
+quick=0
+build=build/soak
+workers="$(nproc)"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --minutes) minutes="${2:?--minutes takes a number}"; shift 2 ;;
+    --quick) quick=1; shift ;;
+    --build-dir) build="${2:?--build-dir takes a folder}"; shift 2 ;;
+    --workers) workers="${2:?--workers takes a number}"; shift 2 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    *) echo "soak: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+[[ "$minutes" =~ ^[0-9]+$ && "$workers" =~ ^[1-9][0-9]*$ ]] ||
+  { echo "soak: --minutes and --workers take whole numbers" >&2; exit 2; }
+
+start=$SECONDS
+scripts/setup.sh test
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTP_SANITIZE=ON -DTP_BENCH=OFF \
+    -DTP_DESKTOP=OFF >/dev/null
+fi
+grep -q '^TP_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" ||
+  { echo "soak: $build is not a sanitizer build (-DTP_SANITIZE=ON)" >&2; exit 2; }
+echo "== soak: build tp_soak and tumbleplink-sim in $build"
+cmake --build "$build" -j"$workers" --target tp_soak tumbleplink-sim >/dev/null
+soak="$build/tp_soak"
+sim="$build/tumbleplink-sim"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Sizes and time bounds of each part, in seconds.
+events=10000000
+per_seed=20000
+kills=1000
+fuzz_seconds=60
+random_cap=7200
+kill_cap=3600
+if [ "$quick" = 1 ]; then
+  events=$((workers * 3000))
+  per_seed=1500
+  kills=$((workers * 15))
+  fuzz_seconds=2
+  random_cap=8
+  kill_cap=8
+elif [ "$minutes" -gt 0 ]; then
+  left=$((minutes * 60 - (SECONDS - start)))
+  [ "$left" -lt 30 ] && left=30
+  random_cap=$((left * 55 / 100))
+  kill_cap=$((left * 20 / 100))
+  fuzz_seconds=$((left * 20 / 100 / 4))
+  [ "$fuzz_seconds" -lt 2 ] && fuzz_seconds=2
+fi
+
+out="$build/soak-out"
+rm -rf "$out"
+mkdir -p "$out"
+failed=0
+
+# --- Random input: each worker plays its own range of seeds.
+echo "== soak: random input, $events events over $workers workers, at most ${random_cap} s"
+seeds_per_worker=$(((events / workers + per_seed - 1) / per_seed * 20 + 20))
+pids=()
+for ((k = 0; k < workers; k++)); do
+  first=$((1 + k * seeds_per_worker))
+  n=$(((events + k) / workers))
+  mkdir -p "$out/random-$k"
+  timeout $((random_cap + 120)) "$soak" random --seeds "$first" $((first + seeds_per_worker - 1)) \
+    --events "$n" --per-seed "$per_seed" --seconds "$random_cap" --out "$out/random-$k" \
+    >"$out/random-$k.log" 2>&1 &
+  pids+=($!)
+done
+r_events=0 r_seeds=0 r_failures=0 r_seconds=0
+for ((k = 0; k < workers; k++)); do
+  wait "${pids[$k]}" || true
+  line="$(grep '^soak random: [0-9]' "$out/random-$k.log" || true)"
+  if [ -z "$line" ]; then
+    echo "soak: random worker $k died; its log: $out/random-$k.log"
+    tail -n 20 "$out/random-$k.log"
+    r_failures=$((r_failures + 1))
+    continue
+  fi
+  read -r e s f t < <(sed -E 's/^soak random: ([0-9]+) events over ([0-9]+) seeds, ([0-9]+) failures, [0-9]+ events\/s, ([0-9.]+) s$/\1 \2 \3 \4/' <<<"$line")
+  r_events=$((r_events + e))
+  r_seeds=$((r_seeds + s))
+  r_failures=$((r_failures + f))
+  r_seconds="$(awk -v a="$r_seconds" -v b="$t" 'BEGIN { print a + b }')"
+  grep -A3 'FAIL' "$out/random-$k.log" | head -n 12 || true
+done
+grep -h '^  fault ' "$out"/random-*.log | sort | uniq -c | sort -rn | head -n 20 || true
+r_rate="$(awk -v e="$r_events" -v s="$r_seconds" 'BEGIN { printf "%d", (s > 0 ? e / s : 0) }')"
+[ "$r_failures" -gt 0 ] && failed=1
+
+# --- Kills: each worker kills its own runner on its own store file.
+echo "== soak: kill -9, $kills kills over $workers workers, at most ${kill_cap} s"
+kill_start=$SECONDS
+pids=()
+for ((k = 0; k < workers; k++)); do
+  n=$(((kills + k) / workers))
+  timeout $((kill_cap + 120)) "$soak" kill --kills "$n" --seconds "$kill_cap" --sim "$sim" \
+    --dir "$out/kill-$k" --seed $((k + 1)) >"$out/kill-$k.log" 2>&1 &
+  pids+=($!)
+done
+k_kills=0 k_failures=0
+for ((k = 0; k < workers; k++)); do
+  wait "${pids[$k]}" || true
+  line="$(grep '^soak kill: [0-9]' "$out/kill-$k.log" || true)"
+  if [ -z "$line" ]; then
+    echo "soak: kill worker $k died; its log: $out/kill-$k.log"
+    tail -n 20 "$out/kill-$k.log"
+    k_failures=$((k_failures + 1))
+    continue
+  fi
+  read -r n f < <(sed -E 's/^soak kill: ([0-9]+) kills, ([0-9]+) failures.*/\1 \2/' <<<"$line")
+  k_kills=$((k_kills + n))
+  k_failures=$((k_failures + f))
+  grep -A1 'FAIL' "$out/kill-$k.log" | head -n 6 || true
+done
+kill_seconds=$((SECONDS - kill_start))
+k_rate="$(awk -v n="$k_kills" -v s="$kill_seconds" 'BEGIN { printf "%.1f", (s > 0 ? n / s : n) }')"
+[ "$k_failures" -gt 0 ] && failed=1
+
+# --- Fuzzing: scripts/fuzz.sh builds its own clang targets, which takes minutes the first
+# time; the quick pass runs them only when they are built already.
+fuzz_lines=""
+if [ ! -f scripts/fuzz.sh ]; then
+  fuzz_lines="soak fuzz: scripts/fuzz.sh is not there yet; skipped"
+elif [ "$quick" = 1 ] && ! ls build/fuzz/fuzz_* >/dev/null 2>&1; then
+  fuzz_lines="soak fuzz: skipped in the quick pass, no fuzz build yet (scripts/fuzz.sh makes one)"
+else
+  echo "== soak: fuzzing, ${fuzz_seconds} s a target"
+  fuzz_rc=0
+  bash scripts/fuzz.sh --seconds "$fuzz_seconds" >"$out/fuzz.log" 2>&1 || fuzz_rc=$?
+  fuzz_lines="$(grep '^fuzz ' "$out/fuzz.log" || true)"
+  if [ "$fuzz_rc" -ne 0 ] || grep -Eq '^fuzz .*, [1-9][0-9]* failures' <<<"$fuzz_lines"; then
+    failed=1
+    tail -n 30 "$out/fuzz.log"
+    [ -z "$fuzz_lines" ] && fuzz_lines="soak fuzz: scripts/fuzz.sh failed (exit $fuzz_rc); see $out/fuzz.log"
+  fi
+fi
+
+echo "== soak: figures ($((SECONDS - start)) s in all, $workers workers; logs in $out)"
+echo "soak random-input: $r_events events over $r_seeds seeds, $r_failures failures, $r_rate events/s/core"
+echo "soak kill: $k_kills kills, $k_failures failures (torn or lost keys), $k_rate kills/s"
+echo "$fuzz_lines"
+exit "$failed"

@@ -1,0 +1,259 @@
+// The seeded random-input test at scale. Every event is one line of the runner's own script
+// language that plays one frame (a press, a drag, a release, a frame with no input) or a
+// reload of the app, and the invariants are checked after it. The lines played are kept, so a
+// failure leaves a script that the runner plays to the same fault.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/sim/Script.h"
+#include "board/UserController.h"
+#include "platform/ui.h"
+#include "tests/invariants.h"
+#include "tests/soak/Soak.h"
+
+namespace tp::soak {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::BrokenAfterFrame;
+using testing::CheckingStore;
+
+// A game on its own store, checked at every commit and after every line.
+struct Checked {
+  explicit Checked(uint64_t seed)
+      : store(memory, [this] { return runner.game(); }), runner(store, seed, out) {}
+  // Runs the line and returns the first fault it shows, or empty.
+  std::string Play(const std::string& line) {
+    if (!runner.RunLine(line)) return "the runner refused the line: " + runner.Error();
+    if (std::string fault = store.TakeFault(); !fault.empty()) return fault;
+    return BrokenAfterFrame(*runner.game(), memory);
+  }
+  MemoryPreferenceStore memory;
+  CheckingStore store;
+  std::ostringstream out;
+  ScriptRunner runner;
+};
+
+std::string Fixed(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
+  return buf;
+}
+
+// A fault's kind: its text with the numbers taken out, to tally faults of one cause.
+std::string Kind(const std::string& fault) {
+  std::string k;
+  for (char c : fault) {
+    const bool digit = (c >= '0' && c <= '9') || c == ';' || c == '|' || c == '-';
+    if (!digit)
+      k += c;
+    else if (k.empty() || k.back() != '#')
+      k += '#';
+  }
+  return k;
+}
+
+// The moves of one seeded player: presses, drags and releases anywhere at any moment, every
+// shown control, the balls (struck in hammer mode) and now and then a restart of the app.
+class Player {
+ public:
+  explicit Player(uint64_t seed) : rng_(seed * 0x9E3779B97F4A7C15ull + 17) {}
+
+  std::string Next(Game& game, std::map<std::string, long>& pressed) {
+    const int a = Roll(1000);
+    if (a < 1) return "reload";
+    if (held_) {
+      if (a < 350) return Drag(Uniform(-4.f, 4.f), Uniform(-7.f, 7.f));
+      if (a < 500) {
+        held_ = false;
+        return "release";
+      }
+      return kIdle;
+    }
+    if (a < 500) return kIdle;
+    if (a < 600) return Press(Uniform(-4.f, 4.f), Uniform(-7.f, 7.f));
+    if (a < 730) return Press(Uniform(-3.f, 3.f), Uniform(-4.5f, 3.4f));
+    if (a < 790) return Press(-2.4f + 1.2f * static_cast<float>(Roll(5)), -4.f);
+    if (a < 880) {
+      // A shown control, pressed at its centre; the restart more rarely, so rounds get long.
+      std::vector<std::pair<std::string, Vec2>> controls;
+      game.scene().ForEachObject([&](GameObject& o) {
+        auto* b = o.GetComponent<Button>();
+        if (!b || !IsShownUi(o)) return;
+        if (b->handler == "RestartGame" && Roll(10) != 0) return;
+        const Vec2 c = o.GetComponent<RectTransform>()->ScreenRect().Center();
+        const Vec3 w = game.scene().camera.ScreenToWorldPoint({c.x, c.y, 0});
+        controls.push_back({b->handler, {w.x, w.y}});
+      });
+      if (controls.empty()) return kIdle;
+      const auto& [handler, at] =
+          controls[static_cast<size_t>(Roll(static_cast<int>(controls.size())))];
+      ++pressed[handler];
+      return Press(at.x, at.y);
+    }
+    if (a < 990) {
+      // A ball of the board where it is now: in hammer mode, a strike.
+      UserController& b = *game.board();
+      const int i = Roll(UserController::kColumns);
+      if (b.balls[i].empty()) return kIdle;
+      const GameObject* o =
+          b.balls[i][static_cast<size_t>(Roll(static_cast<int>(b.balls[i].size())))].Get();
+      if (!o) return kIdle;
+      return Press(o->Position().x, o->Position().y);
+    }
+    return "release";  // a release with nothing held
+  }
+
+  void Reloaded() { held_ = false; }
+
+ private:
+  static constexpr const char* kIdle = "step 0.0167";  // one frame of 1/60 s
+
+  int Roll(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+  std::string Press(float x, float y) {
+    held_ = true;
+    return "press " + Fixed(x) + " " + Fixed(y);
+  }
+  std::string Drag(float x, float y) { return "drag " + Fixed(x) + " " + Fixed(y); }
+
+  std::mt19937_64 rng_;
+  bool held_ = false;
+};
+
+struct Tally {
+  long events = 0;
+  long seeds = 0;
+  long failures = 0;
+  long reloads = 0;
+  long shots = 0;
+  long strikes = 0;
+  long purchases = 0;
+  long losses = 0;
+  std::map<std::string, long> pressed;
+  std::map<std::string, long> kinds;
+};
+
+void Count(Game& game, Tally& t) {
+  for (const std::string& call : game.calls().Take()) {
+    t.shots += call == "sound:ShootPlay";
+    t.strikes += call == "sound:HummerCrashSoundPlay";
+    t.purchases += call == "sound:BuyItemSoundPlay";
+  }
+}
+
+std::string WriteScript(const RandomOptions& o, uint64_t seed, long event, const std::string& fault,
+                        const std::vector<std::string>& lines) {
+  const std::string path = o.outDir + "/soak-random-seed" + std::to_string(seed) + ".txt";
+  std::ofstream f(path);
+  f << "# tp_soak random, seed " << seed << ": at line " << lines.size() << " (event " << event
+    << "): " << fault << "\n";
+  f << "# tumbleplink-sim --seed " << seed << " --script " << path << "\n";
+  f << "# tp_soak replay --seed " << seed << " --script " << path << "\n";
+  for (const std::string& l : lines) f << l << '\n';
+  return path;
+}
+
+}  // namespace
+
+int Replay(uint64_t seed, const std::string& scriptPath, bool verbose) {
+  std::ifstream in(scriptPath);
+  if (!in) {
+    std::cerr << "tp_soak replay: cannot read " << scriptPath << '\n';
+    return 2;
+  }
+  Checked c(seed);
+  std::string line;
+  long number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const bool blank = line.find_first_not_of(" \t\r") == std::string::npos || line[0] == '#';
+    if (blank) continue;
+    std::string fault;
+    if (!c.runner.RunLine(line)) {
+      std::cerr << "line " << number << ": " << c.runner.Error() << '\n';
+      return 2;
+    }
+    if (!c.runner.game()) continue;
+    fault = c.store.TakeFault();
+    if (fault.empty()) fault = BrokenAfterFrame(*c.runner.game(), c.memory);
+    if (!fault.empty()) {
+      std::cout << "replay: line " << number << ": " << fault << '\n';
+      if (verbose) std::cout << "state at the fault: " << c.runner.StateJson() << '\n';
+      return 1;
+    }
+  }
+  std::cout << "replay: " << number << " lines, no fault\n";
+  return 0;
+}
+
+int RunRandom(const RandomOptions& o) {
+  const auto begin = Clock::now();
+  const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - begin).count(); };
+  const long seedCount = static_cast<long>(o.lastSeed - o.firstSeed + 1);
+  const long perSeed =
+      o.perSeed > 0 ? o.perSeed : std::max<long>(1, (o.events + seedCount - 1) / seedCount);
+  Tally t;
+  for (uint64_t seed = o.firstSeed; seed <= o.lastSeed; ++seed) {
+    if (t.events >= o.events || elapsed() >= o.seconds) break;
+    ++t.seeds;
+    Checked c(seed);
+    Player player(seed);
+    std::vector<std::string> lines{"start"};
+    std::string fault = c.Play("start");
+    bool lost = false;
+    long event = 0;
+    while (fault.empty() && event < perSeed && t.events < o.events) {
+      if ((event & 255) == 0 && elapsed() >= o.seconds) break;
+      const std::string line = player.Next(*c.runner.game(), t.pressed);
+      if (line == "reload") {
+        Count(*c.runner.game(), t);
+        player.Reloaded();
+        ++t.reloads;
+      }
+      lines.push_back(line);
+      ++event;
+      ++t.events;
+      fault = c.Play(line);
+      Game& game = *c.runner.game();
+      Count(game, t);
+      const bool shown = game.board()->LossPanelShown();
+      t.losses += shown && !lost;
+      lost = shown;
+    }
+    if (fault.empty()) continue;
+    ++t.failures;
+    ++t.kinds[Kind(fault)];
+    const std::string path = WriteScript(o, seed, event, fault, lines);
+    // The script must bring the same fault back on a fresh game.
+    std::ostringstream quiet;
+    std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
+    const int again = Replay(seed, path, false);
+    std::cout.rdbuf(old);
+    std::cout << "soak random: FAIL seed " << seed << ", event " << event << ": " << fault << "\n"
+              << "  script " << path << ", " << lines.size() << " lines, "
+              << (again == 1 ? "replayed to the same: " + quiet.str()
+                             : std::string("does not replay to the fault\n"))
+              << "  tumbleplink-sim --seed " << seed << " --script " << path << "\n";
+  }
+  const double s = elapsed();
+  std::cout << "soak random: " << t.events << " events over " << t.seeds << " seeds, " << t.failures
+            << " failures, " << std::lround(static_cast<double>(t.events) / std::max(s, 1e-9))
+            << " events/s, " << s << " s\n";
+  std::cout << "  played: " << t.shots << " shots, " << t.strikes << " strikes, " << t.losses
+            << " losses, " << t.purchases << " purchases, " << t.reloads << " reloads; presses:";
+  for (const auto& [handler, n] : t.pressed) std::cout << ' ' << handler << ' ' << n;
+  std::cout << '\n';
+  for (const auto& [kind, n] : t.kinds) std::cout << "  fault " << n << "x: " << kind << '\n';
+  return static_cast<int>(t.failures);
+}
+
+}  // namespace tp::soak

@@ -1,0 +1,36 @@
+// The soak driver's two tests, each run at the scale players give the game: the seeded
+// random-input test (and the replay of a script it wrote) and the kill test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tp::soak {
+
+struct RandomOptions {
+  uint64_t firstSeed = 1;
+  uint64_t lastSeed = 1;  // inclusive
+  long events = 100000;   // in all, over the seeds
+  long perSeed = 0;       // at most this many a seed; 0 spreads the events over the seeds
+  double seconds = 60;
+  std::string outDir = ".";  // where the scripts of failures go
+};
+// Prints its figures and every fault; returns the number of seeds that failed.
+int RunRandom(const RandomOptions& o);
+
+// Plays a script written by RunRandom (or by hand) with the invariants after every line;
+// returns 0 when it runs clean, 1 at the first fault, 2 on a bad line. verbose prints the
+// runner's state line at the fault.
+int Replay(uint64_t seed, const std::string& scriptPath, bool verbose);
+
+struct KillOptions {
+  long kills = 100;
+  double seconds = 60;
+  std::string sim;        // the tumbleplink-sim to kill
+  std::string dir = ".";  // the store file and what a failure leaves for its reproduction
+  uint64_t seed = 1;      // seeds the kill moments, the script and each run's game seeds
+};
+// Prints its figures and every fault; returns the number of kills that found a fault.
+int RunKill(const KillOptions& o);
+
+}  // namespace tp::soak
