@@ -1,6 +1,6 @@
 // Random presses, drags, releases and restarts at any moment of play (during a flight,
-// during a chain, outside the board) must never crash or break the columns. The invariants
-// are checked after every frame.
+// during a chain, outside the board) must never crash, break the columns or leave the store
+// behind the game. The invariants (tests/invariants.h) are checked after every frame.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,68 +8,24 @@
 #include <string>
 
 #include "apps/sim/Script.h"
-#include "board/BallController.h"
 #include "board/UserController.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
+#include "tests/invariants.h"
 
 namespace tp::testing {
 namespace {
 
-// What must hold after any frame; returns a description of the first fault, or empty.
-std::string BrokenInvariant(Game& game) {
-  UserController& b = *game.board();
-  size_t onBoard = 0;
-  for (int i = 0; i < 5; ++i) {
-    const auto& column = b.balls[i];
-    if (column.size() > 7) return "column " + std::to_string(i) + " holds more than seven balls";
-    for (size_t j = 0; j < column.size(); ++j) {
-      if (!column[j])
-        return "column " + std::to_string(i) + " has a gap at row " + std::to_string(j);
-      if (column[j] == b.currentBall && b.isActiveBall == false)
-        return "the waiting shooter ball is also in a column";
-    }
-    onBoard += column.size();
-  }
-  // During a chain the shot ball may already have merged away; a waiting board has a ball.
-  if (!b.isActiveBall && !b.currentBall) return "no ball at the shooter";
-  if (!b.isActivePowerUp && b.StrikeRunning()) return "a strike runs outside hammer mode";
-  // Every ball object belongs to the board: nothing is leaked or orphaned.
-  size_t objects = 0;
-  game.scene().ForEachObject(
-      [&](GameObject& o) { objects += o.GetComponent<BallController>() != nullptr; });
-  bool shooterInColumn = false;
-  for (const auto& column : b.balls)
-    for (const ObjectRef& r : column) shooterInColumn |= r == b.currentBall;
-  const size_t expected = onBoard + (b.currentBall && !shooterInColumn ? 1 : 0);
-  if (objects != expected)
-    return std::to_string(objects) + " ball objects but the board owns " + std::to_string(expected);
-
-  if (game.Settled() && !b.isActiveBall) {
-    for (int i = 0; i < 5; ++i) {
-      if (b.balls[i].size() > 6) return "a column of seven at rest";
-      for (int j = 0; j < static_cast<int>(b.balls[i].size()); ++j) {
-        const BallController* ball = b.Ball(i, j);
-        if (ball->_xIndex != i || ball->_yIndex != j)
-          return "ball at " + std::to_string(i) + "," + std::to_string(j) + " records " +
-                 std::to_string(ball->_xIndex) + "," + std::to_string(ball->_yIndex);
-        const Vec3 p = ball->gameObject().Position();
-        if (std::fabs(p.x - b.ballPos[i][j].x) > 1e-3f ||
-            std::fabs(p.y - b.ballPos[i][j].y) > 1e-3f)
-          return "ball at " + std::to_string(i) + "," + std::to_string(j) + " rests off its slot";
-      }
-    }
-  }
-  return {};
-}
-
 TEST(InputFuzz, RandomPointerInputNeverBreaksTheColumns) {
   int strikes = 0;
   for (uint64_t seed = 1; seed <= 12; ++seed) {
-    MemoryPreferenceStore prefs;
+    MemoryPreferenceStore memory;
+    ScriptRunner* playing = nullptr;
+    CheckingStore prefs(memory, [&] { return playing ? playing->game() : nullptr; });
     std::ostringstream out;
     ScriptRunner runner(prefs, seed, out);
+    playing = &runner;
     ASSERT_TRUE(runner.RunLine("start"));
     Game& game = *runner.game();
     std::mt19937 rng(static_cast<uint32_t>(seed * 7919));
@@ -123,7 +79,8 @@ TEST(InputFuzz, RandomPointerInputNeverBreaksTheColumns) {
         held = false;
       }
       runner.backend()->Frame();
-      const std::string broken = BrokenInvariant(game);
+      std::string broken = prefs.TakeFault();
+      if (broken.empty()) broken = BrokenAfterFrame(game, memory);
       ASSERT_TRUE(broken.empty()) << "seed " << seed << ", frame " << frame << ": " << broken;
     }
     EXPECT_GT(shots, 50) << "the fuzz should really play";
