@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "board/BallController.h"
@@ -314,7 +315,12 @@ void UserController::FindProcessing1(int i, int j, int changeValue, bool left, b
   else if (down)
     MooveBall(i, j + 1, 1);
   if (BallController* survivor = Ball(i, top ? j - 1 : j)) {
-    const int newValue = survivor->_ballValue + changeValue;
+    // A merge stops at the last ball sprite: the stored board reader takes no value past it,
+    // so a higher one would lose the round at the next start.
+    const int last = survivor->ballsType.empty()
+                         ? std::numeric_limits<int>::max()
+                         : static_cast<int>(survivor->ballsType.size()) - 1;
+    const int newValue = std::min(survivor->_ballValue + changeValue, last);
     survivor->SetValue(newValue, true, newValue > maxBallValue);
     if (newValue > maxBallValue) maxBallValue = newValue;
   }
