@@ -1,7 +1,5 @@
 #include "effects/BackGroundBabblesController.h"
 
-#include <cmath>
-
 namespace tp {
 
 void BackGroundBabblesController::Update() {
@@ -13,10 +11,9 @@ void BackGroundBabblesController::BubblesAnimationPlay() {
   for (size_t i = 0; i < 5 && i < backGroundBubbles.size(); ++i) {
     GameObject* b = backGroundBubbles[i].Get();
     if (!b) continue;
-    // Along the bubble's own up axis: tilted bubbles drift across the board as they rise.
-    const float a = b->localRotation * 3.14159265f / 180.f;
-    const float d = dt * speed1[i];
-    b->Translate({-std::sin(a) * d, std::cos(a) * d, 0});
+    // Straight up the world, whatever the picture's tilt: a bubble that drifted sideways
+    // along its own axis would leave the view and, wrapping at its height, never return.
+    b->Translate({0, dt * speed1[i], 0});
     if (b->Position().y > 14.5f) b->SetPosition({gameObject().Position().x, -14.5f, 0});
   }
 }

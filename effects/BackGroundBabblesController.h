@@ -1,6 +1,6 @@
-// The bubbles behind the board: they rise at full speed while a shot is under way, wrap from
-// the top of the world to the bottom, and slow to a stop over a second once the next ball
-// is ready.
+// The bubbles behind the board: they rise straight up at full speed while a shot is under
+// way (a tilt turns the picture only), wrap from the top of the world to the bottom, and
+// slow to a stop over a second once the next ball is ready.
 #pragma once
 
 #include <vector>
