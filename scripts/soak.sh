@@ -6,7 +6,7 @@
 # time (scripts/fuzz.sh). Every part is bounded by its count and by time.
 #   scripts/soak.sh [--minutes N] [--quick] [--build-dir DIR] [--workers W]
 #     --minutes N     bound the whole run to about N minutes (the counts stay the ceilings)
-#     --quick         the short pass for CI: seconds in all
+#     --quick         the short pass for CI: seconds in all, random input and kills only
 #     --build-dir DIR a sanitizer build to reuse (default build/soak, made when missing)
 #     --workers W     processes at once (default: the number of cores)
 # Exits non-zero on any failure; each failure prints how to reproduce it.
@@ -53,10 +53,10 @@ fuzz_seconds=60
 random_cap=7200
 kill_cap=3600
 if [ "$quick" = 1 ]; then
-  events=$((workers * 3000))
+  # The same seeds and counts on any number of cores.
+  events=12000
   per_seed=1500
-  kills=$((workers * 15))
-  fuzz_seconds=2
+  kills=30
   random_cap=8
   kill_cap=8
 elif [ "$minutes" -gt 0 ]; then
@@ -74,20 +74,34 @@ mkdir -p "$out"
 failed=0
 
 # --- Random input: each worker plays its own range of seeds.
-echo "== soak: random input, $events events over $workers workers, at most ${random_cap} s"
-seeds_per_worker=$(((events / workers + per_seed - 1) / per_seed * 20 + 20))
+echo "== soak: random input, $events events, at most ${random_cap} s"
+# A seed that fails ends early, so the full run gives each worker seeds to spare; the quick
+# pass plays exactly its seeds, 1 to events / per_seed.
+r_workers=$workers
+if [ "$quick" = 1 ]; then
+  seeds=$((events / per_seed))
+  [ "$r_workers" -gt "$seeds" ] && r_workers=$seeds
+fi
 pids=()
-for ((k = 0; k < workers; k++)); do
-  first=$((1 + k * seeds_per_worker))
-  n=$(((events + k) / workers))
+for ((k = 0; k < r_workers; k++)); do
+  if [ "$quick" = 1 ]; then
+    first=$((1 + k * seeds / r_workers))
+    last=$(((k + 1) * seeds / r_workers))
+  else
+    spare=$(((events / workers + per_seed - 1) / per_seed * 20 + 20))
+    first=$((1 + k * spare))
+    last=$((first + spare - 1))
+  fi
+  n=$(((events + k) / r_workers))
+  [ "$quick" = 1 ] && n=$(((last - first + 1) * per_seed))
   mkdir -p "$out/random-$k"
-  timeout $((random_cap + 120)) "$soak" random --seeds "$first" $((first + seeds_per_worker - 1)) \
+  timeout $((random_cap + 120)) "$soak" random --seeds "$first" "$last" \
     --events "$n" --per-seed "$per_seed" --seconds "$random_cap" --out "$out/random-$k" \
     >"$out/random-$k.log" 2>&1 &
   pids+=($!)
 done
 r_events=0 r_seeds=0 r_failures=0 r_seconds=0
-for ((k = 0; k < workers; k++)); do
+for ((k = 0; k < r_workers; k++)); do
   wait "${pids[$k]}" || true
   line="$(grep '^soak random: [0-9]' "$out/random-$k.log" || true)"
   if [ -z "$line" ]; then
@@ -109,7 +123,7 @@ r_rate="$(awk -v e="$r_events" -v s="$r_seconds" 'BEGIN { printf "%d", (s > 0 ? 
 
 # --- Kills: each worker kills its own runner on its own store file.
 echo "== soak: kill -9, $kills kills over $workers workers, at most ${kill_cap} s"
-kill_start=$SECONDS
+kill_start="$(date +%s.%N)"
 pids=()
 for ((k = 0; k < workers; k++)); do
   n=$(((kills + k) / workers))
@@ -132,17 +146,17 @@ for ((k = 0; k < workers; k++)); do
   k_failures=$((k_failures + f))
   grep -A1 'FAIL' "$out/kill-$k.log" | head -n 6 || true
 done
-kill_seconds=$((SECONDS - kill_start))
-k_rate="$(awk -v n="$k_kills" -v s="$kill_seconds" 'BEGIN { printf "%.1f", (s > 0 ? n / s : n) }')"
+k_rate="$(awk -v n="$k_kills" -v a="$kill_start" -v b="$(date +%s.%N)" \
+  'BEGIN { printf "%.1f", (b > a ? n / (b - a) : n) }')"
 [ "$k_failures" -gt 0 ] && failed=1
 
-# --- Fuzzing: scripts/fuzz.sh builds its own clang targets, which takes minutes the first
-# time; the quick pass runs them only when they are built already.
+# --- Fuzzing: scripts/fuzz.sh builds its own clang targets, which takes minutes, so the
+# quick pass leaves it out (the test suite replays the fuzz corpora).
 fuzz_lines=""
 if [ ! -f scripts/fuzz.sh ]; then
   fuzz_lines="soak fuzz: scripts/fuzz.sh is not there yet; skipped"
-elif [ "$quick" = 1 ] && ! ls build/fuzz/fuzz_* >/dev/null 2>&1; then
-  fuzz_lines="soak fuzz: skipped in the quick pass, no fuzz build yet (scripts/fuzz.sh makes one)"
+elif [ "$quick" = 1 ]; then
+  fuzz_lines="soak fuzz: not in the quick pass (scripts/soak.sh without --quick fuzzes)"
 else
   echo "== soak: fuzzing, ${fuzz_seconds} s a target"
   fuzz_rc=0
