@@ -56,6 +56,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/asan --output-on-failure -j"$jobs" 2>&1 | tee "$log" || true
 count_ctest "$log"
 
+echo "== soak, the quick pass, on the sanitizer build"
+stage "soak (quick)" scripts/soak.sh --quick --build-dir build/asan
+
 echo "== desktop smoke test under Xvfb"
 stage "desktop smoke test" tests/smoke/desktop_smoke.sh build/test/tumbleplink
 
