@@ -1,0 +1,179 @@
+// The browser game: the game's one scene on the browser backend, its progress in
+// localStorage, and the test hook window.tumbleplink (backends/web/glue.js) that runs the
+// runner's script lines on the page's own game.
+//
+// Address parameters, for tests and bug reports: ?seed=N (the game's random seed, as the
+// runner's --seed; by default the clock's) and ?store=memory (a fresh store in memory,
+// nothing read from or written to localStorage).
+// Once a line has run through the hook, real time no longer steps the game: only the
+// script's lines do, in fixed 1/60 s steps, so a script plays as it does in the runner.
+// Dependencies: backends/web, apps/sim/Script (the runner's script language), the game.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "apps/sim/Script.h"
+#include "backends/web/LocalStore.h"
+#include "backends/web/WebApp.h"
+#include "platform/font.h"
+#include "platform/prefs.h"
+
+extern "C" {
+char* tp_web_query(const char* name);  // glue.js
+void tp_console_log(const char* line);
+}
+
+// The font subset made at build time (apps/web/CMakeLists.txt).
+extern const unsigned char kTumbleplinkFont[];
+extern const unsigned long kTumbleplinkFontSize;
+
+namespace {
+
+struct Page {
+  std::unique_ptr<tp::PreferenceStore> prefs;
+  std::ostringstream out;
+  std::unique_ptr<tp::ScriptRunner> runner;
+  bool scripted = false;
+  std::string lifecycle = "[";  // JSON array, closed when read
+  std::string answer;           // what a hook call hands back
+};
+
+Page* page = nullptr;
+
+std::string Query(const char* name, bool& present) {
+  char* v = tp_web_query(name);
+  present = v != nullptr;
+  std::string s = v ? v : "";
+  std::free(v);
+  return s;
+}
+
+void Lifecycle(const char* event) {
+  if (page->lifecycle.size() > 1) page->lifecycle += ',';
+  page->lifecycle += '"';
+  page->lifecycle += event;
+  page->lifecycle += '"';
+}
+
+// The font goes where the engine's font loader looks, so text draws as on the desktop.
+void InstallFont() {
+  if (std::FILE* f = std::fopen("/DejaVuSans-Bold.ttf", "wb")) {
+    std::fwrite(kTumbleplinkFont, 1, kTumbleplinkFontSize, f);
+    std::fclose(f);
+  }
+  tp::Font::AddSearchDir("/");
+}
+
+}  // namespace
+
+int main() {
+  page = new Page{};  // lives as long as the page
+  InstallFont();
+
+  bool present = false;
+  uint64_t seed = static_cast<uint64_t>(EM_ASM_DOUBLE(return Date.now();));
+  const std::string seedText = Query("seed", present);
+  if (present) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(seedText.c_str(), &end, 10);
+    if (!seedText.empty() && *end == '\0' && seedText[0] != '-')
+      seed = v;
+    else
+      tp_console_log("tumbleplink: ?seed takes a non-negative integer; using the clock");
+  }
+  const bool memory = Query("store", present) == "memory" && present;
+  if (memory) {
+    page->prefs = std::make_unique<tp::MemoryPreferenceStore>();
+  } else {
+    std::string log;
+    page->prefs = tp::LocalStoragePreferenceStore::Open("tumbleplink.prefs", &log);
+    if (!log.empty()) tp_console_log(log.c_str());
+  }
+  page->runner = std::make_unique<tp::ScriptRunner>(*page->prefs, seed, page->out, [](tp::Game& g) {
+    tp::ApplyWebView(g.scene());
+    g.Tick(1.f / 60.f);
+  });
+
+  tp::WebAppConfig config;
+  config.scene = [] {
+    tp::Game* g = page->runner->game();
+    return g ? &g->scene() : nullptr;
+  };
+  config.tick = [](float dt) {
+    if (tp::Game* g = page->runner->game()) g->Tick(dt);
+  };
+  config.draw = [](tp::DrawList& list) {
+    if (tp::Game* g = page->runner->game()) g->Draw(list);
+  };
+  config.clockSteps = [] { return !page->scripted; };
+  config.onPause = [](bool paused) { Lifecycle(paused ? "pause:true" : "pause:false"); };
+  config.onBack = [] { Lifecycle("back"); };
+  config.onReady = [] {
+    if (!page->runner->RunLine("start")) tp_console_log(page->runner->Error().c_str());
+  };
+  tp::RunWebApp(std::move(config));
+  return 0;
+}
+
+// The test hook's side in the game (glue.js makes window.tumbleplink of these).
+extern "C" {
+
+// Runs one script line; "" when it ran, else what is wrong. What the line prints goes to the
+// console.
+EMSCRIPTEN_KEEPALIVE const char* tp_web_run(const char* line) {
+  page->scripted = true;
+  page->answer = page->runner->RunLine(line ? line : "") ? "" : page->runner->Error();
+  const std::string printed = page->out.str();
+  if (!printed.empty()) {
+    tp_console_log(printed.substr(0, printed.size() - (printed.back() == '\n')).c_str());
+    page->out.str("");
+  }
+  return page->answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tp_web_state() {
+  page->answer = page->runner->game() ? page->runner->StateJson() : "null";
+  return page->answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tp_web_lifecycle() {
+  page->answer = page->lifecycle + "]";
+  return page->answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tp_web_commands() {
+  std::string& j = page->answer;
+  j = "[";
+  for (const tp::ScriptCommand& c : tp::ScriptRunner::Commands()) {
+    if (j.size() > 1) j += ',';
+    j += "{\"verb\":\"" + std::string(c.verb) + "\",\"args\":\"";
+    for (const char ch : c.args) j += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+    j += "\",\"help\":\"" + std::string(c.help) + "\"}";
+  }
+  j += "]";
+  return j.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE double tp_web_frames() {
+  return static_cast<double>(tp::WebFrames());
+}
+
+// Recent frames' CPU time in ms, as a JSON array.
+EMSCRIPTEN_KEEPALIVE const char* tp_web_frame_times() {
+  std::string& j = page->answer;
+  j = "[";
+  char buf[32];
+  for (const double t : tp::WebFrameTimes()) {
+    std::snprintf(buf, sizeof buf, "%s%.4f", j.size() > 1 ? "," : "", t);
+    j += buf;
+  }
+  j += "]";
+  return j.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,189 @@
+// The page's canvas, input, lifecycle and frame loop; see WebApp.h.
+#include "backends/web/WebApp.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "backends/web/WebRenderer.h"
+#include "platform/view.h"
+
+extern "C" {
+double tp_web_fit(int* w, int* h);  // glue.js
+void tp_web_setup();
+void tp_web_no_game(const char* why);
+}
+
+namespace tp {
+
+namespace {
+
+constexpr double kStep = 1.0 / 60.0;
+constexpr int kMaxStepsPerFrame = 5;
+constexpr double kMaxElapsed = 0.25;
+constexpr size_t kKeptFrameTimes = 600;
+
+struct WebApp {
+  WebAppConfig config;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+  std::unique_ptr<WebRenderer> renderer;
+  DrawList list;
+  Scene* scene = nullptr;  // the router's scene
+  std::unique_ptr<PointerRouter> pointer;
+  ViewRect view;
+  int canvasW = 0, canvasH = 0;
+  float dpr = 1;
+  double last = -1;  // ms of the last frame
+  double pending = kStep;
+  bool paused = false;
+  uint64_t frames = 0;
+  std::vector<double> frameTimes;
+};
+
+WebApp* app = nullptr;
+
+// The scene of the moment, with a router bound to it.
+Scene* CurrentScene() {
+  Scene* s = app->config.scene ? app->config.scene() : nullptr;
+  if (s != app->scene) {
+    app->scene = s;
+    app->pointer = s ? std::make_unique<PointerRouter>(*s) : nullptr;
+  }
+  return s;
+}
+
+void Layout() {
+  int w = 1, h = 1;
+  const double dpr = tp_web_fit(&w, &h);
+  app->canvasW = w;
+  app->canvasH = h;
+  app->view = LetterboxView(w, h);
+  app->dpr = static_cast<float>(dpr);
+  if (Scene* s = CurrentScene()) ApplyWebView(*s);
+}
+
+EM_BOOL Frame(double now, void*) {
+  const double start = emscripten_get_now();
+  Layout();
+  Scene* scene = CurrentScene();
+  if (app->last < 0) app->last = now;
+  const double elapsed = std::min(kMaxElapsed, std::max(0.0, (now - app->last) / 1000.0));
+  app->last = now;
+  const bool clock = !app->config.clockSteps || app->config.clockSteps();
+  if (scene && clock && !app->paused) {
+    app->pending += elapsed;
+    int steps = 0;
+    while (app->pending >= kStep && steps < kMaxStepsPerFrame) {
+      app->config.tick(static_cast<float>(kStep));
+      app->pending -= kStep;
+      ++steps;
+    }
+    if (app->pending >= kStep) app->pending = 0;  // too far behind: drop the time
+  } else {
+    app->pending = 0;
+  }
+  if (scene) {
+    app->config.draw(app->list);
+    app->renderer->Draw(app->list, scene->sprites(), app->view, app->canvasW, app->canvasH,
+                        app->config.barColor);
+  }
+  if (app->frames++ == 0) EM_ASM(window.tumbleplinkFirstFrame = performance.now(););
+  app->frameTimes.push_back(emscripten_get_now() - start);
+  if (app->frameTimes.size() > kKeptFrameTimes)
+    app->frameTimes.erase(app->frameTimes.begin(), app->frameTimes.begin() + (kKeptFrameTimes / 2));
+  return EM_TRUE;
+}
+
+}  // namespace
+
+bool RunWebApp(WebAppConfig config) {
+  app = new WebApp{};  // lives as long as the page
+  app->config = std::move(config);
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.majorVersion = 2;
+  attrs.minorVersion = 0;
+  attrs.alpha = EM_FALSE;
+  attrs.depth = EM_FALSE;
+  attrs.stencil = EM_FALSE;
+  attrs.antialias = EM_FALSE;
+  attrs.premultipliedAlpha = EM_FALSE;
+  app->context = emscripten_webgl_create_context("#canvas", &attrs);
+  if (app->context <= 0 ||
+      emscripten_webgl_make_context_current(app->context) != EMSCRIPTEN_RESULT_SUCCESS) {
+    tp_web_no_game("This browser cannot run the game: it has no WebGL 2.");
+    return false;
+  }
+  app->renderer = std::make_unique<WebRenderer>();
+  if (!app->renderer->Init()) {
+    tp_web_no_game("This browser cannot run the game: its WebGL 2 does not draw.");
+    return false;
+  }
+  tp_web_setup();
+  Layout();
+  if (app->config.onReady) app->config.onReady();
+  emscripten_request_animation_frame_loop(Frame, nullptr);
+  return true;
+}
+
+void ApplyWebView(Scene& scene) {
+  if (!app || app->view.w <= 1 || app->view.h <= 1) return;
+  scene.screen.width = app->view.w;
+  scene.screen.height = app->view.h;
+  scene.screen.dpiScale = app->dpr;
+}
+
+const std::vector<double>& WebFrameTimes() {
+  static const std::vector<double> none;
+  return app ? app->frameTimes : none;
+}
+
+uint64_t WebFrames() {
+  return app ? app->frames : 0;
+}
+
+}  // namespace tp
+
+// Called by glue.js.
+extern "C" {
+
+// kind: 0 down, 1 move, 2 up, 3 cancel; source: 1 mouse, 2 touch or pen; x, y canvas pixels.
+EMSCRIPTEN_KEEPALIVE void tp_web_pointer(int kind, int source, double id, double x, double y) {
+  using tp::app;
+  if (!app || !tp::CurrentScene() || !app->pointer) return;
+  const auto src =
+      source == 1 ? tp::PointerRouter::Source::Mouse : tp::PointerRouter::Source::Finger;
+  const auto pid = static_cast<int64_t>(id);
+  const tp::Vec2 s = tp::AreaToScreen(app->view, static_cast<float>(x), static_cast<float>(y));
+  switch (kind) {
+    case 0:
+      app->pointer->Down(src, pid, s, app->view);
+      break;
+    case 1:
+      app->pointer->Move(src, pid, s);
+      break;
+    case 2:
+      app->pointer->Up(src, pid, s);
+      break;
+    default:
+      app->pointer->Cancel();
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void tp_web_back() {
+  if (tp::app && tp::app->config.onBack) tp::app->config.onBack();
+}
+
+EMSCRIPTEN_KEEPALIVE void tp_web_pause(int paused) {
+  using tp::app;
+  if (!app || app->paused == (paused != 0)) return;
+  app->paused = paused != 0;
+  if (app->pointer) app->pointer->Cancel();
+  app->last = -1;  // the time away is not played
+  if (app->config.onPause) app->config.onPause(app->paused);
+}
+
+}  // extern "C"

@@ -1,0 +1,47 @@
+// The browser platform: the page's canvas filling the viewport at devicePixelRatio with the
+// 9:16 view letterboxed in it, pointer events routed as on the desktop (platform/view.h),
+// the back key (Escape, the phone's back gesture), the pause hook from page hide and show,
+// and a requestAnimationFrame loop that steps the game in fixed 1/60 s steps from real
+// elapsed time, at most five a frame and never more than a quarter second's worth, so a tab
+// shown again after minutes goes on where it was instead of racing to catch up.
+// The app knows the engine only: the game reaches it through a tick and a draw call.
+// Limits: one app per page. Without WebGL 2 the page shows one plain line saying so.
+// Dependencies: emscripten's html5.h and -lGL, backends/web/glue.js, WebRenderer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/render.h"
+#include "platform/scene.h"
+
+namespace tp {
+
+struct WebAppConfig {
+  Color barColor = Color::Rgb(0x07061A);  // the letterbox bars
+  // The scene being played now; a script's reload makes a new one.
+  std::function<Scene*()> scene;
+  std::function<void(float)> tick;  // one fixed step
+  std::function<void(DrawList&)> draw;
+  // Whether real time steps the game now (a test script steps it itself).
+  std::function<bool()> clockSteps;
+  std::function<void(bool)> onPause;  // true when the page is hidden or left, false on return
+  std::function<void()> onBack;
+  // Runs once the canvas has its size and scene.screen the view's, before the first step.
+  std::function<void()> onReady;
+};
+
+// Starts the frame loop and returns; the browser runs the frames from then on. False (the
+// page then shows why) when the canvas has no WebGL 2.
+bool RunWebApp(WebAppConfig config);
+
+// Gives the scene the view's size as the page last laid it out (for frames a script steps
+// outside the loop, so they see the same screen as the loop's).
+void ApplyWebView(Scene& scene);
+
+// Recent frames' CPU time (step and draw) in milliseconds, newest last; for the benchmark.
+const std::vector<double>& WebFrameTimes();
+uint64_t WebFrames();
+
+}  // namespace tp

@@ -1,0 +1,145 @@
+// The page side of the browser backend (an emscripten JS library): canvas size, pointer
+// events, the back key and the phone's back gesture, page hide and show, localStorage.
+// html5.h of this emscripten has no pointer events, so they come through here. Everything
+// reaches the game through the exported tp_web_* functions of backends/web/WebApp.cpp.
+mergeInto(LibraryManager.library, {
+  tp_storage_get__deps: ['malloc'],
+  tp_storage_get: function(key, status) {
+    try {
+      var v = window.localStorage.getItem(UTF8ToString(key));
+      HEAP32[status >> 2] = 0;
+      if (v === null) return 0;
+      var n = lengthBytesUTF8(v) + 1;
+      var p = _malloc(n);
+      stringToUTF8(v, p, n);
+      return p;
+    } catch (e) {
+      HEAP32[status >> 2] = 1;
+      return 0;
+    }
+  },
+  tp_storage_set: function(key, value) {
+    try {
+      window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+  tp_storage_remove: function(key) {
+    try {
+      window.localStorage.removeItem(UTF8ToString(key));
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+  tp_console_log: function(line) {
+    console.log(UTF8ToString(line));
+  },
+  // The query parameter's value, or null; a malloc'd copy.
+  tp_web_query__deps: ['malloc'],
+  tp_web_query: function(name) {
+    var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+    if (v === null) return 0;
+    var n = lengthBytesUTF8(v) + 1;
+    var p = _malloc(n);
+    stringToUTF8(v, p, n);
+    return p;
+  },
+  // Sizes the canvas's pixels to its CSS box times the device pixel ratio (cheap when
+  // nothing changed, so it runs every frame and catches rotation and zoom alike).
+  tp_web_fit: function(w, h) {
+    var c = Module['canvas'];
+    var dpr = window.devicePixelRatio || 1;
+    var cw = Math.max(1, Math.round(c.clientWidth * dpr));
+    var ch = Math.max(1, Math.round(c.clientHeight * dpr));
+    if (c.width !== cw) c.width = cw;
+    if (c.height !== ch) c.height = ch;
+    HEAP32[w >> 2] = cw;
+    HEAP32[h >> 2] = ch;
+    return dpr;
+  },
+  tp_web_no_game: function(why) {
+    var p = document.createElement('p');
+    p.className = 'nogame';
+    p.textContent = UTF8ToString(why);
+    document.body.textContent = '';
+    document.body.appendChild(p);
+    console.log(p.textContent);
+  },
+  tp_web_setup: function() {
+    var c = Module['canvas'];
+    var pointer = Module['_tp_web_pointer'];
+    function send(kind, e) {
+      var r = c.getBoundingClientRect();
+      var x = (e.clientX - r.left) * c.width / Math.max(1, r.width);
+      var y = (e.clientY - r.top) * c.height / Math.max(1, r.height);
+      pointer(kind, e.pointerType === 'mouse' ? 1 : 2, e.pointerId, x, y);
+    }
+    c.addEventListener('pointerdown', function(e) {
+      e.preventDefault();
+      if (!e.isPrimary || (e.pointerType === 'mouse' && e.button !== 0)) return;
+      try { c.setPointerCapture(e.pointerId); } catch (err) {}
+      send(0, e);
+    });
+    c.addEventListener('pointermove', function(e) { if (e.isPrimary) send(1, e); });
+    c.addEventListener('pointerup', function(e) { if (e.isPrimary) send(2, e); });
+    c.addEventListener('pointercancel', function(e) { pointer(3, 0, 0, 0, 0); });
+    window.addEventListener('blur', function() { pointer(3, 0, 0, 0, 0); });
+    // No long-press menu, selection, scrolling or zoom; CSS touch-action does the rest.
+    ['contextmenu', 'selectstart', 'dragstart', 'gesturestart'].forEach(function(t) {
+      document.addEventListener(t, function(e) { e.preventDefault(); });
+    });
+    document.addEventListener('touchmove', function(e) { e.preventDefault(); }, {passive: false});
+
+    // The back key: Escape, and the phone's back gesture through a history entry the page
+    // keeps (each back takes it, and it is laid again).
+    var back = Module['_tp_web_back'];
+    window.addEventListener('keydown', function(e) {
+      if (e.key === 'Escape' || e.key === 'GoBack' || e.key === 'BrowserBack') {
+        e.preventDefault();
+        if (!e.repeat) back();
+      }
+    });
+    try {
+      history.replaceState({tumbleplink: 'base'}, '');
+      history.pushState({tumbleplink: 'game'}, '');
+    } catch (err) {}
+    window.addEventListener('popstate', function() {
+      back();
+      try { history.pushState({tumbleplink: 'game'}, ''); } catch (err) {}
+    });
+
+    // The application pause hook: hidden or left pauses, shown again resumes.
+    var pause = Module['_tp_web_pause'];
+    var paused = false;
+    function set(p) {
+      if (p === paused) return;
+      paused = p;
+      pause(p ? 1 : 0);
+    }
+    document.addEventListener('visibilitychange', function() {
+      set(document.visibilityState === 'hidden');
+    });
+    window.addEventListener('pagehide', function() { set(true); });
+    window.addEventListener('pageshow', function() { set(document.visibilityState === 'hidden'); });
+
+    // The test hook: the runner's state and script lines on the page's own game.
+    window.tumbleplink = {
+      stateJson: function() { return Module.ccall('tp_web_state', 'string', [], []); },
+      state: function() { return JSON.parse(window.tumbleplink.stateJson()); },
+      run: function(line) {
+        try {
+          return Module.ccall('tp_web_run', 'string', ['string'], [String(line)]);
+        } catch (err) {
+          return 'the page could not run the line: ' + err;
+        }
+      },
+      // The lifecycle the page saw: pause hook calls (true, false) and back keys, in order.
+      lifecycle: function() { return JSON.parse(Module.ccall('tp_web_lifecycle', 'string', [], [])); },
+      commands: function() { return JSON.parse(Module.ccall('tp_web_commands', 'string', [], [])); },
+      frames: function() { return Module.ccall('tp_web_frames', 'number', [], []); },
+    };
+  },
+});

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The browser game.
+#   scripts/web.sh build           installs what is missing (apt-get), builds the site into
+#                                  build/web/site/ (index.html, the .js and .wasm, the manifest,
+#                                  the service worker, the icons)
+#   scripts/web.sh serve [PORT]    builds it if needed and serves it on 127.0.0.1 (default
+#                                  port 8760); --lan serves it to the local network, for a phone
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="$root/build/web"
+site="$build/site"
+
+install_missing() {
+  local want=(emscripten nodejs python3 python3-fonttools fonts-dejavu-core libstb-dev cmake make)
+  local missing=()
+  for p in "${want[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "web: installing ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_site() {
+  install_missing
+  # Debian's emscripten needs its node modules found, and this node runs emscripten's
+  # output only without its own fetch.
+  export NODE_PATH=/usr/share/nodejs
+  local node=(node --no-experimental-fetch)
+  emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch" >/dev/null
+  cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))"
+  local out="$build/apps/web"
+  rm -rf "$site"
+  mkdir -p "$site"
+  cp web/index.html web/manifest.webmanifest "$site/"
+  cp "$out/tumbleplink.js" "$out/tumbleplink.wasm" "$site/"
+  for size in 192 512; do
+    (cd "$out" && "${node[@]}" tumbleplink-icon.js "$size" "$out/icon-$size.rgba")
+    /usr/bin/python3 web/png.py "$out/icon-$size.rgba" "$size" "$size" "$site/icon-$size.png" 64
+  done
+  # The worker's version is a hash of every other file, so each new build replaces the cache.
+  local files=(index.html tumbleplink.js tumbleplink.wasm manifest.webmanifest icon-192.png icon-512.png)
+  local version list
+  version="$(cd "$site" && cat "${files[@]}" | sha256sum | cut -c1-16)"
+  list="'./'"
+  for f in "${files[@]}"; do list="$list, '$f'"; done
+  sed -e "s/@VERSION@/$version/" -e "s|@FILES@|$list|" web/sw.js > "$site/sw.js"
+  echo "web: site in ${site#$root/} (version $version)"
+}
+
+case "${1:-}" in
+  build)
+    build_site
+    ;;
+  serve)
+    shift
+    host=127.0.0.1
+    port=8760
+    for a in "$@"; do
+      case "$a" in
+        --lan) host=0.0.0.0 ;;
+        [0-9]*) port="$a" ;;
+        *) echo "usage: scripts/web.sh serve [PORT] [--lan]" >&2; exit 2 ;;
+      esac
+    done
+    [ -f "$site/index.html" ] || build_site
+    if [ "$host" = 0.0.0.0 ]; then
+      addr="$(hostname -I 2>/dev/null | awk '{print $1}')"
+      echo "web: serving on http://${addr:-this-machine}:$port/ (Ctrl-C stops)"
+    else
+      echo "web: serving on http://$host:$port/ (Ctrl-C stops)"
+    fi
+    exec python3 "$root/web/serve.py" "$site" "$host" "$port"
+    ;;
+  *)
+    echo "usage: scripts/web.sh build | serve [PORT] [--lan]" >&2
+    exit 2
+    ;;
+esac
