@@ -345,8 +345,11 @@ inline bool KeptAsItWas(std::string_view kept, std::string_view original) {
 inline std::string StoreCheckAt(const std::filesystem::path& dir, const std::string& path,
                                 std::string_view original) {
   namespace fs = std::filesystem;
-  std::string log;
-  std::unique_ptr<PreferenceStore> store = SqlitePreferenceStore::Open(path, &log);
+  std::string log, later;
+  const auto keepFirst = [&later](const std::string& line) {
+    if (later.empty()) later = line;
+  };
+  std::unique_ptr<PreferenceStore> store = SqlitePreferenceStore::Open(path, &log, keepFirst);
   if (!store) return "Open answered no store";
   if (!dynamic_cast<SqlitePreferenceStore*>(store.get()))
     return "Open fell back to a store in memory: " + log;
@@ -364,15 +367,18 @@ inline std::string StoreCheckAt(const std::filesystem::path& dir, const std::str
   }
   if (std::string e = ReadEveryKey(*store); !e.empty()) return e;
   if (std::string e = WriteAndReadBack(*store); !e.empty()) return e;
+  // A store that opened works: what goes wrong later is said on this line.
+  if (!later.empty()) return "the store opened does not work: " + later;
   store.reset();
   // The store as left is a valid one: it opens without complaint and keeps the written keys.
   log.clear();
-  store = SqlitePreferenceStore::Open(path, &log);
+  store = SqlitePreferenceStore::Open(path, &log, keepFirst);
   if (!log.empty()) return "the store as written is not valid on reopening: " + log;
   if (!store || store->GetInt("fuzzProbe", 0) != -7 ||
       store->GetString("fuzzProbeText", "") != "3;1;|0;|2;4;1;||4;|")
     return "the written keys are gone after reopening";
-  return ReadEveryKey(*store);
+  if (std::string e = ReadEveryKey(*store); !e.empty()) return e;
+  return later.empty() ? std::string() : "the store reopened does not work: " + later;
 }
 
 }  // namespace detail
@@ -522,6 +528,31 @@ inline std::string CheckStoreFile(std::string_view input) {
   const std::string path = (dir.path() / "prefs.db").string();
   if (!detail::WriteFile(path, input)) return {};  // the machine's fault, not the store's
   return detail::StoreCheckAt(dir.path(), path, input);
+}
+
+// The valid store that CheckStoreWal puts beside its write-ahead log: these two keys, written
+// by the store itself (make_corpus.sh makes the same file through the runner).
+inline std::string ValidStoreBytes() {
+  static const std::string bytes = [] {
+    detail::TempFolder dir("store-base");
+    const std::string path = (dir.path() / "prefs.db").string();
+    {
+      std::unique_ptr<PreferenceStore> store = SqlitePreferenceStore::Open(path);
+      store->SetInt("CoinCount", 200);
+      store->SetString("currentLevelData", "3;1;|0;|2;4;1;||4;|");
+    }
+    return detail::ReadFile(path);
+  }();
+  return bytes;
+}
+
+// The desktop store over a damaged write-ahead log beside a valid store: the same contract.
+inline std::string CheckStoreWal(std::string_view input) {
+  const std::string base = ValidStoreBytes();
+  detail::TempFolder dir("store-wal");
+  const std::string path = (dir.path() / "prefs.db").string();
+  if (!detail::WriteFile(path, base) || !detail::WriteFile(path + "-wal", input)) return {};
+  return detail::StoreCheckAt(dir.path(), path, base);
 }
 
 // The runner's script language. At most kMaxLines lines run, and the harness clamps `step`

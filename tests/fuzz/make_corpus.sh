@@ -90,4 +90,25 @@ if command -v sqlite3 >/dev/null; then
   sqlite3 "$work/loose.db" 'CREATE TABLE prefs (key, value); INSERT INTO prefs VALUES (NULL, 1), (x'"'"'00ff'"'"', 2.5), ('"'"'big'"'"', 9999999999), ('"'"'blob'"'"', x'"'"'0102'"'"');'
   cp "$work/loose.db" "$out/store_file/prefs_without_constraints"
 fi
+# --- store_wal: write-ahead logs beside the valid store of CheckStoreWal (the same two keys,
+# written by the store through the runner), taken while the writer still holds them open.
+mkdir -p "$out/store_wal"
+printf 'pref CoinCount 200\npref currentLevelData "3;1;|0;|2;4;1;||4;|"\n' >"$work/base.txt"
+"$sim" --prefs "$work/base.db" --script "$work/base.txt" >/dev/null
+: >"$out/store_wal/empty_log"
+printf 'not a log\n' >"$out/store_wal/plain_text"
+if command -v sqlite3 >/dev/null; then
+  wal() {  # wal NAME SQL: the log left by SQL on a copy of the valid store
+    cp "$work/base.db" "$work/w.db"
+    rm -f "$work/w.db-wal" "$work/w.db-shm"
+    printf '%s\n.shell cp %s %s\n' "$2" "$work/w.db-wal" "$out/store_wal/$1" | sqlite3 "$work/w.db"
+  }
+  wal one_write "UPDATE prefs SET value = 250 WHERE key = 'CoinCount';"
+  wal three_writes "INSERT INTO prefs VALUES ('count', 48); INSERT INTO prefs VALUES ('bestValue', 64);
+    UPDATE prefs SET value = '2;1;|0;4;|1;|4;|0;|' WHERE key = 'currentLevelData';"
+  wal write_then_delete "INSERT INTO prefs VALUES ('HummerCount', 3); DELETE FROM prefs WHERE key = 'CoinCount';"
+  head -c 32 "$out/store_wal/one_write" >"$out/store_wal/header_only"
+  cp "$out/store_wal/three_writes" "$out/store_wal/frame_damaged"
+  printf 'XXXXXXXX' | dd of="$out/store_wal/frame_damaged" bs=1 seek=200 conv=notrunc status=none
+fi
 echo "corpus written to $(pwd)/$out"
