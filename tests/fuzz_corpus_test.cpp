@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          ::testing::Values(Target{"board_text", fuzz::CheckBoardText},
                                            Target{"saved_game", fuzz::CheckSavedGame},
                                            Target{"store_file", fuzz::CheckStoreFile},
+                                           Target{"store_wal", fuzz::CheckStoreWal},
                                            Target{"script_lines", fuzz::CheckScriptLines}),
                          [](const auto& p) { return std::string(p.param.name); });
 
