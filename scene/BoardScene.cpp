@@ -1,0 +1,154 @@
+// The board: the world behind it (backdrop, bubbles, column guides, the shooter's base), the
+// ball template, the column tops, the aim line and the tutorial hand, the board's touch
+// surface, the round arrow and the hammer button, and the hammer mode's banner.
+#include "board/BallController.h"
+#include "board/HummerController.h"
+#include "board/UserController.h"
+#include "effects/BackGroundBabblesController.h"
+#include "platform/clip.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "progress/DataManagerController.h"
+#include "progress/SaveProgressController.h"
+#include "scene/Clips.h"
+#include "scene/GameScene.h"
+#include "scene/SceneKit.h"
+#include "scene/SceneParts.h"
+
+namespace tp {
+
+using namespace scenekit;
+
+void BuildBoard(SceneParts& p) {
+  Scene& s = p.s;
+  const Art& art_ = p.art;
+  const HudArt& hud_ = p.hud;
+  GameObject& canvas = *p.canvas;
+  auto& dm = *p.dataManager.Get<DataManagerController>();
+
+  // --- The world behind the board.
+  GameObject& backGround = Sprite(s, "BackGround", art_.background, {0, 0, 10}, kBackdrop);
+  auto& bubbles = backGround.AddComponent<BackGroundBabblesController>();
+  struct BubbleSpot {
+    float y, tilt, scale;
+  };
+  constexpr BubbleSpot kBubbleSpots[] = {{-9.f, -18.f, 1.3f},
+                                         {-3.f, 12.f, 0.8f},
+                                         {2.f, -7.f, 1.6f},
+                                         {6.f, 22.f, 1.f},
+                                         {11.f, -27.f, 0.7f}};
+  for (const BubbleSpot& b : kBubbleSpots) {
+    GameObject& o = s.CreateObject("Bubble");
+    o.localPosition = {0, b.y, 9};
+    o.localRotation = b.tilt;
+    o.localScale = {b.scale, b.scale, 1};
+    auto& r = o.AddComponent<SpriteRenderer>();
+    r.sprite = art_.bubble;
+    r.sortingOrder = kBubbles;
+    r.color = {1, 1, 1, 0.55f};
+    bubbles.backGroundBubbles.push_back(o.Ref());
+  }
+  for (float x : kColumnX) Sprite(s, "ColumnGuide", art_.columnGuide, {x, -0.1f, 8}, kGuides);
+  Sprite(s, "ShooterBase", art_.shooterBase, {0, layout::kShooterY - 0.5f, 1}, kShooter);
+
+  // --- The ball template: its own position is the shooter.
+  GameObject& ball = s.CreateTemplate("Ball");
+  ball.localPosition = {0, layout::kShooterY, 0};
+  auto& bc = ball.AddComponent<BallController>();
+  for (int v = 0; v < kBallSpriteCount && v < static_cast<int>(art_.balls.size()); ++v)
+    bc.ballsType.push_back(art_.balls[static_cast<size_t>(v)]);
+  auto& collider = ball.AddComponent<CircleCollider2D>();
+  collider.radius = layout::kBallRadius;
+  auto& body = ball.AddComponent<Rigidbody2D>();
+  body.mass = 0.5f;  // an impulse of 15 sends a shot up at 30 units a second
+  body.gravityScale = 0;
+  ball.AddComponent<Animation>().clips = BallClips(kBallSize);
+  Sprite(s, "BallImage", kNoSprite, {0, 0, 0}, kBalls, &ball);
+  GameObject& ring = Sprite(s, "Circle", art_.ring, {0, 0, 0.01f}, kRings, &ball);
+  ring.localScale = {0.12f, 0.12f, 1};
+
+  // --- Column tops: a ball flying up an empty column stops here, in row 0.
+  for (int i = 0; i < UserController::kColumns; ++i) {
+    GameObject& top = s.CreateObject("UpLine");
+    top.SetTag(std::to_string(i));
+    top.localPosition = {kColumnX[i], layout::kUpLineY, 0};
+    top.AddComponent<CircleCollider2D>().radius = layout::kBallRadius;
+  }
+
+  // --- The aim line and the tutorial hand.
+  GameObject& line = s.CreateObject("Line");
+  auto& lr = line.AddComponent<LineRenderer>();
+  lr.width = 0.07f;
+  lr.color = {1, 1, 1, 0.45f};
+  lr.sortingOrder = kAimLine;
+  line.SetActive(false);
+
+  GameObject& finger = s.CreateTemplate("Finger");
+  finger.localPosition = {0, layout::kShooterY - 0.75f, -0.5f};
+  auto& fr = finger.AddComponent<SpriteRenderer>();
+  fr.sprite = art_.finger;
+  fr.sortingOrder = kHints;
+  finger.AddComponent<Animation>().clips = {FingerClip()};
+  struct FingerStart : ComponentOf<FingerStart> {
+    void Awake() override {
+      if (auto* a = gameObject().GetComponent<Animation>()) a->Play("FingerAnimation");
+    }
+  };
+  finger.AddComponent<FingerStart>();
+
+  // --- The board, in front of the balls so that it takes the presses on the play area.
+  GameObject& main = s.CreateObject("Main");
+  main.localPosition = {0, 0, layout::kTouchSurfaceZ};
+  auto& surface = main.AddComponent<BoxCollider2D>();
+  surface.size = {6.75f, 12.f};
+  auto& board = main.AddComponent<UserController>();
+  main.AddComponent<SaveProgressController>();
+
+  // --- Controls.
+  const ObjectRef mainRef = main.Ref();
+  RoundButton(s, "RestartButton", &canvas, {0, 0}, {110, 110}, art_.buttonRound, art_.iconRestart,
+              "RestartGame", [mainRef] {
+                if (auto* u = mainRef.Get<UserController>()) u->RestartGame();
+              });
+  GameObject& hammer = RoundButton(s, "HummerButton", &canvas, {1, 0}, {-110, 110},
+                                   art_.buttonRound, art_.iconHammer, "PowerUpSelect", [mainRef] {
+                                     if (auto* u = mainRef.Get<UserController>())
+                                       u->PowerUpSelect();
+                                   });
+  hammer.AddComponent<Animation>().clips = HummerClips();
+  hammer.AddComponent<HummerController>();
+  hammer.SetActive(false);  // a returning player sees it from the start; a new one after a press
+  // Its count sits in a badge at its top right; at 0 a plus takes the count's place.
+  GameObject& badge = Ui(s, "HummerCountBadge", &hammer, {1, 1}, {-18, -18}, {62, 62});
+  badge.AddComponent<Image>().sprite = hud_.countBadge;
+  badge.GetComponent<Image>()->raycastTarget = false;
+  GameObject& hammerCount = Ui(s, "HummerCount", &badge, {0.5f, 0.5f}, {0, 0}, {62, 50});
+  Label(hammerCount, "0", 36, Color::Rgb(0xffffff));
+  GameObject& plus = Ui(s, "HummerButtonPlus", &hammer, {1, 1}, {-18, -18}, {62, 62});
+  plus.AddComponent<Image>().sprite = hud_.plus;
+  plus.GetComponent<Image>()->raycastTarget = false;
+  plus.SetActive(false);
+
+  // The hammer mode's banner, slid in from above the top edge.
+  GameObject& hummerPanel = Ui(s, "HummerPanel", &canvas, {0.5f, 1.f}, {0, 250}, {1000, 140});
+  auto& hpImage = hummerPanel.AddComponent<Image>();
+  hpImage.sprite = art_.panel;
+  hpImage.color = Color::Rgb(0xff8a3d);
+  GameObject& hpText = Ui(s, "HummerPanelText", &hummerPanel, {0.5f, 0.5f}, {0, 0}, {960, 90});
+  Label(hpText, "Tap a ball to smash it", 54, Color::Rgb(0xffffff));
+  board.hummerPanel = hummerPanel.Ref();
+
+  board.ballsObject = ball.Ref();
+  board.line = line.Ref();
+  board.finger = finger.Ref();
+  board.hummerPowerupButton = hammer.Ref();
+  board.vibrationManager = p.vibrationManager;
+  board.soundManager = p.soundManager;
+  board.interstitialVideo = p.ads;
+  dm.hummerCountText = hammerCount.Ref();
+  dm.hummerButtonPlus = plus.Ref();
+  p.main = main.Ref();
+  p.hammerButton = hammer.Ref();
+}
+
+}  // namespace tp

@@ -1,0 +1,75 @@
+// The loss panel: the round's numbers, continue for coins or for a video, and a new game.
+#include "board/UserController.h"
+#include "menus/LooseMenuButtonGroupController.h"
+#include "platform/clip.h"
+#include "platform/ui.h"
+#include "scene/Clips.h"
+#include "scene/SceneKit.h"
+#include "scene/SceneParts.h"
+#include "services/AdPlacements.h"
+
+namespace tp {
+
+using namespace scenekit;
+
+void BuildLossPanel(SceneParts& p) {
+  Scene& s = p.s;
+  const Art& art_ = p.art;
+  const HudArt& hud_ = p.hud;
+  GameObject& canvas = *p.canvas;
+  const ObjectRef mainRef = p.main;
+  const ObjectRef adsRef = p.ads;
+  auto& board = *p.main.Get<UserController>();
+
+  // The loss panel.
+  GameObject& loose = Ui(s, "LooseMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  auto& dim = loose.AddComponent<Image>();
+  dim.sprite = art_.panel;
+  dim.color = {0.02f, 0.01f, 0.08f, 0.72f};
+  GameObject& group = Ui(s, "LooseMenuButtonGroup", &loose, {0.5f, 0.5f}, {0, 40}, {880, 1180});
+  auto& groupImage = group.AddComponent<Image>();
+  groupImage.sprite = art_.panel;
+  groupImage.color = Color::Rgb(0x3a2a8c);
+  group.AddComponent<Animation>().clips = MenuClips();
+  auto& lg = group.AddComponent<LooseMenuButtonGroupController>();
+  lg.looseMenuUI = loose.Ref();
+  lg.looseMenuButtonGroup = group.Ref();
+  Label(Ui(s, "LooseTitle", &group, {0.5f, 0.5f}, {0, 480}, {800, 100}), "No more moves", 72,
+        Color::Rgb(0xffffff));
+  struct Stat {
+    const char* label;
+    const char* name;
+    Vec2 at;
+    ObjectRef* field;
+  } stats[] = {{"SCORE", "LooseScore", {-200, 320}, &lg._score},
+               {"BEST", "LooseBestScore", {200, 320}, &lg._bestScore},
+               {"BALL", "LooseMaxBall", {-200, 110}, &lg._maxBallValue},
+               {"BEST BALL", "LooseBestMaxBall", {200, 110}, &lg._bestMaxBallValue}};
+  for (const Stat& st : stats) {
+    Label(Ui(s, std::string(st.name) + "Label", &group, {0.5f, 0.5f}, st.at, {380, 50}), st.label,
+          38, Color::Rgb(0xffd66b));
+    GameObject& value = Ui(s, st.name, &group, {0.5f, 0.5f}, st.at + Vec2{0, -75}, {420, 90});
+    Label(value, "0", 60, Color::Rgb(0xffffff));
+    *st.field = value.Ref();
+  }
+  GameObject& cont = TextButton(s, "ContinueButton", &group, {0, -120}, {640, 130},
+                                Color::Rgb(0x2fc65b), "Continue for 250", "ByContinue", [mainRef] {
+                                  if (auto* u = mainRef.Get<UserController>()) u->ByContinue();
+                                });
+  GameObject& contCoin = Ui(s, "ContinueCoin", &cont, {0.5f, 0.5f}, {262, 0}, {60, 60});
+  contCoin.AddComponent<Image>().sprite = hud_.coin;
+  contCoin.GetComponent<Image>()->raycastTarget = false;
+  TextButton(s, "VideoContinueButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x2f8cff),
+             "Continue for a video", "ShowRewardedVideoGameOverButtonClicked", [adsRef] {
+               if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
+                 a->ShowRewardedVideoGameOverButtonClicked();
+             });
+  TextButton(s, "GiveUpButton", &group, {0, -440}, {640, 130}, Color::Rgb(0x8a84a8), "New game",
+             "LooseGame", [mainRef] {
+               if (auto* u = mainRef.Get<UserController>()) u->LooseGame();
+             });
+  loose.SetActive(false);
+  board.looseMenuUI = loose.Ref();
+}
+
+}  // namespace tp

@@ -1,0 +1,42 @@
+// What every part of the scene's builder shares: the layers of the world, the columns'
+// places, and the small makers of sprites, UI rects, labels and buttons.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace tp::scenekit {
+
+constexpr float kBallSize = 1.2f;
+constexpr float kColumnX[] = {-2.4f, -1.2f, 0.f, 1.2f, 2.4f};
+
+// Sorting orders of the world, back to front.
+enum Layer : int {
+  kBackdrop = -10,
+  kGuides = -9,
+  kBubbles = -8,
+  kAimLine = -1,
+  kShooter = 0,
+  kRings = 2,
+  kBalls = 3,
+  kHints = 10,
+};
+
+GameObject& Sprite(Scene& s, std::string name, SpriteId sprite, Vec3 at, int order,
+                   GameObject* parent = nullptr, Color color = {});
+GameObject& Ui(Scene& s, std::string name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size,
+               bool isTemplate = false);
+Text& Label(GameObject& o, std::string text, float size, Color color,
+            TextAlign align = TextAlign::Center);
+GameObject& RoundButton(Scene& s, std::string name, GameObject* canvas, Vec2 anchor, Vec2 pos,
+                        SpriteId face, SpriteId icon, std::string handler,
+                        std::function<void()> onClick);
+GameObject& TextButton(Scene& s, std::string name, GameObject* parent, Vec2 pos, Vec2 size,
+                       Color color, std::string label, std::string handler,
+                       std::function<void()> onClick);
+
+}  // namespace tp::scenekit

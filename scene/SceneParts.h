@@ -1,0 +1,34 @@
+// The scene's builder, split by area: each area makes its objects and leaves in SceneParts
+// what the areas after it wire to. Game::Build (scene/GameScene.cpp) calls them in order;
+// the order is the UI's drawing order, back to front.
+#pragma once
+
+#include "platform/scene.h"
+#include "scene/Art.h"
+#include "scene/ArtHud.h"
+
+namespace tp {
+
+struct SceneParts {
+  SceneParts(Scene& scene, const Art& a, const HudArt& h) : s(scene), art(a), hud(h) {}
+  Scene& s;
+  const Art& art;
+  const HudArt& hud;
+
+  // The top bar (BuildTopBar).
+  GameObject* canvas = nullptr;
+  ObjectRef coins, score, best, levelBar, currentLevel, nextLevel;
+  // The managers (Game::Build).
+  ObjectRef analytics, winAnimation, dataManager, soundManager, vibrationManager, ads;
+  // The board and its controls (BuildBoard).
+  ObjectRef main, hammerButton;
+};
+
+void BuildTopBar(SceneParts& p);
+// The world behind the board, the ball template, the board, its two round buttons and the
+// hammer mode's banner.
+void BuildBoard(SceneParts& p);
+void BuildLossPanel(SceneParts& p);
+void BuildHammerShop(SceneParts& p);
+
+}  // namespace tp

@@ -1,0 +1,57 @@
+// The top bar: the coins, the score with the best score, and the level bar between the
+// current and the next level number.
+#include "platform/ui.h"
+#include "scene/SceneKit.h"
+#include "scene/SceneParts.h"
+
+namespace tp {
+
+using namespace scenekit;
+
+void BuildTopBar(SceneParts& p) {
+  Scene& s = p.s;
+  const Art& art_ = p.art;
+  const HudArt& hud_ = p.hud;
+  GameObject& canvas = Ui(s, "Canvas", nullptr, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  GameObject& topBar = Ui(s, "TopBar", &canvas, {0.5f, 1.f}, {0, -120}, {1080, 240});
+  topBar.AddComponent<Image>().sprite = art_.barBack;
+  // The coins, top left.
+  GameObject& coinIcon = Ui(s, "CoinIcon", &canvas, {0.f, 1.f}, {70, -62}, {72, 72});
+  coinIcon.AddComponent<Image>().sprite = hud_.coin;
+  GameObject& coins = Ui(s, "CoinCount", &canvas, {0.f, 1.f}, {230, -62}, {220, 70});
+  Label(coins, "0", 52, Color::Rgb(0xffe27a), TextAlign::Left);
+  // The score, centre, with the best score under it.
+  GameObject& score = Ui(s, "ResultCount", &canvas, {0.5f, 1.f}, {0, -66}, {520, 110});
+  Label(score, "0", 92, Color::Rgb(0xffffff));
+  GameObject& bestLabel = Ui(s, "BestLabel", &canvas, {1.f, 1.f}, {-140, -44}, {220, 44});
+  Label(bestLabel, "BEST", 34, Color::Rgb(0xffd66b));
+  GameObject& best = Ui(s, "BestCount", &canvas, {1.f, 1.f}, {-150, -92}, {290, 56});
+  Label(best, "-", 42, Color::Rgb(0xffffff));
+  // The level bar: the current level at its left end, the next at its right.
+  GameObject& track = Ui(s, "LevelBarTrack", &canvas, {0.5f, 1.f}, {0, -178}, {700, 40});
+  track.AddComponent<Image>().sprite = hud_.barTrack;
+  GameObject& fill = Ui(s, "LevelProgressBar", &canvas, {0.5f, 1.f}, {0, -178}, {700, 40});
+  auto& fillImage = fill.AddComponent<Image>();
+  fillImage.sprite = hud_.barFill;
+  fillImage.fillAmount = 0;
+  fillImage.raycastTarget = false;
+  GameObject& currentBadge =
+      Ui(s, "CurrentLevelBadge", &canvas, {0.5f, 1.f}, {-395, -178}, {96, 96});
+  currentBadge.AddComponent<Image>().sprite = hud_.levelBadge;
+  GameObject& currentLevel = Ui(s, "CurrentLevel", &canvas, {0.5f, 1.f}, {-395, -178}, {96, 60});
+  Label(currentLevel, "1", 44, Color::Rgb(0xffffff));
+  GameObject& nextBadge = Ui(s, "NextLevelBadge", &canvas, {0.5f, 1.f}, {395, -178}, {96, 96});
+  nextBadge.AddComponent<Image>().sprite = hud_.levelBadge;
+  GameObject& nextLevel = Ui(s, "NextLevel", &canvas, {0.5f, 1.f}, {395, -178}, {96, 60});
+  Label(nextLevel, "2", 44, Color::Rgb(0xffffff));
+
+  p.canvas = &canvas;
+  p.coins = coins.Ref();
+  p.score = score.Ref();
+  p.best = best.Ref();
+  p.levelBar = fill.Ref();
+  p.currentLevel = currentLevel.Ref();
+  p.nextLevel = nextLevel.Ref();
+}
+
+}  // namespace tp
