@@ -64,7 +64,9 @@ elif [ "$minutes" -gt 0 ]; then
   [ "$left" -lt 30 ] && left=30
   random_cap=$((left * 55 / 100))
   kill_cap=$((left * 20 / 100))
-  fuzz_seconds=$((left * 20 / 100 / 4))
+  fuzz_seconds=$((left * 20 / 100))
+  # Four targets, one after the other unless there are cores for all at once.
+  [ "$workers" -lt 4 ] && fuzz_seconds=$((fuzz_seconds / 4))
   [ "$fuzz_seconds" -lt 2 ] && fuzz_seconds=2
 fi
 
@@ -115,9 +117,12 @@ for ((k = 0; k < r_workers; k++)); do
   r_seeds=$((r_seeds + s))
   r_failures=$((r_failures + f))
   r_seconds="$(awk -v a="$r_seconds" -v b="$t" 'BEGIN { print a + b }')"
-  grep -A3 'FAIL' "$out/random-$k.log" | head -n 12 || true
+  grep -A2 'FAIL' "$out/random-$k.log" | head -n 6 || true
 done
-grep -h '^  fault ' "$out"/random-*.log | sort | uniq -c | sort -rn | head -n 20 || true
+# Faults of one kind (the same text but for its numbers) from every worker, summed.
+grep -h '^  fault ' "$out"/random-*.log |
+  awk '{ n = $2; sub(/x:$/, "", n); $1 = ""; $2 = ""; sum[$0] += n }
+       END { for (k in sum) print "soak random: " sum[k] " seeds failed with:" k }' || true
 r_rate="$(awk -v e="$r_events" -v s="$r_seconds" 'BEGIN { printf "%d", (s > 0 ? e / s : 0) }')"
 [ "$r_failures" -gt 0 ] && failed=1
 
@@ -160,7 +165,10 @@ elif [ "$quick" = 1 ]; then
 else
   echo "== soak: fuzzing, ${fuzz_seconds} s a target"
   fuzz_rc=0
-  bash scripts/fuzz.sh --seconds "$fuzz_seconds" >"$out/fuzz.log" 2>&1 || fuzz_rc=$?
+  fuzz_args=(--seconds "$fuzz_seconds")
+  [ "$workers" -ge 4 ] && grep -q -- '--parallel' scripts/fuzz.sh && fuzz_args+=(--parallel)
+  FUZZ_WORK="$out/fuzz-work" bash scripts/fuzz.sh "${fuzz_args[@]}" >"$out/fuzz.log" 2>&1 ||
+    fuzz_rc=$?
   fuzz_lines="$(grep '^fuzz ' "$out/fuzz.log" || true)"
   if [ "$fuzz_rc" -ne 0 ] || grep -Eq '^fuzz .*, [1-9][0-9]* failures' <<<"$fuzz_lines"; then
     failed=1

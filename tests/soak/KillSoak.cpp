@@ -265,8 +265,11 @@ int RunKill(const KillOptions& o) {
         }
       }
       commitsSeen += static_cast<long>(recording.commits.size()) - 1;
+      if (fault.empty() && static_cast<long>(marks.size()) < printed)
+        fault = "the replay printed fewer state lines than the run";
       // Durable before the last printed line, and not past the line after it.
-      const size_t from = printed == 0 ? 0 : marks[static_cast<size_t>(printed - 1)];
+      const size_t from =
+          printed == 0 || !fault.empty() ? 0 : marks[static_cast<size_t>(printed - 1)];
       const size_t to = ranOut || static_cast<long>(marks.size()) <= printed
                             ? recording.commits.size() - 1
                             : marks[static_cast<size_t>(printed)];
