@@ -1,0 +1,222 @@
+// Shared by the browser tests: serving the built site, launching Debian's chromium as a
+// phone, waiting for the game, and running the runner for the same script.
+'use strict';
+const assert = require('node:assert/strict');
+const {spawn, execFileSync} = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const path = require('node:path');
+const {chromium} = require('playwright-core');
+
+const root = path.resolve(__dirname, '../..');
+const site = process.env.TP_WEB_SITE || path.join(root, 'build/web/site');
+const sim = process.env.TP_SIM || path.join(root, 'build/test/tumbleplink-sim');
+const browserPath = process.env.TP_CHROMIUM || '/usr/lib/chromium/chromium';
+
+const phone = {
+  viewport: {width: 390, height: 844},
+  deviceScaleFactor: 3,
+  isMobile: true,
+  hasTouch: true,
+};
+
+// A free port in the project's range, 8760 to 8799 (each test file takes its own).
+async function freePort() {
+  for (let port = 8761 + Math.floor(Math.random() * 38), n = 0; n < 39; ++n) {
+    port = 8761 + ((port - 8761 + 1) % 38);
+    const ok = await new Promise((resolve) => {
+      const s = net.createServer();
+      s.once('error', () => resolve(false));
+      s.listen(port, '127.0.0.1', () => s.close(() => resolve(true)));
+    });
+    if (ok) return port;
+  }
+  throw new Error('no free port in 8761..8799');
+}
+
+// Serves the site with web/serve.py; resolves once it answers.
+async function serve() {
+  const port = await freePort();
+  const proc = spawn('python3', [path.join(root, 'web/serve.py'), site, '127.0.0.1', String(port)],
+                     {stdio: 'ignore'});
+  const url = `http://127.0.0.1:${port}/`;
+  for (let i = 0; i < 100; ++i) {
+    try {
+      const r = await fetch(url);
+      if (r.ok) break;
+    } catch (e) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  return {url, stop: () => new Promise((resolve) => {
+    if (proc.exitCode !== null) return resolve();
+    proc.once('exit', resolve);
+    proc.kill();
+  })};
+}
+
+async function launch() {
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({executablePath: browserPath, headless: true, args});
+}
+
+// A page as a phone, with every console error and page error kept for the test to check.
+async function phonePage(browser, options = {}) {
+  const context = await browser.newContext({...phone, ...options});
+  const page = await context.newPage();
+  page.errors = [];
+  page.logs = [];
+  page.on('console', (m) => {
+    page.logs.push(m.text());
+    if (m.type() === 'error') page.errors.push(m.text());
+  });
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  return {context, page};
+}
+
+// Opens the game and waits for its first frame and a started game.
+async function openGame(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.tumbleplink && window.tumbleplinkFirstFrame > 0 &&
+                                   window.tumbleplink.stateJson() !== 'null', null,
+                             {timeout: 30000});
+}
+
+// Waits until the page's loop has drawn n more frames.
+async function nextFrames(page, n) {
+  const start = await page.evaluate(() => window.tumbleplink.frames());
+  await page.waitForFunction((s) => window.tumbleplink.frames() >= s, start + n);
+}
+
+// Runs lines through the page's hook; fails the test on a bad line.
+async function run(page, ...lines) {
+  for (const line of lines) {
+    const error = await page.evaluate((l) => window.tumbleplink.run(l), line);
+    assert.equal(error, '', `page: ${line}`);
+  }
+}
+
+// The runner's state lines for a script.
+function simStates(script, seed) {
+  const out = execFileSync(sim, ['--seed', String(seed)], {input: script, encoding: 'utf8'});
+  return out.split('\n').filter((l) => l.length > 0);
+}
+
+// The pixels of a page screenshot as RGBA rows (8-bit RGB or RGBA PNG, not interlaced,
+// which is what chromium writes), decoded here with zlib.
+async function screenshotPixels(page) {
+  const png = await page.screenshot();
+  return decodePng(png);
+}
+
+function decodePng(png) {
+  let at = 8, width = 0, height = 0, type = 0;
+  const idat = [];
+  while (at < png.length) {
+    const len = png.readUInt32BE(at);
+    const tag = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + len);
+    if (tag === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      type = body[9];
+      if (body[8] !== 8 || (type !== 2 && type !== 6) || body[12] !== 0)
+        throw new Error('unexpected PNG kind');
+    } else if (tag === 'IDAT') {
+      idat.push(body);
+    }
+    at += 12 + len;
+  }
+  const raw = require('node:zlib').inflateSync(Buffer.concat(idat));
+  const bpp = type === 6 ? 4 : 3, stride = width * bpp;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const f = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= bpp ? rows[y * stride + x - bpp] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= bpp && y > 0 ? rows[(y - 1) * stride + x - bpp] : 0;
+      let pred = 0;
+      if (f === 1) pred = a;
+      else if (f === 2) pred = b;
+      else if (f === 3) pred = (a + b) >> 1;
+      else if (f === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[y * stride + x] = (line[x] + pred) & 0xff;
+    }
+  }
+  const data = Buffer.alloc(width * height * 4);
+  for (let i = 0, j = 0; i < width * height; ++i, j += bpp) {
+    data[i * 4] = rows[j];
+    data[i * 4 + 1] = rows[j + 1];
+    data[i * 4 + 2] = rows[j + 2];
+    data[i * 4 + 3] = bpp === 4 ? rows[j + 3] : 255;
+  }
+  return {width, height, data};
+}
+
+// Where a world point is on the page, in CSS pixels: the camera shows 12 world units of
+// height over the letterboxed 9:16 view, centred on the origin (as the desktop's).
+async function worldToCss(page, wx, wy) {
+  const c = await page.evaluate(() => {
+    const e = document.getElementById('canvas');
+    return {w: e.width, h: e.height, cssW: e.clientWidth};
+  });
+  const view = letterbox(c.w, c.h);
+  const ppu = view.h / 12;
+  const k = c.cssW / c.w;  // CSS pixels per canvas pixel
+  return {x: (view.x + view.w / 2 + wx * ppu) * k, y: (view.y + view.h / 2 - wy * ppu) * k};
+}
+
+// The game's letterbox (platform/view.cpp), for checking where the page put the view.
+function letterbox(w, h) {
+  let vw, vh;
+  if (w * 16 <= h * 9) {
+    vw = w;
+    vh = Math.min(h, Math.floor((w * 16 + 4) / 9));
+  } else {
+    vh = h;
+    vw = Math.min(w, Math.floor((h * 9 + 8) / 16));
+  }
+  return {x: Math.floor((w - vw) / 2), y: Math.floor((h - vh) / 2), w: vw, h: vh};
+}
+
+// A ball is seen at a point (screenshot pixels) when at least 8 of 24 points on two rings
+// around it are ball-coloured: strongly saturated and bright, which the deep blue backdrop
+// with its glow and bubbles never is (the desktop smoke test's rule).
+function ballSeen(shot, x, y, radius) {
+  let hits = 0;
+  for (const r of [radius * 0.55, radius * 0.8]) {
+    for (let k = 0; k < 12; ++k) {
+      const a = (k / 12) * 2 * Math.PI;
+      const px = Math.round(x + r * Math.cos(a)), py = Math.round(y + r * Math.sin(a));
+      if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+      const i = (py * shot.width + px) * 4;
+      const [R, G, B] = [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
+      if (Math.max(R, G, B) - Math.min(R, G, B) >= 90 && Math.max(R, G, B) >= 120) ++hits;
+    }
+  }
+  return hits >= 8;
+}
+
+// Touch press, drag and release through the browser's own touch input (CSS pixels).
+async function touchDrag(page, from, to, steps = 5) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [from]});
+  for (let i = 1; i <= steps; ++i) {
+    const p = {x: from.x + ((to.x - from.x) * i) / steps, y: from.y + ((to.y - from.y) * i) / steps};
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [p]});
+    await page.waitForTimeout(20);
+  }
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+}
+
+const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
+
+module.exports = {nextFrames, worldToCss, letterbox, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
+                  screenshotPixels, fs, path};

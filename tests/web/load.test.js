@@ -1,0 +1,61 @@
+// The page loads as a phone with no console error and draws the first row of balls.
+'use strict';
+const {test, before, after} = require('node:test');
+const h = require('./helpers');
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('the first frame shows the five balls of row 0 and the shooter ball, no console error', async () => {
+  const {context, page} = await h.phonePage(browser);
+  await h.openGame(page, server.url + '?seed=11&store=memory');
+  await page.waitForTimeout(500);  // the balls' entry animation
+  const shot = await h.screenshotPixels(page);
+  const state = await page.evaluate(() => window.tumbleplink.state());
+  h.assert.equal(state.columns.filter((c) => c.length === 1).length, 5);
+  const k = shot.width / h.phone.viewport.width;  // screenshot pixels per CSS pixel
+  const ppu = (await h.worldToCss(page, 1, 0)).x - (await h.worldToCss(page, 0, 0)).x;
+  for (const x of h.columnsX) {
+    const p = await h.worldToCss(page, x, 3.5);
+    h.assert.ok(h.ballSeen(shot, p.x * k, p.y * k, 0.55 * ppu * k), `ball of row 0 at x ${x}`);
+  }
+  const s = await h.worldToCss(page, 0, -4.9);
+  h.assert.ok(h.ballSeen(shot, s.x * k, s.y * k, 0.55 * ppu * k), 'the ball at the shooter');
+  // And an empty place shows none: the rule is not fooled by the backdrop.
+  const empty = await h.worldToCss(page, 0, -1.3);
+  h.assert.ok(!h.ballSeen(shot, empty.x * k, empty.y * k, 0.55 * ppu * k), 'no ball in row 4');
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('the page neither scrolls, zooms nor selects', async () => {
+  const {context, page} = await h.phonePage(browser);
+  await h.openGame(page, server.url + '?store=memory');
+  const css = await page.evaluate(() => {
+    const c = getComputedStyle(document.getElementById('canvas'));
+    const b = getComputedStyle(document.body);
+    return {canvas: c.touchAction, body: b.touchAction, select: b.userSelect,
+            overscroll: b.overscrollBehaviorY, viewport: document.querySelector('meta[name=viewport]').content,
+            scroll: document.scrollingElement.scrollHeight <= innerHeight};
+  });
+  h.assert.equal(css.canvas, 'none');
+  h.assert.equal(css.body, 'none');
+  h.assert.equal(css.select, 'none');
+  h.assert.equal(css.overscroll, 'none');
+  h.assert.match(css.viewport, /user-scalable=no/);
+  h.assert.ok(css.scroll, 'nothing to scroll');
+  const prevented = await page.evaluate(() => {
+    const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+    document.getElementById('canvas').dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  h.assert.ok(prevented, 'no long-press menu');
+  await context.close();
+});
