@@ -124,9 +124,12 @@ SqlitePreferenceStore::Failure SqlitePreferenceStore::Init(const std::string& pa
   auto ok = [&](const char* sql) {
     return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
   };
-  // A file that is not a database fails here; so does one whose pages are damaged.
+  // A file that is not a database fails here; so does one whose pages are damaged, or whose
+  // key index no longer matches its table (which the quick check does not see: the game
+  // would read one key's value under another). On a store of a few pages the full check
+  // costs no more than the quick one.
   sqlite3_stmt* check = nullptr;
-  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &check, nullptr) != SQLITE_OK)
     return failure();
   const int stepped = sqlite3_step(check);
   const bool healthy =
