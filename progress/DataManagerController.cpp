@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "effects/WinAnimationManager.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "progress/SaveProgressController.h"
@@ -168,13 +167,17 @@ void DataManagerController::SetLevelProgress() {
     a->SetUserCurrentLevel(next);
     a->SendLevelComplete(L);
   }
-  if (auto* w = winAnimationManager.Get<WinAnimationManager>()) w->WinAnimationStart();
+  if (winAnimationStart) winAnimationStart();
 }
 
 void DataManagerController::SetDisplayLevelUpParam() {
   const long long L = ReadLevel(currentLevelText);
   SetText(currentLevelText, std::to_string(std::min<long long>(L + 1, INT_MAX)));
   SetText(nextLevelText, std::to_string(std::min<long long>(L + 1, INT_MAX) + 1));
+  // The bar stood full since the level was completed: it now shows what was carried over.
+  const long long span = static_cast<long long>(ReadLevel(currentLevelText)) * levelSize;
+  if (auto* bar = progressBar.Get<Image>())
+    bar->fillAmount = static_cast<float>(currentLevelProgress) / static_cast<float>(span);
 }
 
 bool DataManagerController::GetTuttorStatus() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/routine.h"
@@ -22,7 +23,8 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   ObjectRef hummerCountText1;
   ObjectRef coinCountText;
   ObjectRef coinCountText1;
-  ObjectRef winAnimationManager;
+  // The level-complete celebration, connected by the scene: progress knows nothing of it.
+  std::function<void()> winAnimationStart;
   ObjectRef soundManager;
   ObjectRef progressBar;  // UI image: its fill shows the level progress
 
@@ -45,6 +47,7 @@ class DataManagerController : public ComponentOf<DataManagerController> {
 
   // Level progress.
   int GetLevelId() const;
+  // Moves both level numbers on by one and shows the progress carried into the new level.
   void SetDisplayLevelUpParam();
   bool GetTuttorStatus();
   int LevelProgress() const { return currentLevelProgress; }

@@ -72,7 +72,9 @@ void Game::Build() {
   dm.nextLevelText = p.nextLevel;
   dm.coinCountText = p.coins;
   dm.progressBar = p.levelBar;
-  dm.winAnimationManager = winAnimation.Ref();
+  dm.winAnimationStart = [w = winAnimation.Ref()] {
+    if (auto* c = w.Get<WinAnimationManager>()) c->WinAnimationStart();
+  };
   winAnimation.GetComponent<WinAnimationManager>()->dataManager = dataManager.Ref();
   dataManager_ = dataManager.Ref();
 
