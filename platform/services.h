@@ -3,6 +3,7 @@
 // makes the calls that need it do nothing.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,12 @@ class CallLog {
 struct Services {
   PreferenceStore* prefs = nullptr;
   CallLog* calls = nullptr;
+  // Opens an address with what the platform has for it (the store's app, a browser); false
+  // when nothing handles it. A backend opens it directly, never through a shell.
+  std::function<bool(const std::string& address)> openUrl;
+  // Debug lines of the game's services (standard error on the desktop, the console in the
+  // browser); none when empty. Never a key or a secret.
+  std::function<void(const std::string& line)> log;
 };
 
 }  // namespace tp
