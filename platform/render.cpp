@@ -134,12 +134,15 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
     if (a.z != b.z) return a.z > b.z;  // farther first
     return a.seq < b.seq;
   });
-  for (const WorldItem& w : world) out.cmds.push_back(w.cmd);
+  const auto overUi = std::find_if(world.begin(), world.end(),
+                                   [](const WorldItem& w) { return w.order >= kSortingOverUi; });
+  for (auto it = world.begin(); it != overUi; ++it) out.cmds.push_back(it->cmd);
 
   scene.ForEachObject([&](GameObject& o) {
     if (!o.Parent() && o.GetComponent<RectTransform>())
       EmitUi(scene, o, {0, 0, static_cast<float>(scene.screen.width), H}, {1, 1}, out);
   });
+  for (auto it = overUi; it != world.end(); ++it) out.cmds.push_back(it->cmd);
 }
 
 }  // namespace tp

@@ -2,7 +2,8 @@
 //
 // The engine never draws. Each frame the scene is walked into a DrawList of commands in
 // view pixels (origin top left, y down): world sprites and lines first, sorted by their
-// sorting order, then the user interface in hierarchy order. A backend walks the list.
+// sorting order, then the user interface in hierarchy order, then the world items sorted
+// at kSortingOverUi and above. A backend walks the list.
 // Sprites are procedural: a sprite names a painter that fills a bitmap of any pixel size,
 // so a backend rasterises each at the display's own density and art stays sharp.
 #pragma once
@@ -45,6 +46,10 @@ class Sprites {
  private:
   std::vector<SpriteDef> defs_;
 };
+
+// World items of this sorting order and above are drawn over the user interface (a
+// celebration's figures in front of its panels, coins flying over the top bar).
+inline constexpr int kSortingOverUi = 1000;
 
 class SpriteRenderer : public ComponentOf<SpriteRenderer> {
  public:

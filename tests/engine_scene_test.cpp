@@ -198,6 +198,34 @@ TEST(SceneTemplate, NeverWokenStartedUpdatedDrawnPressedOrTouched) {
   EXPECT_EQ(tplCounts.Sum(), 0);
 }
 
+TEST(SceneDraw, WorldSortedOverTheInterfaceIsDrawnAfterIt) {
+  Scene scene;
+  const SpriteId sprite = scene.sprites().Add({"dot", {1, 1}, nullptr});
+  auto world = [&](const char* name, int order, float x) {
+    GameObject& o = scene.CreateObject(name);
+    o.localPosition = {x, 0, 0};
+    auto& r = o.AddComponent<SpriteRenderer>();
+    r.sprite = sprite;
+    r.sortingOrder = order;
+  };
+  world("front", kSortingOverUi + 1, 1);
+  world("over", kSortingOverUi, 2);
+  world("back", -5, 3);
+  world("middle", 7, 4);
+  GameObject& panel = scene.CreateObject("Panel");
+  panel.AddComponent<RectTransform>();
+  panel.AddComponent<Image>().sprite = sprite;
+  DrawList list;
+  BuildDrawList(scene, list);
+  ASSERT_EQ(list.cmds.size(), 5u);
+  const float ppu = scene.camera.PixelsPerUnit();
+  const float cx = static_cast<float>(scene.screen.width) * 0.5f;
+  std::vector<float> xs;
+  for (const DrawCmd& c : list.cmds) xs.push_back(std::round((c.x - cx) / ppu));
+  // back, middle, the panel (at the centre), then over and front.
+  EXPECT_EQ(xs, (std::vector<float>{3, 4, 0, 2, 1}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Instantiate
 
