@@ -34,10 +34,10 @@ async function freePort() {
   throw new Error('no free port in 8761..8799');
 }
 
-// Serves the site with web/serve.py; resolves once it answers.
-async function serve() {
+// Serves the site (or another folder) with web/serve.py; resolves once it answers.
+async function serve(dir = site) {
   const port = await freePort();
-  const proc = spawn('python3', [path.join(root, 'web/serve.py'), site, '127.0.0.1', String(port)],
+  const proc = spawn('python3', [path.join(root, 'web/serve.py'), dir, '127.0.0.1', String(port)],
                      {stdio: 'ignore'});
   const url = `http://127.0.0.1:${port}/`;
   for (let i = 0; i < 100; ++i) {
