@@ -106,9 +106,17 @@ fuzz_one() {
       echo "fuzz $t: libFuzzer stopped with status $status (see $work/log.txt)"
       count=1
     fi
+    local shown=0 what
     for f in "${findings[@]}"; do
       echo "fuzz $t: FINDING $f"
       echo "  replay: TMPDIR=$fuzz_tmp $build/fuzz_$t $f"
+      # What the input shows: the broken contract, or the sanitizer's summary.
+      if [ "$shown" -lt 10 ]; then
+        what="$(TMPDIR="$fuzz_tmp" timeout 60 "$work/fuzz_$t" "$f" 2>&1 |
+          grep -m 1 -E '^broken contract|^SUMMARY: [A-Z]|ERROR: libFuzzer: (timeout|out-of-memory)' || true)"
+        echo "  shows: ${what:-(see the replay)}"
+        shown=$((shown + 1))
+      fi
     done
     echo "fuzz $t: $execs executions, $count failures, $((execs / elapsed)) executions/s"
   } >"$work/figure.txt"
