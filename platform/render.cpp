@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/skeleton.h"
 #include "platform/ui.h"
 
 namespace tp {
@@ -30,6 +31,7 @@ struct WorldItem {
   float z;
   uint64_t seq;
   DrawCmd cmd;
+  uint32_t part = 0;  // a skeleton's slots share its order, depth and sequence
 };
 
 // The parent's rect and scale come down the walk, so every rect is worked out once.
@@ -83,6 +85,7 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
   out.cmds.clear();
   static thread_local std::vector<WorldItem> world;
   world.clear();
+  static thread_local std::vector<DrawCmd> slots;
   const Camera& cam = scene.camera;
   const float ppu = cam.PixelsPerUnit();
   const float H = static_cast<float>(scene.screen.height);
@@ -125,6 +128,13 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
         c.lineWidth = lr->width * ppu;
         c.color = lr->color;
         world.push_back({lr->sortingOrder, 0, comp->Sequence(), c});
+      } else if (comp->Is<SkeletonAnimation>()) {
+        const auto* sk = static_cast<const SkeletonAnimation*>(comp.get());
+        slots.clear();
+        sk->AppendDrawCmds(scene, slots);
+        const float z = o.Position().z;
+        for (uint32_t k = 0; k < slots.size(); ++k)
+          world.push_back({sk->sortingOrder, z, comp->Sequence(), slots[k], k});
       }
     }
   });
@@ -132,7 +142,8 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
   std::sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
     if (a.order != b.order) return a.order < b.order;
     if (a.z != b.z) return a.z > b.z;  // farther first
-    return a.seq < b.seq;
+    if (a.seq != b.seq) return a.seq < b.seq;
+    return a.part < b.part;
   });
   const auto overUi = std::find_if(world.begin(), world.end(),
                                    [](const WorldItem& w) { return w.order >= kSortingOverUi; });

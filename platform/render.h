@@ -1,9 +1,9 @@
 // What is drawn: sprites made by code, sprite and line renderers, and the flat draw list.
 //
 // The engine never draws. Each frame the scene is walked into a DrawList of commands in
-// view pixels (origin top left, y down): world sprites and lines first, sorted by their
-// sorting order, then the user interface in hierarchy order, then the world items sorted
-// at kSortingOverUi and above. A backend walks the list.
+// view pixels (origin top left, y down): world sprites, skeletons and lines first, sorted by
+// their sorting order, then the user interface in hierarchy order, then the world items
+// sorted at kSortingOverUi and above. A backend walks the list.
 // Sprites are procedural: a sprite names a painter that fills a bitmap of any pixel size,
 // so a backend rasterises each at the display's own density and art stays sharp.
 #pragma once

@@ -7,6 +7,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/routine.h"
+#include "platform/skeleton.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -107,6 +108,7 @@ Scene::Scene()
     : tweens_(std::make_unique<Tweens>(*this)),
       routines_(std::make_unique<Routines>(*this)),
       clips_(std::make_unique<ClipPlayer>(*this)),
+      skeletons_(std::make_unique<SkeletonPlayer>(*this)),
       physics_(std::make_unique<Physics>(*this)),
       sprites_(std::make_unique<Sprites>()) {
   slots_.emplace_back();  // slot 0 is never used, so a zero id is always null
@@ -414,8 +416,9 @@ void Scene::Tick(float dt) {
 
   // 3. Timed routines.
   routines_->Step();
-  // 4. Clips and their events.
+  // 4. Clips and their events, then skeletons and theirs.
   clips_->Step(time.deltaTime);
+  skeletons_->Step(time.deltaTime);
   // 5. Physics and trigger contacts.
   physics_->Step(time.deltaTime);
   // 6. Tweens and their callbacks.

@@ -3,8 +3,8 @@
 // Objects are named by ObjectId (slot index plus generation). An ObjectRef that names a
 // destroyed object reads as gone at once; the memory itself is released at the end of the
 // frame, so a component that destroys its own object may finish the call it is in.
-// One frame (Scene::Tick): input, start hooks, per-frame hooks, routines, clips, physics,
-// tweens, deferred destruction. Everything runs on one thread.
+// One frame (Scene::Tick): input, start hooks, per-frame hooks, routines, clips, skeletons,
+// physics, tweens, deferred destruction. Everything runs on one thread.
 // Dependencies: the standard library only.
 #pragma once
 
@@ -31,6 +31,7 @@ class Collider2D;
 class Tweens;
 class Routines;
 class ClipPlayer;
+class SkeletonPlayer;
 class Physics;
 class Sprites;
 
@@ -281,6 +282,8 @@ class Scene {
   const Routines& routines() const { return *routines_; }
   ClipPlayer& clips() { return *clips_; }
   const ClipPlayer& clips() const { return *clips_; }
+  SkeletonPlayer& skeletons() { return *skeletons_; }
+  const SkeletonPlayer& skeletons() const { return *skeletons_; }
   Physics& physics() { return *physics_; }
   const Physics& physics() const { return *physics_; }
   Sprites& sprites() { return *sprites_; }
@@ -330,6 +333,7 @@ class Scene {
   std::unique_ptr<Tweens> tweens_;
   std::unique_ptr<Routines> routines_;
   std::unique_ptr<ClipPlayer> clips_;
+  std::unique_ptr<SkeletonPlayer> skeletons_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<Sprites> sprites_;
 };

@@ -6,6 +6,7 @@
 #include "platform/clip.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
+#include "platform/skeleton.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
@@ -45,7 +46,8 @@ DataManagerController* Game::data() const {
 
 bool Game::Settled() const {
   return !scene_.physics().AnyBodyMoving() && !scene_.clips().AnyBusy() &&
-         !scene_.tweens().AnyBusy() && !scene_.routines().AnyBusy();
+         !scene_.tweens().AnyBusy() && !scene_.routines().AnyBusy() &&
+         !scene_.skeletons().AnyBusy();
 }
 
 void Game::Build() {
