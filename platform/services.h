@@ -11,6 +11,8 @@
 namespace tp {
 
 class PreferenceStore;
+class AdClient;
+class AppConfig;
 
 // Every call the game makes to the outside world (sounds, haptics, scores, ...), as short
 // strings such as "sound:KickPlay". The headless runner prints them; tests read them.
@@ -36,6 +38,10 @@ struct Services {
   // Debug lines of the game's services (standard error on the desktop, the console in the
   // browser); none when empty. Never a key or a secret.
   std::function<void(const std::string& line)> log;
+  // The ad-mediation client (platform/ads.h); none: no video shows, the game plays on.
+  AdClient* ads = nullptr;
+  // The configuration values (platform/config.h); none: every client needing one stays off.
+  const AppConfig* config = nullptr;
 };
 
 }  // namespace tp

@@ -1,0 +1,64 @@
+// The game's configuration values: the keys and names its outside clients start with.
+// They come from a JSON file (config.json in the player's data folder on the desktop, beside
+// the page in the browser) and from the environment, whose variables win over the file.
+// None is built into the code. Each value is checked for its format; a value that is
+// missing or malformed is left out, and one line naming it (never its content) says so, so
+// that the client needing it stays unstarted while the game plays on.
+// Dependencies: the standard library only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tp {
+
+enum class ConfigKey {
+  AnalyticsKey,         // 32 lowercase hexadecimal characters
+  AttributionKey,       // 22 letters and digits
+  AttributionCallback,  // the name of the scene object that receives attribution callbacks
+  AdAppKey,             // 8 lowercase hexadecimal characters
+  StoreId,              // the application's store identifier
+  ShareLink,            // an http or https address
+};
+
+struct ConfigValueInfo {
+  ConfigKey key;
+  std::string_view field;  // its name in config.json
+  std::string_view env;    // its environment variable
+  std::string_view what;   // its name in log lines
+  bool (*valid)(std::string_view value);
+};
+
+// The six values, in the order above.
+std::span<const ConfigValueInfo> ConfigValues();
+const ConfigValueInfo& ConfigValue(ConfigKey key);
+
+class AppConfig {
+ public:
+  // The value if it was given and well formed.
+  const std::optional<std::string>& Get(ConfigKey key) const;
+  void Set(ConfigKey key, std::optional<std::string> value);
+  // What was wrong, one line each: a file that could not be read as a JSON object, and each
+  // value missing or malformed. No line holds a value.
+  std::vector<std::string> problems;
+
+ private:
+  std::optional<std::string> values_[6];
+};
+
+// The environment: a variable's value, or nothing when it is unset.
+using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
+std::optional<std::string> ProcessEnvironment(std::string_view name);
+
+// The values from the text of a config file (none: no file) and the environment. source
+// names the file in the problem lines.
+AppConfig ParseConfig(const std::optional<std::string>& fileText, const EnvLookup& env,
+                      std::string_view source = "config.json");
+// The same from the file at path; a file that does not exist is no file, and no problem.
+AppConfig LoadConfig(const std::string& path, const EnvLookup& env);
+
+}  // namespace tp
