@@ -474,6 +474,12 @@ inline std::string CheckSavedGame(std::string_view input) {
   if (expected) {
     if (atStart != *expected)
       return "stored board " + Show(stored) + " resumed as " + detail::Show(atStart);
+    // The round's score comes back with its board (a count stored as a text reads as none).
+    const auto count = line(2).empty() ? std::nullopt : detail::Int32(line(2));
+    const DataManagerController* data = game.data();
+    if (data && data->GetCount() != count.value_or(0))
+      return "stored count " + std::string(line(2)) + " resumed as " +
+             std::to_string(data->GetCount());
     const auto ballValue = line(1).empty() ? std::nullopt : detail::Int32(line(1));
     if (ballValue && *ballValue >= 0 && *ballValue < valueLimit &&
         shooter->_ballValue != *ballValue)
