@@ -57,6 +57,7 @@ for (const seed of [1, 2, 3, 4, 5, 6]) {
     // steps, as the runner's does after the same start and reload.
     const script = ['reload'];
     const states = [];
+    const rejected = [];
     for (const line of ['reload', ...randomLines(seed * 7919, 70)]) {
       if (line === 'state') {  // the hook's state() is the runner's state line, events and all
         script.push(line);
@@ -64,7 +65,11 @@ for (const seed of [1, 2, 3, 4, 5, 6]) {
         continue;
       }
       const error = await page.evaluate((l) => window.tumbleplink.run(l), line);
-      if (error !== '') continue;  // e.g. a control that is not shown now: the runner would stop
+      if (error !== '') {  // a control that is not shown now: the runner would stop there
+        h.assert.match(line, /^(tap|ball) /, `only a press can be refused: ${line}: ${error}`);
+        rejected.push(`${line}: ${error}`);
+        continue;
+      }
       if (line !== 'reload') script.push(line);
       if (line.startsWith('ball')) ++seen.strike;
       // The loss panel's buttons take a press only while it is shown: a loss happened.
@@ -73,7 +78,8 @@ for (const seed of [1, 2, 3, 4, 5, 6]) {
     const sim = h.simStates(['start', ...script].join('\n') + '\n', seed);
     h.assert.ok(states.length >= 2);
     h.assert.equal(sim.length, states.length);
-    for (let i = 0; i < states.length; ++i) h.assert.equal(states[i], sim[i], `state line ${i + 1}`);
+    for (let i = 0; i < states.length; ++i)
+      h.assert.equal(states[i], sim[i], `state line ${i + 1}; lines the page refused: ${rejected.join('; ')}`);
     h.assert.deepEqual(page.errors, []);
     await context.close();
   });
@@ -92,6 +98,7 @@ for (const [seed, press] of [[31, 'tap ByContinue'], [32, 'tap LooseGame']]) {
     await h.openGame(page, `${server.url}?seed=${seed}`);
     const lines = ['settle', 'state', press, 'settle', 'state', ...randomLines(seed, 30)];
     const script = [];
+    const rejected = [];
     const states = [];
     for (const line of ['reload', ...lines]) {
       if (line === 'state') {
@@ -99,7 +106,12 @@ for (const [seed, press] of [[31, 'tap ByContinue'], [32, 'tap LooseGame']]) {
         states.push(await page.evaluate(() => window.tumbleplink.stateJson()));
         continue;
       }
-      if ((await page.evaluate((l) => window.tumbleplink.run(l), line)) !== '') continue;
+      const error = await page.evaluate((l) => window.tumbleplink.run(l), line);
+      if (error !== '') {  // a control that is not shown now: the runner would stop there
+        h.assert.match(line, /^(tap|ball) /, `only a press can be refused: ${line}: ${error}`);
+        rejected.push(`${line}: ${error}`);
+        continue;
+      }
       if (line !== 'reload') script.push(line);
       if (line === press) ++seen.lossPanelPress;
     }
@@ -108,7 +120,8 @@ for (const [seed, press] of [[31, 'tap ByContinue'], [32, 'tap LooseGame']]) {
         `pref ${k} ${typeof v === 'string' ? JSON.stringify(v) : v}`);
     const sim = h.simStates([...prefs, 'start', 'reload', ...script].join('\n') + '\n', seed);
     h.assert.equal(sim.length, states.length);
-    for (let i = 0; i < states.length; ++i) h.assert.equal(states[i], sim[i], `state line ${i + 1}`);
+    for (let i = 0; i < states.length; ++i)
+      h.assert.equal(states[i], sim[i], `state line ${i + 1}; lines the page refused: ${rejected.join('; ')}`);
     h.assert.deepEqual(page.errors, []);
     await context.close();
   });
@@ -143,9 +156,11 @@ test('a bad line answers the runner\'s error text and the game goes on', async (
   })();
   h.assert.equal(simError, 'line 2: unknown command: fly');
   await h.run(page, 'shoot 2', 'settle');
-  const verbs = (await page.evaluate(() => window.tumbleplink.commands())).map((c) => c.verb);
-  h.assert.deepEqual(verbs, ['random', 'pref', 'start', 'reload', 'press', 'drag', 'release',
-                             'shoot', 'tap', 'ball', 'step', 'settle', 'state']);
+  // The table of commands, each with its help line (features to come add their own).
+  const commands = await page.evaluate(() => window.tumbleplink.commands());
+  for (const verb of ['random', 'pref', 'start', 'reload', 'press', 'drag', 'release', 'shoot',
+                      'tap', 'ball', 'step', 'settle', 'state'])
+    h.assert.ok(commands.some((c) => c.verb === verb && c.help.length > 0), verb);
   h.assert.deepEqual(page.errors, []);
   await context.close();
 });

@@ -1,0 +1,77 @@
+// The page's figures (a benchmark, not a test: it prints, it does not judge):
+//   - bytes a first visit transfers, every file of the site gzip -9 (goal at most 250 KB);
+//   - navigation to the first drawn frame, served locally, first visits, median of 10
+//     (goal at most 400 ms);
+//   - CPU time of one frame in the page (the game's steps and the draw) at 390 x 844 x 3
+//     during a chain (goal at most 2 ms).
+// Run: node tests/web/bench.js (after scripts/web.sh build; tests/web/run.sh installs).
+'use strict';
+const zlib = require('node:zlib');
+const h = require('./helpers');
+
+function median(xs) {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+}
+function quantile(xs, q) {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(q * s.length))];
+}
+
+(async () => {
+  let total = 0;
+  const sizes = [];
+  for (const f of h.fs.readdirSync(h.site).sort()) {
+    const bytes = h.fs.readFileSync(h.path.join(h.site, f));
+    const gz = zlib.gzipSync(bytes, {level: 9}).length;
+    total += gz;
+    sizes.push(`${f} ${(gz / 1000).toFixed(1)}`);
+  }
+  console.log(`first visit, gzip -9: ${(total / 1000).toFixed(1)} KB (${sizes.join(', ')})`);
+
+  const server = await h.serve();
+  const browser = await h.launch();
+  const firsts = [];
+  for (let i = 0; i < 10; ++i) {
+    const {context, page} = await h.phonePage(browser);  // a new profile: a first visit
+    await h.openGame(page, `${server.url}?seed=${i + 1}&store=memory`);
+    firsts.push(await page.evaluate(() => window.tumbleplinkFirstFrame));
+    await context.close();
+  }
+  console.log(`navigation to the first drawn frame: median ${median(firsts).toFixed(0)} ms ` +
+              `(min ${Math.min(...firsts).toFixed(0)}, max ${Math.max(...firsts).toFixed(0)})`);
+
+  // A chain: the saved board 2;1 | 0;3 | 1;2 | 4 | 0 with a 2 at the shooter, shot at the
+  // middle, merges twice; its frames are those from the shot to the settled board.
+  const {context, page} = await h.phonePage(browser);
+  await page.goto(`${server.url}?store=memory`);
+  await page.evaluate(() => localStorage.setItem('tumbleplink.prefs', JSON.stringify(
+      {currentLevelData: '2;1;|0;3;|1;2;|4;|0;|', currentBallValue: 2})));
+  await h.openGame(page, `${server.url}?seed=1`);
+  await page.waitForTimeout(1500);  // start-up art rasterised, entry animations done
+  const times = [];
+  for (let round = 0; round < 5; ++round) {
+    const at = await h.worldToCss(page, 0, -4);
+    const before = await page.evaluate(() => window.tumbleplink.frames());
+    await h.touchDrag(page, at, at, 1);
+    await page.waitForTimeout(2500);
+    const after = await page.evaluate(() => window.tumbleplink.frames());
+    const all = JSON.parse(await page.evaluate(() => Module.ccall('tp_web_frame_times', 'string', [], [])));
+    times.push(...all.slice(all.length - (after - before)));
+    // The same chain again from the same board.
+    await page.evaluate(() => localStorage.setItem('tumbleplink.prefs', JSON.stringify(
+        {currentLevelData: '2;1;|0;3;|1;2;|4;|0;|', currentBallValue: 2})));
+    await page.reload();
+    await h.openGame(page, `${server.url}?seed=1`);
+    await page.waitForTimeout(1500);
+  }
+  console.log(`one frame during a chain at 390 x 844 x 3: median ${median(times).toFixed(2)} ms, ` +
+              `p95 ${quantile(times, 0.95).toFixed(2)} ms, max ${Math.max(...times).toFixed(2)} ms ` +
+              `(${times.length} frames)`);
+  await context.close();
+  await browser.close();
+  await server.stop();
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
