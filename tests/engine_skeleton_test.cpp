@@ -1,6 +1,7 @@
 // Engine tests of skeletons: events fire once each in time order (once per loop), never for a
 // destroyed or hidden owner nor for a replaced animation; poses at known times; slots become
-// draw commands in draw order with the bone's transform and the slot's colour.
+// draw commands in draw order with the bone's transform and the slot's colour. Last, the two
+// skeletons of the celebration hold what the level-complete sequence relies on.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "platform/scene.h"
 #include "platform/skeleton.h"
 #include "platform/tween.h"
+#include "scene/Skeletons.h"
 #include "tests/engine_support.h"
 
 namespace tp {
@@ -669,6 +671,159 @@ TEST(SkeletonState, ACopyPlaysOnFromWhereTheOriginalIsWithoutItsHandlers) {
   Frames(scene, 30);
   EXPECT_EQ(copyFired, (Fired{{"c", 11}, {"end", 21}}));
   EXPECT_EQ(fired, PopFrom(0, rig)) << "the original's handler heard only the original";
+}
+
+// --- The celebration's skeletons (scene/Skeletons): what the level-complete sequence waits
+// for from them, and poses that follow on from one animation to the next without a jump.
+
+struct Played {
+  std::vector<std::pair<std::string, double>> events;  // name and the entry's time
+  bool busyAtEnd = true;
+};
+
+// Plays one animation for `seconds` in frames of 1/60 s and logs its events.
+Played Play(std::shared_ptr<const SkeletonData> data, const char* name, bool loop, double seconds,
+            std::function<void(SkeletonAnimation&, const SkeletonEvent&)> at = {}) {
+  Scene scene;
+  auto& s = scene.CreateObject("S").AddComponent<SkeletonAnimation>();
+  s.SetSkeleton(std::move(data));
+  Played out;
+  s.Subscribe([&](const SkeletonTrackEntry& t, const SkeletonEvent& e) {
+    out.events.emplace_back(e.name, t.trackTime);
+    if (at) at(s, e);
+  });
+  EXPECT_NE(s.SetAnimation(0, name, loop), nullptr) << name;
+  Frames(scene, static_cast<int>(std::ceil(seconds * 60)));
+  out.busyAtEnd = s.IsBusy();
+  return out;
+}
+
+TEST(CelebrationSkeletons, EachAnimationFiresWhatTheSequenceWaitsFor) {
+  Scene scene;
+  const auto hero = MakeHeroSkeleton(scene.sprites());
+  const auto box = MakeGiftBoxSkeleton(scene.sprites());
+  struct Case {
+    std::shared_ptr<const SkeletonData> data;
+    const char* animation;
+    bool loop;
+    std::vector<std::string> events;  // over three seconds
+  };
+  const std::vector<Case> cases = {
+      {hero, "idle", false, {"end_animation"}},
+      {box, "gift_2", false, {"blyam"}},
+      {box, "gift_2_idle", true, {}},
+      {box, "gift_2_end", false, {"gift_2_end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.animation);
+    const Played p = Play(c.data, c.animation, c.loop, 3);
+    std::vector<std::string> names;
+    for (const auto& e : p.events) names.push_back(e.first);
+    EXPECT_EQ(names, c.events);
+    EXPECT_FALSE(p.busyAtEnd) << "ended, or a loop";
+    const SkeletonAnimationData* a = c.data->FindAnimation(c.animation);
+    ASSERT_NE(a, nullptr);
+    EXPECT_GT(a->duration, 0.5f);
+    EXPECT_LT(a->duration, 2.f);
+  }
+  // "gift_2_end" fires when the box has closed and shrunk away: nothing of it is drawn then.
+  GameObject& o = MakeGiftBox(scene);
+  auto& s = *o.GetComponent<SkeletonAnimation>();
+  s.SetAnimation(0, "gift_2_end", false);
+  bool emptyAtEvent = false;
+  s.Subscribe([&](const SkeletonTrackEntry&, const SkeletonEvent&) {
+    std::vector<DrawCmd> cmds;
+    s.AppendDrawCmds(scene, cmds);
+    emptyAtEvent = cmds.empty();
+  });
+  Frames(scene, 60);
+  EXPECT_TRUE(emptyAtEvent);
+}
+
+// The pose of one animation at a time, as bone transforms and slot states.
+struct Snapshot {
+  std::vector<SkeletonAnimation::BonePose> bones;
+  std::vector<int> attachments;
+  std::vector<Color> colors;
+};
+Snapshot PoseAt(std::shared_ptr<const SkeletonData> data, const char* name, bool loop, float time) {
+  Scene scene;
+  auto& s = scene.CreateObject("S").AddComponent<SkeletonAnimation>();
+  s.SetSkeleton(data);
+  if (name) s.SetAnimation(0, name, loop);
+  if (time > 0) scene.Tick(time);
+  Snapshot out;
+  for (size_t b = 0; b < data->bones.size(); ++b) out.bones.push_back(s.Bone(static_cast<int>(b)));
+  for (size_t i = 0; i < data->slots.size(); ++i) {
+    out.attachments.push_back(s.SlotAttachment(static_cast<int>(i)));
+    out.colors.push_back(s.SlotColor(static_cast<int>(i)));
+  }
+  return out;
+}
+
+void ExpectSamePose(const Snapshot& a, const Snapshot& b, float tolerance) {
+  ASSERT_EQ(a.bones.size(), b.bones.size());
+  for (size_t i = 0; i < a.bones.size(); ++i) {
+    SCOPED_TRACE("bone " + std::to_string(i));
+    EXPECT_NEAR(a.bones[i].position.x, b.bones[i].position.x, tolerance);
+    EXPECT_NEAR(a.bones[i].position.y, b.bones[i].position.y, tolerance);
+    EXPECT_NEAR(a.bones[i].rotation, b.bones[i].rotation, tolerance * 50);  // degrees
+    EXPECT_NEAR(a.bones[i].scale.x, b.bones[i].scale.x, tolerance);
+    EXPECT_NEAR(a.bones[i].scale.y, b.bones[i].scale.y, tolerance);
+  }
+  EXPECT_EQ(a.attachments, b.attachments);
+  for (size_t i = 0; i < a.colors.size(); ++i) EXPECT_NEAR(a.colors[i].a, b.colors[i].a, tolerance);
+}
+
+TEST(CelebrationSkeletons, EachPoseFollowsOnFromTheOneBeforeIt) {
+  Scene scene;
+  const auto hero = MakeHeroSkeleton(scene.sprites());
+  const auto box = MakeGiftBoxSkeleton(scene.sprites());
+  const float loop = box->FindAnimation("gift_2_idle")->duration;
+  {
+    SCOPED_TRACE("the hero lands back in the pose he stood in");
+    ExpectSamePose(PoseAt(hero, nullptr, false, 0), PoseAt(hero, "idle", false, 2), 1e-4f);
+  }
+  {
+    SCOPED_TRACE("the box opens into the first pose of its loop");
+    ExpectSamePose(PoseAt(box, "gift_2", false, 2), PoseAt(box, "gift_2_idle", true, 0), 1e-4f);
+  }
+  {
+    SCOPED_TRACE("the loop ends where it begins");
+    ExpectSamePose(PoseAt(box, "gift_2_idle", true, loop - 1e-4f),
+                   PoseAt(box, "gift_2_idle", true, 0), 2e-3f);
+  }
+  {
+    SCOPED_TRACE("the closing starts from the open box");
+    ExpectSamePose(PoseAt(box, "gift_2_idle", true, 0), PoseAt(box, "gift_2_end", false, 0), 1e-4f);
+  }
+}
+
+TEST(CelebrationSkeletons, TheHeroLandsAsHeFiresAndTheBoxStandsOpenAsItFires) {
+  Scene scene;
+  const auto hero = MakeHeroSkeleton(scene.sprites());
+  const auto box = MakeGiftBoxSkeleton(scene.sprites());
+  const int jump = hero->FindBone("jump");
+  float heightAtEvent = -1;
+  Play(hero, "idle", false, 2, [&](SkeletonAnimation& s, const SkeletonEvent&) {
+    heightAtEvent = s.Bone(jump).position.y;
+  });
+  EXPECT_NEAR(heightAtEvent, 0, 0.02f) << "his feet are on the ground";
+  // In the air before it: the jump is a real one.
+  EXPECT_GT(PoseAt(hero, "idle", false, 0.5f).bones[static_cast<size_t>(jump)].position.y, 1.f);
+
+  const int lid = box->FindBone("lid");
+  const int boxSlot = box->FindSlot("box");
+  Snapshot atEvent;
+  Play(box, "gift_2", false, 2, [&](SkeletonAnimation& s, const SkeletonEvent&) {
+    atEvent.bones = {s.Bone(lid)};
+    atEvent.attachments = {s.SlotAttachment(boxSlot)};
+  });
+  const Snapshot end = PoseAt(box, "gift_2", false, 2);
+  ASSERT_EQ(atEvent.bones.size(), 1u);
+  EXPECT_EQ(atEvent.attachments[0], box->FindAttachment(boxSlot, "open"));
+  EXPECT_NEAR(atEvent.bones[0].position.y, end.bones[static_cast<size_t>(lid)].position.y, 0.02f)
+      << "the lid has come to rest above the box";
 }
 
 }  // namespace
