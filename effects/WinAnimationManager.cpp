@@ -12,4 +12,6 @@ void WinAnimationManager::WinAnimationStart() {
   }
 }
 
+void WinAnimationManager::X3Reward() {}
+
 }  // namespace tp

@@ -13,6 +13,8 @@ class WinAnimationManager : public ComponentOf<WinAnimationManager> {
   static constexpr int kRewardCount = 10;
 
   void WinAnimationStart();
+  // The level reward tripled, once its video has paid; the celebration's choice does it.
+  void X3Reward();
 };
 
 }  // namespace tp

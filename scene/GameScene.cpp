@@ -96,6 +96,7 @@ void Game::Build() {
   bonus._bonusHit = bonusHit.Ref();
 
   GameObject& ads = s.CreateObject("AdsManager");
+  ads.AddComponent<AdMediationController>();
   ads.AddComponent<ShowInterstitialVideoScript>();
   ads.AddComponent<ShowRewardedVideoScript>();
   p.analytics = analytics.Ref();

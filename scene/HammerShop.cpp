@@ -57,11 +57,14 @@ void BuildHammerShop(SceneParts& p) {
              "3 hammers   250 coins", "ByX3Hummer", [dmRef] {
                if (auto* d = dmRef.Get<DataManagerController>()) d->ByX3Hummer(3);
              });
-  TextButton(s, "HammerVideoButton", &shopGroup, {0, -290}, {640, 130}, Color::Rgb(0x2f8cff),
-             "1 hammer for a video", "ShowRewardedVideoPowerupHammerButtonClicked", [adsRef] {
-               if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
-                 a->ShowRewardedVideoPowerupHammerButtonClicked();
-             });
+  GameObject& videoHammer =
+      TextButton(s, "HammerVideoButton", &shopGroup, {0, -290}, {640, 130}, Color::Rgb(0x2f8cff),
+                 "1 hammer for a video", "ShowRewardedVideoPowerupHammerButtonClicked", [adsRef] {
+                   if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
+                     a->ShowRewardedVideoPowerupHammerButtonClicked();
+                 });
+  if (auto* rewarded = adsRef.Get<ShowRewardedVideoScript>())
+    rewarded->adButtonByHummer = videoHammer.Ref();
   TextButton(s, "ShopCloseButton", &shopGroup, {0, -440}, {640, 120}, Color::Rgb(0x8a84a8), "Close",
              "HummerBankMenuOff", [mainRef] {
                if (auto* u = mainRef.Get<UserController>()) u->HummerBankMenuOff();

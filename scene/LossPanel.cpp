@@ -59,11 +59,19 @@ void BuildLossPanel(SceneParts& p) {
   GameObject& contCoin = Ui(s, "ContinueCoin", &cont, {0.5f, 0.5f}, {262, 0}, {60, 60});
   contCoin.AddComponent<Image>().sprite = hud_.coin;
   contCoin.GetComponent<Image>()->raycastTarget = false;
-  TextButton(s, "VideoContinueButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x2f8cff),
-             "Continue for a video", "ShowRewardedVideoGameOverButtonClicked", [adsRef] {
-               if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
-                 a->ShowRewardedVideoGameOverButtonClicked();
-             });
+  GameObject& videoContinue =
+      TextButton(s, "VideoContinueButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x2f8cff),
+                 "Continue for a video", "ShowRewardedVideoGameOverButtonClicked", [adsRef] {
+                   if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
+                     a->ShowRewardedVideoGameOverButtonClicked();
+                 });
+  // The video placements pay into the board, the wallet and the celebration.
+  if (auto* rewarded = adsRef.Get<ShowRewardedVideoScript>()) {
+    rewarded->adButtonContinue = videoContinue.Ref();
+    rewarded->main = mainRef;
+    rewarded->dataManager = p.dataManager;
+    rewarded->winAnimationManager = p.winAnimation;
+  }
   TextButton(s, "GiveUpButton", &group, {0, -440}, {640, 130}, Color::Rgb(0x8a84a8), "New game",
              "LooseGame", [mainRef] {
                if (auto* u = mainRef.Get<UserController>()) u->LooseGame();

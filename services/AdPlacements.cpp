@@ -2,15 +2,219 @@
 
 #include <string>
 
+#include "board/BallController.h"
+#include "board/UserController.h"
+#include "effects/WinAnimationManager.h"
+#include "platform/config.h"
+#include "platform/ui.h"
+#include "progress/DataManagerController.h"
+
 namespace tp {
 
-void ShowInterstitialVideoScript::Request(std::string_view placement) {
-  if (CallLog* log = scene().services.calls)
-    log->Record("ads:interstitial:" + std::string(placement));
+namespace {
+
+void Debug(const Component& c, const std::string& line) {
+  if (const auto& log = c.scene().services.log) log("ads: " + line);
 }
 
-void ShowRewardedVideoScript::Request(std::string_view placement) {
-  if (CallLog* log = scene().services.calls) log->Record("ads:rewarded:" + std::string(placement));
+void Record(const Component& c, std::string call) {
+  if (CallLog* log = c.scene().services.calls) log->Record(std::move(call));
+}
+
+std::string ErrorText(const AdError& e) {
+  return "code " + std::to_string(e.code) + ", " + e.description;
+}
+
+}  // namespace
+
+void AdListenerComponent::Register(AdClient* client) {
+  Unregister();
+  client_ = client;
+  if (client_) client_->AddListener(this);
+}
+
+void AdListenerComponent::Unregister() {
+  if (client_) client_->RemoveListener(this);
+  client_ = nullptr;
+}
+
+// --- AdMediationController
+
+void AdMediationController::Start() {
+  Debug(*this, "start-up");
+  AdClient* client = scene().services.ads;
+  if (!client) {
+    Debug(*this, "no ad client on this platform; no video will show");
+    return;
+  }
+  client->SetClientSideCallbacks(true);
+  Debug(*this, "advertiser id " + client->GetAdvertiserId());
+  Debug(*this, "validating the integration");
+  client->ValidateIntegration();
+  Debug(*this, "engine: our own, C++ " + std::to_string(__cplusplus));
+  Register(client);
+  Debug(*this, "initialising");
+  // Without a well-formed key the client stays unstarted; the configuration has said which
+  // value is missing.
+  const AppConfig* config = scene().services.config;
+  const std::optional<std::string>* key = config ? &config->Get(ConfigKey::AdAppKey) : nullptr;
+  if (!key || !*key) return;
+  const std::string units[] = {kRewardedUnit};
+  client->Init(**key, units);
+  Record(*this, std::string("ads:init:") + kRewardedUnit);
+}
+
+void AdMediationController::OnApplicationPause(bool isPaused) {
+  Debug(*this, std::string("application pause ") + (isPaused ? "true" : "false"));
+  if (AdClient* client = scene().services.ads) client->OnApplicationPause(isPaused);
+}
+
+void AdMediationController::BanerShow() {
+  Record(*this, "ads:banner");
+  if (AdClient* client = scene().services.ads) client->DisplayBanner();
+}
+
+void AdMediationController::BannerAdLoadedEvent() {
+  Debug(*this, "banner loaded");
+}
+void AdMediationController::BannerAdLoadFailedEvent(const AdError& error) {
+  Debug(*this, "banner load failed: " + ErrorText(error));
+}
+void AdMediationController::BannerAdClickedEvent() {
+  Debug(*this, "banner clicked");
+}
+void AdMediationController::BannerAdScreenPresentedEvent() {
+  Debug(*this, "banner screen presented");
+}
+void AdMediationController::BannerAdScreenDismissedEvent() {
+  Debug(*this, "banner screen dismissed");
+}
+void AdMediationController::BannerAdLeftApplicationEvent() {
+  Debug(*this, "banner left the application");
+}
+
+// --- ShowInterstitialVideoScript
+
+void ShowInterstitialVideoScript::Start() {
+  Register(scene().services.ads);
+  Load();
+}
+
+void ShowInterstitialVideoScript::Load() {
+  Record(*this, "ads:interstitial:load");
+  if (AdClient* client = scene().services.ads) client->LoadInterstitial();
+}
+
+void ShowInterstitialVideoScript::ShowInterstitialVideo(std::string_view placementName) {
+  Record(*this, "ads:interstitial:" + std::string(placementName));
+  AdClient* client = scene().services.ads;
+  if (client && client->IsInterstitialReady()) {
+    client->ShowInterstitial(placementName);
+    return;
+  }
+  Load();
+  Debug(*this, "no interstitial available for " + std::string(placementName));
+}
+
+void ShowInterstitialVideoScript::InterstitialAdClosedEvent() {
+  Load();
+}
+
+// --- ShowRewardedVideoScript
+
+void ShowRewardedVideoScript::Start() {
+  Debug(*this, "rewarded placements start");
+  Register(scene().services.ads);
+}
+
+void ShowRewardedVideoScript::ShowRewardedVideoButtonClicked(std::string_view placementName) {
+  Debug(*this, "rewarded button pressed for " + std::string(placementName));
+  Record(*this, "ads:rewarded:" + std::string(placementName));
+  x3Reward = false;
+  AdClient* client = scene().services.ads;
+  if (client && client->IsRewardedVideoAvailable()) {
+    // Whatever an earlier video still owes is forfeit: only this one can pay now.
+    pending_ = std::string(placementName);
+    paid_ = false;
+    client->ShowRewardedVideo(placementName);
+    return;
+  }
+  Debug(*this, "no rewarded video available");
+}
+
+void ShowRewardedVideoScript::RewardedVideoAvailabilityChangedEvent(bool canShowAd) {
+  Debug(*this, std::string("rewarded availability ") + (canShowAd ? "true" : "false"));
+  for (const ObjectRef& button : {adButtonContinue, adButtonByHummer, adButtonX3Reward})
+    if (GameObject* o = button.Get()) o->SetActive(canShowAd);
+}
+
+bool ShowRewardedVideoScript::RoundAwaitsContinue() const {
+  const auto* board = main.Get<UserController>();
+  if (!board || !board->LossPanelShown() || board->isActiveBall || board->StrikeRunning())
+    return false;
+  // The panel's buttons stop taking presses as it starts to close.
+  if (const auto* b = adButtonContinue.Get<Button>(); b && !b->interactable) return false;
+  const BallController* ball = board->CurrentBall();
+  return ball && board->GetLooseStatus(ball->_ballValue);
+}
+
+void ShowRewardedVideoScript::RewardedVideoAdRewardedEvent(const AdPlacementInfo& ssp) {
+  Debug(*this, "rewarded " + std::to_string(ssp.rewardAmount) + " " + ssp.rewardName + " for " +
+                   ssp.placementName);
+  const bool forThisVideo = pending_ && *pending_ == ssp.placementName;
+  // A repeat of the reward already paid changes nothing; any other reward undoes the triple.
+  if (forThisVideo && paid_) {
+    Debug(*this, "reward paid already; nothing more paid");
+    return;
+  }
+  x3Reward = false;
+  if (!forThisVideo) {
+    Debug(*this, "no video open for this reward; nothing paid");
+    return;
+  }
+  paid_ = true;
+  if (ssp.placementName == "Game_Over") {
+    if (!RoundAwaitsContinue()) {
+      Debug(*this, "no lost round to continue; nothing paid");
+      return;
+    }
+    Record(*this, "ads:reward:Game_Over");
+    if (auto* board = main.Get<UserController>()) board->AdContinue();
+  } else if (ssp.placementName == "Powerup_Hammer") {
+    Record(*this, "ads:reward:Powerup_Hammer");
+    if (auto* dm = dataManager.Get<DataManagerController>()) dm->AddHummerCount(1);
+  } else if (ssp.placementName == "X3_Reward") {
+    x3Reward = true;  // paid when the video closes
+  }
+}
+
+void ShowRewardedVideoScript::RewardedVideoAdClosedEvent() {
+  Debug(*this, "rewarded video closed");
+  const bool tripled = x3Reward && pending_ && *pending_ == "X3_Reward";
+  pending_.reset();
+  // Cleared once paid, so that a second close pays nothing more.
+  x3Reward = false;
+  if (!tripled) return;
+  Record(*this, "ads:reward:X3_Reward");
+  if (auto* win = winAnimationManager.Get<WinAnimationManager>()) win->X3Reward();
+}
+
+void ShowRewardedVideoScript::RewardedVideoAdOpenedEvent() {
+  Debug(*this, "rewarded video opened");
+}
+void ShowRewardedVideoScript::RewardedVideoAdStartedEvent() {
+  Debug(*this, "rewarded video started");
+}
+void ShowRewardedVideoScript::RewardedVideoAdEndedEvent() {
+  Debug(*this, "rewarded video ended");
+}
+void ShowRewardedVideoScript::RewardedVideoAdShowFailedEvent(const AdError& error) {
+  Debug(*this, "rewarded video failed to show: " + ErrorText(error));
+  // A video that never showed will not close: nothing more can pay for it.
+  pending_.reset();
+}
+void ShowRewardedVideoScript::RewardedVideoAdClickedEvent(const AdPlacementInfo& ssp) {
+  Debug(*this, "rewarded video clicked: " + ssp.rewardName);
 }
 
 }  // namespace tp

@@ -18,6 +18,8 @@
 
 #include "backends/sdl/SdlApp.h"
 #include "backends/store/SqlitePreferenceStore.h"
+#include "platform/ads.h"
+#include "platform/config.h"
 #include "platform/prefs.h"
 #include "scene/GameScene.h"
 
@@ -71,19 +73,33 @@ int main(int argc, char** argv) {
     ++i;
   }
 
-  if (prefsPath.empty()) {
-    if (char* dir = SDL_GetPrefPath("Tumbleplink", "tumbleplink")) {
-      prefsPath = std::string(dir) + "prefs.db";
-      SDL_free(dir);
-    }
+  std::string dataDir;
+  if (char* dir = SDL_GetPrefPath("Tumbleplink", "tumbleplink")) {
+    dataDir = dir;
+    SDL_free(dir);
   }
+  if (prefsPath.empty() && !dataDir.empty()) prefsPath = dataDir + "prefs.db";
   std::string log;
   std::unique_ptr<tp::PreferenceStore> prefs =
       prefsPath.empty() ? std::make_unique<tp::MemoryPreferenceStore>()
                         : tp::SqlitePreferenceStore::Open(prefsPath, &log);
   if (prefsPath.empty()) log = "preferences: no data folder; playing without saving";
   if (!log.empty()) std::fprintf(stderr, "%s\n", log.c_str());
+  auto debugLog = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  // config.json beside prefs.db, and the environment, which wins; each value missing or
+  // malformed is named in one line and leaves its client unstarted.
+  const tp::AppConfig appConfig = tp::LoadConfig(
+      dataDir.empty() ? std::string() : dataDir + "config.json", tp::ProcessEnvironment);
+  for (const std::string& line : appConfig.problems) debugLog(line);
+  tp::SimulatedAdClient ads(debugLog);  // outlives the game's scene
   tp::Game game(*prefs, seed);
+  if (!game.scene().services.log) game.scene().services.log = debugLog;
+  game.scene().services.config = &appConfig;
+  ads.Attach(game.scene());
+  // SDL hands the address to the desktop's opener as an argument, never to a shell.
+  game.scene().services.openUrl = [](const std::string& address) {
+    return SDL_OpenURL(address.c_str()) == 0;
+  };
   config.onReady = [&] { game.Start(); };
   return tp::RunSdlApp(
       config, game.scene(), [&](float dt) { game.Tick(dt); },

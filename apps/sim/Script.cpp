@@ -182,6 +182,10 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
       {"settle", "", "step until the game waits only for the player (at most 120 s)", 0, true,
        &R::SettleCommand},
       {"state", "", "print the state as one line of JSON", 0, true, &R::State},
+      {"ad", "available true|false | watch | close",
+       "the ad client's availability event; the video shown now plays to its end, or is closed "
+       "early (one frame)",
+       -1, true, &R::Ad},
   };
   return kCommands;
 }
@@ -197,6 +201,10 @@ bool ScriptRunner::NeedStarted() {
 
 void ScriptRunner::NewGame(uint64_t seed) {
   game_ = std::make_unique<Game>(prefs_, seed);
+  if (adClient_)
+    adClient_->Attach(game_->scene());
+  else
+    ads_.Attach(game_->scene());
   if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
 }
 
@@ -393,6 +401,20 @@ bool ScriptRunner::State(std::string_view, Args) {
   return true;
 }
 
+bool ScriptRunner::Ad(std::string_view, Args w) {
+  if (adClient_) return Fail("the game plays on another ad client; ad drives the scripted one");
+  if (w.size() == 3 && w[1] == "available" && (w[2] == "true" || w[2] == "false")) {
+    ads_.SetAvailable(w[2] == "true");
+  } else if (w.size() == 2 && w[1] == "watch") {
+    ads_.Watch();
+  } else if (w.size() == 2 && w[1] == "close") {
+    ads_.Close();
+  } else {
+    return Fail("ad takes available true|false, watch or close");
+  }
+  return Frame();
+}
+
 int ScriptRunner::Run(std::istream& in, std::ostream& err) {
   std::string line;
   int number = 0;
@@ -507,7 +529,10 @@ std::string ScriptRunner::StateJson() {
     first = false;
     j << Quote(o.name()) << ':' << Quote(t->text);
   });
-  j << "},\"prefs\":{";
+  const VideoAdClient& ads = adClient_ ? *adClient_ : ads_;
+  j << "},\"ad\":{\"available\":" << Bool(ads.Available())
+    << ",\"showing\":" << (ads.Showing() ? Quote(*ads.Showing()) : std::string("null")) << '}';
+  j << ",\"prefs\":{";
   first = true;
   for (const auto& [key, value] : prefs_.All()) {
     if (!first) j << ',';

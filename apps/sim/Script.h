@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backends/headless/Headless.h"
+#include "platform/ads.h"
 #include "platform/prefs.h"
 #include "scene/GameScene.h"
 
@@ -53,6 +54,12 @@ class ScriptRunner {
   Game* game() { return game_.get(); }
   // Null when a frame hook plays the frames.
   HeadlessBackend* backend() { return backend_.get(); }
+  // The ad client the scripts drive (`ad ...`); it plays in each game the runner starts.
+  ScriptedAdClient& ads() { return ads_; }
+  // Plays the games on another client from the next start or reload (a page's simulated
+  // one, which must outlive the runner's games), or on the scripted one again with null.
+  // `ad` commands drive only the scripted one.
+  void UseAdClient(VideoAdClient* client) { adClient_ = client; }
   // The state line, and what a `state` command prints.
   std::string StateJson();
   // Steps frames until the game waits only for the player; false after 120 s of game time.
@@ -73,6 +80,7 @@ class ScriptRunner {
   bool Step(std::string_view line, Args w);
   bool SettleCommand(std::string_view line, Args w);
   bool State(std::string_view line, Args w);
+  bool Ad(std::string_view line, Args w);
 
   bool Fail(std::string message);
   bool NeedStarted();
@@ -85,6 +93,8 @@ class ScriptRunner {
   uint64_t seed_;
   std::ostream& out_;
   FrameHook frame_;
+  ScriptedAdClient ads_;  // outlives the games it plays in
+  VideoAdClient* adClient_ = nullptr;
   std::unique_ptr<Game> game_;
   std::unique_ptr<HeadlessBackend> backend_;
   std::vector<int> queuedRandom_;

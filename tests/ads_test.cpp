@@ -1,0 +1,518 @@
+// The ad placements and our ad clients: rewarded videos pay once, at the right event and only
+// for the video the game asked for; the three video buttons follow availability; every
+// interstitial request asks for a load; the video overlay covers the board while a video
+// shows and never outstays it; the simulated client keeps its times in real seconds.
+#include "platform/ads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "platform/config.h"
+#include "platform/ui.h"
+#include "services/AdPlacements.h"
+
+namespace tp::testing {
+namespace {
+
+// Six balls in every column, bottoms 0, 1, 2, 3, 0: a shooter ball of 4 has nowhere to go.
+const std::string kFullBoard = "5;6;5;6;5;0;|5;6;5;6;5;1;|5;6;5;6;5;2;|5;6;5;6;5;3;|5;6;5;6;5;0;|";
+const Columns kTrimmed{{5, 6, 5, 6}, {5, 6, 5, 6}, {5, 6, 5, 6}, {5, 6, 5, 6}, {5, 6, 5, 6}};
+
+AdEvent Reward(const std::string& placement) {
+  return AdEvent::Placement(AdEvent::Kind::RewardedRewarded, {placement, "Virtual Item", 1});
+}
+
+class Ads : public GameTest {
+ protected:
+  Scene& S() { return runner.game()->scene(); }
+  ShowRewardedVideoScript& Rewarded() {
+    return *S().Find("AdsManager")->GetComponent<ShowRewardedVideoScript>();
+  }
+  ScriptedAdClient& Client() { return runner.ads(); }
+  void Frame() { runner.StepSeconds(1.0 / 60.0); }
+  void Lose() {
+    Run({"pref CoinCount 0", "pref currentLevelData \"" + kFullBoard + "\"",
+         "pref currentBallValue 4", "start", "settle"});
+    ASSERT_TRUE(Board().LossPanelShown());
+  }
+  void OpenShopWithoutHammers() {
+    Run({"pref bestCount 10", "pref HummerCount 0", "pref currentLevelData \"1;|0;||3;|4;|\"",
+         "pref currentBallValue 3", "start", "settle", "tap PowerUpSelect", "settle"});
+    ASSERT_NE(S().Find("HummerBankMenu"), nullptr);
+  }
+  // The overlay is over everything: a press on the board or on the loss panel's new game
+  // reaches nothing of the game (a press on an image without a handler is swallowed).
+  bool OverlayTakesPresses() {
+    GameObject* overlay = Client().Overlay();
+    if (!overlay) return false;
+    std::vector<Vec2> at = {runner.backend()->WorldToScreen({0, -2})};
+    if (GameObject* giveUp = S().Find("GiveUpButton"))
+      at.push_back(giveUp->GetComponent<RectTransform>()->ScreenRect().Center());
+    for (Vec2 p : at) {
+      GameObject* hit = S().PointerTargetAt(p);
+      while (hit && hit != overlay) hit = hit->Parent();
+      if (S().PointerTargetAt(p) && hit != overlay) return false;
+    }
+    return true;
+  }
+  bool InputOpen() {
+    const std::string s = runner.StateJson();
+    return s.find("\"inputOpen\":true") != std::string::npos;
+  }
+};
+
+TEST_F(Ads, TheContinueVideoPaysAtItsRewardBeforeTheClose) {
+  Lose();
+  Run({"ad available true", "tap ShowRewardedVideoGameOverButtonClicked"});
+  ASSERT_EQ(Client().Showing(), "Game_Over");
+  EXPECT_TRUE(OverlayTakesPresses());
+  Client().Post(Reward("Game_Over"));
+  Frame();
+  EXPECT_EQ(Cols(), kTrimmed) << "continued at the reward, with the video still up";
+  EXPECT_TRUE(Client().Showing());
+  EXPECT_EQ(Count(Events(), "ads:reward:Game_Over"), 1);
+  Run({"ad close", "settle"});
+  EXPECT_EQ(Client().Overlay(), nullptr);
+  EXPECT_FALSE(Board().LossPanelShown());
+  EXPECT_TRUE(InputOpen());
+  EXPECT_EQ(Data().GetCoinCount(), 0) << "a video continue costs no coins";
+  EXPECT_EQ(prefs.GetString("currentLevelData", ""),
+            "5;6;5;6;|5;6;5;6;|5;6;5;6;|5;6;5;6;|5;6;5;6;|");
+}
+
+TEST_F(Ads, WhileAVideoShowsTheGameUnderItTakesNoPress) {
+  Lose();
+  Run({"ad available true", "tap ShowRewardedVideoGameOverButtonClicked"});
+  EXPECT_FALSE(runner.RunLine("tap LooseGame"));
+  EXPECT_NE(runner.Error().find("covered"), std::string::npos) << runner.Error();
+  EXPECT_TRUE(Board().LossPanelShown());
+  // The overlay's own close button ends the video early: the close alone.
+  Run({"tap AdVideoClose", "settle"});
+  EXPECT_FALSE(Client().Showing());
+  EXPECT_EQ(Client().Overlay(), nullptr);
+  EXPECT_EQ(Cols()[0].size(), 6u);
+  EXPECT_TRUE(Board().LossPanelShown());
+  Run({"tap LooseGame", "settle"});
+  EXPECT_TRUE(InputOpen());
+}
+
+// Each step is a runner line, or a raw event of the client: "reward:P" (a reward for P),
+// "closed" (a close with no video shown).
+struct Order {
+  const char* name;
+  std::vector<std::string> steps;
+  bool continued;
+  int hammersAfter;
+};
+
+class EventOrders : public Ads {
+ protected:
+  void Play(const std::vector<std::string>& steps) {
+    for (const std::string& step : steps) {
+      if (step.starts_with("reward:")) {
+        Client().Post(Reward(step.substr(7)));
+        Frame();
+      } else if (step == "closed") {
+        Client().Post(AdEvent::Of(AdEvent::Kind::RewardedClosed));
+        Frame();
+      } else {
+        Run({step});
+      }
+    }
+    Run({"settle"});
+  }
+};
+
+TEST_F(EventOrders, TheContinueVideoPaysOnceAndNeverLeavesTheBoardBlocked) {
+  const Order orders[] = {
+      {"played to its end", {"ad watch"}, true, 0},
+      {"closed early", {"ad close"}, false, 0},
+      {"closed early, then a late reward", {"ad close", "reward:Game_Over"}, false, 0},
+      {"closed early, then a late watch", {"ad close", "ad watch"}, false, 0},
+      {"played twice over", {"ad watch", "ad watch"}, true, 0},
+      {"two rewards, then the close",
+       {"reward:Game_Over", "reward:Game_Over", "ad close"},
+       true,
+       0},
+      {"two closes", {"ad watch", "closed", "closed"}, true, 0},
+      {"availability flapping during the show",
+       {"ad available false", "ad available true", "ad available false", "ad watch"},
+       true,
+       0},
+      {"a reward for another placement", {"reward:Powerup_Hammer", "ad close"}, false, 0},
+      {"a reward for an unknown placement, then the real one",
+       {"reward:game_over", "reward:", "ad watch"},
+       true,
+       0},
+  };
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.name);
+    MemoryPreferenceStore store;
+    std::ostringstream out;
+    ScriptRunner r(store, 1, out);
+    ASSERT_TRUE(RunAll(
+        r, {"pref CoinCount 0", "pref HummerCount 0",
+            "pref currentLevelData \"" + kFullBoard + "\"", "pref currentBallValue 4", "start",
+            "settle", "ad available true", "tap ShowRewardedVideoGameOverButtonClicked"}));
+    ASSERT_TRUE(r.ads().Showing());
+    for (const std::string& step : o.steps) {
+      if (step.starts_with("reward:"))
+        r.ads().Post(Reward(step.substr(7)));
+      else if (step == "closed")
+        r.ads().Post(AdEvent::Of(AdEvent::Kind::RewardedClosed));
+      else
+        ASSERT_TRUE(r.RunLine(step)) << step << ": " << r.Error();
+      r.StepSeconds(1.0 / 60.0);
+    }
+    ASSERT_TRUE(r.RunLine("settle"));
+    const auto events = r.game()->calls().Take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ads:reward:Game_Over"),
+              o.continued ? 1 : 0);
+    EXPECT_EQ(r.game()->data()->GetHummerCount(), o.hammersAfter);
+    EXPECT_EQ(r.game()->board()->balls[0].size(), o.continued ? 4u : 6u);
+    EXPECT_EQ(r.ads().Overlay(), nullptr) << "the overlay is gone";
+    EXPECT_FALSE(r.ads().Showing());
+    // Not blocked: a continued round takes shots; a round not continued still offers its
+    // panel, whose new game opens the board.
+    if (!o.continued) {
+      EXPECT_TRUE(r.game()->board()->LossPanelShown());
+      ASSERT_TRUE(RunAll(r, {"tap LooseGame", "settle"}));
+    }
+    EXPECT_NE(r.StateJson().find("\"inputOpen\":true"), std::string::npos);
+  }
+}
+
+TEST_F(Ads, AContinueRewardPaysNothingWhenNoRoundAwaitsIt) {
+  // A round that plays on: nothing to continue, nothing cut.
+  StartWith("1;2;|0;||3;|4;|", 3);
+  Run({"settle", "ad available true"});
+  const Columns before = Cols();
+  Rewarded().ShowRewardedVideoGameOverButtonClicked();
+  ASSERT_EQ(Client().Showing(), "Game_Over");
+  Run({"ad watch", "settle"});
+  EXPECT_EQ(Cols(), before);
+  EXPECT_EQ(Count(Events(), "ads:reward:Game_Over"), 0);
+  EXPECT_TRUE(InputOpen());
+}
+
+TEST_F(Ads, AContinueRewardPaysNothingWhileThePanelClosesAfterAPaidContinue) {
+  Run({"pref CoinCount 300", "pref currentLevelData \"" + kFullBoard + "\"",
+       "pref currentBallValue 4", "start", "settle", "ad available true",
+       "tap ShowRewardedVideoGameOverButtonClicked"});
+  Board().ByContinue();  // the coins' continue, come first by some other road
+  Run({"ad watch", "settle"});
+  EXPECT_EQ(Count(Events(), "ads:reward:Game_Over"), 0);
+  EXPECT_EQ(Cols(), kTrimmed);
+  EXPECT_EQ(Data().GetCoinCount(), 50);
+  EXPECT_FALSE(Board().LossPanelShown());
+  EXPECT_TRUE(InputOpen());
+}
+
+TEST_F(Ads, TheHammerVideoPaysOneHammerAtItsRewardAndOnlyOnce) {
+  OpenShopWithoutHammers();
+  Events();
+  Run({"ad available true", "tap ShowRewardedVideoPowerupHammerButtonClicked"});
+  Client().Post(Reward("Powerup_Hammer"));
+  Frame();
+  EXPECT_EQ(Data().GetHummerCount(), 1) << "paid at the reward, before the close";
+  EXPECT_EQ(prefs.GetInt("HummerCount", -1), 1);
+  Run({"ad watch", "ad watch", "ad close", "settle"});
+  EXPECT_EQ(Data().GetHummerCount(), 1);
+  EXPECT_EQ(Count(Events(), "ads:reward:Powerup_Hammer"), 1);
+  // A video closed early pays nothing.
+  Run({"ad available true", "tap ShowRewardedVideoPowerupHammerButtonClicked", "ad close",
+       "settle"});
+  EXPECT_EQ(Data().GetHummerCount(), 1);
+  EXPECT_EQ(Client().Overlay(), nullptr);
+  EXPECT_NE(S().Find("HummerBankMenu"), nullptr) << "the shop is still open under it";
+}
+
+TEST_F(Ads, TheTripleRewardPaysOnceAtTheCloseAfterItsReward) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // "reward:P", "close"
+    int tripled;
+  } cases[] = {
+      {"reward, then close", {"reward:X3_Reward", "close"}, 1},
+      {"close, then reward", {"close", "reward:X3_Reward"}, 0},
+      {"reward, close, close", {"reward:X3_Reward", "close", "close"}, 1},
+      {"two rewards, then close", {"reward:X3_Reward", "reward:X3_Reward", "close"}, 1},
+      {"a name in another case", {"reward:x3_reward", "close"}, 0},
+      {"another placement's reward", {"reward:Game_Over", "close"}, 0},
+      {"the triple's reward, then another's", {"reward:X3_Reward", "reward:Game_Over", "close"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPreferenceStore store;
+    std::ostringstream out;
+    ScriptRunner r(store, 1, out);
+    ASSERT_TRUE(RunAll(r, {"start", "settle", "ad available true"}));
+    auto* rewarded = r.game()->scene().Find("AdsManager")->GetComponent<ShowRewardedVideoScript>();
+    rewarded->ShowRewardedVideoGetX3RewardButtonClicked();
+    ASSERT_EQ(r.ads().Showing(), "X3_Reward");
+    for (const std::string& s : c.steps) {
+      if (s == "close")
+        r.ads().Close();
+      else
+        r.ads().Post(Reward(s.substr(7)));
+      r.StepSeconds(1.0 / 60.0);
+    }
+    const auto events = r.game()->calls().Take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ads:reward:X3_Reward"), c.tripled);
+    EXPECT_FALSE(rewarded->x3Reward);
+    EXPECT_EQ(r.ads().Overlay(), nullptr);
+  }
+}
+
+TEST_F(Ads, AvailabilityShowsAndHidesAllThreeVideoButtonsWhereverTheirPanelsAre) {
+  Lose();
+  GameObject& triple = S().CreateObject("TripleButtonStandIn");
+  Rewarded().adButtonX3Reward = triple.Ref();
+  const ObjectRef buttons[] = {Rewarded().adButtonContinue, Rewarded().adButtonByHummer,
+                               Rewarded().adButtonX3Reward};
+  for (const ObjectRef& b : buttons) ASSERT_TRUE(b.Get());
+  Run({"ad available false"});
+  for (const ObjectRef& b : buttons) EXPECT_FALSE(b.Get()->activeSelf());
+  EXPECT_FALSE(runner.RunLine("tap ShowRewardedVideoGameOverButtonClicked"));
+  EXPECT_NE(runner.Error().find("no control"), std::string::npos) << runner.Error();
+  Run({"ad available true"});
+  for (const ObjectRef& b : buttons) EXPECT_TRUE(b.Get()->activeSelf());
+  Run({"tap ShowRewardedVideoGameOverButtonClicked"});
+  EXPECT_EQ(Client().Showing(), "Game_Over");
+}
+
+TEST_F(Ads, ARewardedButtonWithNoVideoAvailableOnlySaysSo) {
+  Lose();
+  std::vector<std::string> lines;
+  S().services.log = [&](const std::string& l) { lines.push_back(l); };
+  Rewarded().x3Reward = true;
+  Run({"tap ShowRewardedVideoGameOverButtonClicked", "step 1"});
+  EXPECT_FALSE(Client().Showing());
+  EXPECT_EQ(Client().Overlay(), nullptr);
+  EXPECT_FALSE(Rewarded().x3Reward);
+  EXPECT_EQ(Cols()[0].size(), 6u);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("no rewarded video available") != std::string::npos;
+  }));
+}
+
+TEST_F(Ads, EveryInterstitialRequestEndsInALoadRequest) {
+  Run({"start"});
+  const auto atStart = Events();
+  EXPECT_EQ(Count(atStart, "ads:interstitial:load"), 1) << "one load at start-up";
+  std::vector<std::string> lines;
+  S().services.log = [&](const std::string& l) { lines.push_back(l); };
+  auto& interstitial = *S().Find("AdsManager")->GetComponent<ShowInterstitialVideoScript>();
+  const std::vector<std::pair<std::function<void()>, std::string>> requests = {
+      {[&] { interstitial.ShowInterstitialVideoStartButtonClicked(); }, "Startup"},
+      {[&] { interstitial.ShowInterstitialVideoLevelCompleteButtonClicked(); }, "Level_Complete"},
+      {[&] { interstitial.ShowInterstitialVideoAchievementsButtonClicked(); }, "Achievements"},
+      {[&] { interstitial.ShowInterstitialVideoGameOverButtonClicked(); }, "Game_Over"},
+  };
+  for (const auto& [request, placement] : requests) {
+    SCOPED_TRACE(placement);
+    lines.clear();
+    request();
+    Frame();
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{"ads:interstitial:" + placement, "ads:interstitial:load"}));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                              return l.find("no interstitial available") != std::string::npos;
+                            }),
+              1);
+  }
+  // A closed interstitial (one the service showed after all) asks for the next.
+  Client().Post(AdEvent::Of(AdEvent::Kind::InterstitialClosed));
+  Frame();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"ads:interstitial:load"}));
+}
+
+TEST_F(Ads, AnEndingGameTakesItsVideoWithIt) {
+  Lose();
+  Run({"ad available true", "tap ShowRewardedVideoGameOverButtonClicked"});
+  ASSERT_TRUE(Client().Showing());
+  Run({"reload", "settle"});
+  EXPECT_FALSE(Client().Showing());
+  EXPECT_EQ(Client().Overlay(), nullptr);
+  EXPECT_EQ(S().Find("AdVideoOverlay"), nullptr);
+  // The old video's events find nobody to pay in the new game.
+  Run({"ad watch", "settle"});
+  EXPECT_EQ(Cols()[0].size(), 6u);
+  EXPECT_TRUE(Board().LossPanelShown());
+}
+
+// A listener that writes down what it hears.
+struct Heard : AdListener {
+  std::vector<std::string> events;
+  void RewardedVideoAdOpenedEvent() override { events.push_back("opened"); }
+  void RewardedVideoAdClosedEvent() override { events.push_back("closed"); }
+  void RewardedVideoAvailabilityChangedEvent(bool v) override {
+    events.push_back(v ? "available" : "unavailable");
+  }
+  void RewardedVideoAdStartedEvent() override { events.push_back("started"); }
+  void RewardedVideoAdEndedEvent() override { events.push_back("ended"); }
+  void RewardedVideoAdRewardedEvent(const AdPlacementInfo& p) override {
+    events.push_back("rewarded:" + p.placementName);
+  }
+  void RewardedVideoAdShowFailedEvent(const AdError&) override { events.push_back("failed"); }
+};
+
+TEST(AdClient, EventsWaitForThePumpAndNeverComeInsideACallOfTheGame) {
+  Scene scene;
+  ScriptedAdClient client;
+  client.Attach(scene);
+  Heard heard;
+  client.AddListener(&heard);
+  client.SetAvailable(true);
+  EXPECT_TRUE(heard.events.empty());
+  client.Pump();
+  EXPECT_EQ(heard.events, (std::vector<std::string>{"available"}));
+  heard.events.clear();
+  client.ShowRewardedVideo("Powerup_Hammer");
+  client.ShowRewardedVideo("Game_Over");  // one video at a time
+  EXPECT_TRUE(heard.events.empty());
+  EXPECT_EQ(client.Showing(), "Powerup_Hammer");
+  client.Watch();
+  client.Pump();
+  EXPECT_EQ(heard.events, (std::vector<std::string>{"opened", "unavailable", "started", "failed",
+                                                    "ended", "rewarded:Powerup_Hammer", "closed"}));
+  // A listener removed is told nothing more.
+  client.RemoveListener(&heard);
+  client.SetAvailable(true);
+  client.Pump();
+  EXPECT_EQ(heard.events.size(), 7u);
+}
+
+TEST(AdClient, ASceneThatEndsDetachesTheClient) {
+  ScriptedAdClient client;
+  Heard heard;
+  {
+    Scene scene;
+    client.Attach(scene);
+    client.AddListener(&heard);
+    client.SetAvailable(true);
+    client.Pump();
+    client.ShowRewardedVideo("Game_Over");
+    ASSERT_NE(client.Overlay(), nullptr);
+  }
+  EXPECT_EQ(client.AttachedScene(), nullptr);
+  EXPECT_FALSE(client.Showing());
+  EXPECT_FALSE(client.Available());
+  client.Watch();
+  client.Pump();
+  EXPECT_EQ(heard.events, (std::vector<std::string>{"available"}))
+      << "what was queued went with the scene, and nothing came after";
+}
+
+// The simulated client on the headless backend: its times are real seconds, which the
+// fixed step advances by 1/60 s a frame, and the game's time scale does not slow.
+class SimulatedAds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config.Set(ConfigKey::AdAppKey, "0a1b2c3d");
+    prefs.SetInt("bestCount", 10);
+    prefs.SetInt("HummerCount", 0);
+    game = std::make_unique<Game>(prefs, 1);
+    game->scene().services.config = &config;
+    client.Attach(game->scene());
+    backend = std::make_unique<HeadlessBackend>(game->scene());
+    game->Start();
+  }
+  void Seconds(double s) {
+    for (long i = 0, n = std::lround(s * 60); i < n; ++i) backend->Frame();
+  }
+  ShowRewardedVideoScript& Rewarded() {
+    return *game->scene().Find("AdsManager")->GetComponent<ShowRewardedVideoScript>();
+  }
+  std::string Countdown() {
+    GameObject* o = game->scene().Find("AdVideoCountdown");
+    return o ? o->GetComponent<Text>()->text : "";
+  }
+
+  AppConfig config;
+  MemoryPreferenceStore prefs;
+  SimulatedAdClient client;  // outlives the game
+  std::unique_ptr<Game> game;
+  std::unique_ptr<HeadlessBackend> backend;
+};
+
+TEST_F(SimulatedAds, AVideoComesAfterAFewSecondsPlaysFiveAndPaysThenComesAgain) {
+  Seconds(2.9);
+  EXPECT_FALSE(client.IsRewardedVideoAvailable());
+  Seconds(0.2);
+  EXPECT_TRUE(client.IsRewardedVideoAvailable());
+  game->scene().time.timeScale = 0;  // the back key's pause: real time runs on
+  Rewarded().ShowRewardedVideoPowerupHammerButtonClicked();
+  Seconds(0.1);
+  EXPECT_EQ(Countdown(), "5");
+  EXPECT_NE(client.Overlay(), nullptr);
+  Seconds(2.0);
+  EXPECT_EQ(Countdown(), "3");
+  EXPECT_EQ(game->data()->GetHummerCount(), 0);
+  Seconds(2.85);
+  EXPECT_EQ(game->data()->GetHummerCount(), 0) << "not before the countdown ends";
+  Seconds(0.1);
+  EXPECT_EQ(game->data()->GetHummerCount(), 1);
+  EXPECT_EQ(client.Overlay(), nullptr);
+  EXPECT_FALSE(client.IsRewardedVideoAvailable());
+  Seconds(3.1);
+  EXPECT_TRUE(client.IsRewardedVideoAvailable()) << "available again after the show";
+  // Closed early: the close alone, and no hammer.
+  Rewarded().ShowRewardedVideoPowerupHammerButtonClicked();
+  Seconds(1.0);
+  GameObject* close = game->scene().Find("AdVideoCloseButton");
+  ASSERT_NE(close, nullptr);
+  const Vec2 at = close->GetComponent<RectTransform>()->ScreenRect().Center();
+  game->scene().PointerDown(at);
+  backend->Frame();
+  game->scene().PointerUp(at);
+  backend->Frame();
+  EXPECT_EQ(client.Overlay(), nullptr);
+  Seconds(6);
+  EXPECT_EQ(game->data()->GetHummerCount(), 1);
+}
+
+TEST_F(SimulatedAds, WithoutAWellFormedKeyTheClientNeverStarts) {
+  for (const char* key : {"", "0A1B2C3D", "0a1b2c3", "0a1b2c3d4"}) {
+    SCOPED_TRACE(key);
+    AppConfig bad;
+    if (*key) bad.Set(ConfigKey::AdAppKey, key);
+    // The configuration never holds a malformed key; the client checks on its own too.
+    Game g(prefs, 1);
+    g.scene().services.config = &bad;
+    client.Attach(g.scene());
+    HeadlessBackend b(g.scene());
+    g.Start();
+    for (int i = 0; i < 600; ++i) b.Frame();
+    EXPECT_FALSE(client.Initialized());
+    EXPECT_FALSE(client.IsRewardedVideoAvailable());
+  }
+}
+
+TEST_F(SimulatedAds, ThePausedAppHoldsTheVideo) {
+  Seconds(3.1);
+  Rewarded().ShowRewardedVideoPowerupHammerButtonClicked();
+  Seconds(2.0);
+  game->scene().Find("AdsManager")->GetComponent<AdMediationController>()->OnApplicationPause(true);
+  Seconds(10);
+  EXPECT_NE(client.Overlay(), nullptr);
+  EXPECT_EQ(game->data()->GetHummerCount(), 0);
+  game->scene()
+      .Find("AdsManager")
+      ->GetComponent<AdMediationController>()
+      ->OnApplicationPause(false);
+  Seconds(2.9);
+  EXPECT_EQ(game->data()->GetHummerCount(), 0);
+  Seconds(0.2);
+  EXPECT_EQ(game->data()->GetHummerCount(), 1);
+}
+
+}  // namespace
+}  // namespace tp::testing
