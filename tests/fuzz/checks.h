@@ -336,9 +336,9 @@ inline bool KeptAsItWas(std::string_view kept, std::string_view original) {
   if (original.size() < 100 || !original.starts_with(std::string_view("SQLite format 3\0", 16)))
     return false;
   for (size_t i = 0; i < original.size(); ++i) {
-    // The journal mode, the change counter, and the change and library version it was
-    // written by.
-    const bool header = i == 18 || i == 19 || (i >= 24 && i < 28) || (i >= 92 && i < 100);
+    // The journal mode, the change counter, the size in pages, and the change and library
+    // version it was written by.
+    const bool header = i == 18 || i == 19 || (i >= 24 && i < 32) || (i >= 92 && i < 100);
     if (!header && kept[i] != original[i]) return false;
   }
   return true;
