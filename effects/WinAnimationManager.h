@@ -1,20 +1,70 @@
-// The level-complete celebration. Until its caption, hero and gift box come, a completed
-// level is recorded in the scene's call log, the shown level numbers move on and the level's
-// reward is paid at once, so the rest of the game goes on from the new level.
+// The level-complete celebration. It runs no clock of its own: each step starts at the
+// signal of the step before it. The caption comes in; at the end of its clip the level bar
+// plays its level clip, whose event moves the shown level numbers on and makes the hero
+// jump; as the hero lands the gift box opens; when it stands open the coins appear and the
+// choice panel waits for the player: collect the reward or triple it with a video. The
+// coins then fly, the box closes, the caption leaves, and the end asks for the rate-us
+// prompt every tenth level or for an interstitial. A blocker panel covers the board from
+// the first step to the last.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "platform/scene.h"
 
 namespace tp {
 
+struct SkeletonTrackEntry;
+struct SkeletonEvent;
+
 class WinAnimationManager : public ComponentOf<WinAnimationManager> {
  public:
-  ObjectRef dataManager;  // carries DataManagerController
+  ObjectRef levelUp;                   // the caption; carries LevelUpTextController
+  ObjectRef blockerPanel;              // covers the board while the celebration runs
+  ObjectRef unBlockerPanel;            // the choice panel: collect, or triple for a video
+  ObjectRef LevelProgressBarImage;     // carries LevelProgressBarrImageController
+  ObjectRef dataManager;               // DataManagerController and SaveProgressController
+  ObjectRef rateUsManager;             // carries RateUsManager
+  ObjectRef soundManager;              // carries SoundController
+  ObjectRef coinsUp;                   // carries CoinFlightManager
+  ObjectRef x3Text;                    // the triple-reward caption
+  ObjectRef heroJumpAnimation;         // the hero's skeleton
+  ObjectRef giftBoxSkeletonAnimation;  // the gift box's skeleton
+  ObjectRef giftBoxAnimationObject;    // shows the gift box; hidden outside its part
+  ObjectRef interstitialVideo;         // carries ShowInterstitialVideoScript
+
+  void Start() override;
+  void WinAnimationStart();
+  void StartChangeLevelAnimation();
+  void OnLevelUpAnimationTriggered();
+  void HeroJumpAnimation();
+  void HandleHeroJumpEvent(const SkeletonTrackEntry& trackEntry, const SkeletonEvent& e);
+  void HandleGiftBoxEvent(const SkeletonTrackEntry& trackEntry, const SkeletonEvent& e);
+  void CoinUpAnimation();
+  void X3Reward();
+  void X3Animation();
+  void X3AnimationEnd();
+  void EndAnimation();
+
+  // The phase of the celebration as the player sees it, for the runner: "captionIn", "bar",
+  // "heroJump", "giftOpening", "choice", "giftClosing", or empty when none runs.
+  std::string_view Phase() const;
+  bool IsX3RevardedVideo() const { return isX3RevardedVideo; }
+
   static constexpr int kRewardCount = 10;
 
-  void WinAnimationStart();
-  // The level reward tripled, once its video has paid; the celebration's choice does it.
-  void X3Reward();
+ private:
+  enum class Step { Idle, CaptionIn, Bar, HeroJump, GiftOpening, Choice, GiftClosing };
+  void PayReward(int coins, bool tripled);
+
+  std::string giftBoxShowTrigger = "blyam";
+  std::string heroJumpEndTrigger = "end_animation";
+  std::string giftBoxHideTrigger = "gift_2_end";
+  int rewardCount = kRewardCount;
+  bool isX3RevardedVideo = false;
+  Step step_ = Step::Idle;
+  int waiting_ = 0;  // levels completed during a celebration, each to have its own after it
 };
 
 }  // namespace tp

@@ -127,6 +127,35 @@ std::vector<std::shared_ptr<const Clip>> MenuClips() {
   return {on, off};
 }
 
+std::vector<std::shared_ptr<const Clip>> LevelUpTextClips() {
+  auto on = Make("LevelUpTextOnAnimation");
+  {
+    const float L = on->length;
+    Track(*on, "", ClipProperty::Scale, {{0, 0.3f}, {L * 0.6f, 1.15f}, {L, 1}});
+    Track(*on, "", ClipProperty::Alpha, {{0, 0}, {L * 0.35f, 1}, {L, 1}});
+    on->events.push_back({L, "OnEndAnimation"});
+  }
+  auto off = Make("LevelUpTextOffAnimation");
+  {
+    const float L = off->length;
+    Track(*off, "", ClipProperty::Scale, {{0, 1}, {L, 1.25f}});
+    Track(*off, "", ClipProperty::Alpha, {{0, 1}, {L, 0}});
+    off->events.push_back({L, "OnHidden"});
+  }
+  return {on, off};
+}
+
+std::shared_ptr<const Clip> NextLevelClip() {
+  auto c = Make("NextLevelAnimation");
+  const float L = c->length;
+  // Two flashes of the full bar; between them the numbers move on and the bar shows what
+  // was carried into the new level.
+  Track(*c, "", ClipProperty::Alpha,
+        {{0, 1}, {L * 0.25f, 0.3f}, {L * 0.5f, 1}, {L * 0.75f, 0.3f}, {L, 1}});
+  c->events.push_back({L * 0.5f, "OnEndAnimation"});
+  return c;
+}
+
 std::vector<std::shared_ptr<const Clip>> HummerClips() {
   auto idle = Make("HummerIdleAnimation");
   idle->loop = true;

@@ -33,6 +33,9 @@ inline constexpr ClipLength kClipLengths[] = {
     {"HummerSelectAnimation", 0.15f},
     {"HummerSelectedAnimation", 0.60f},  // loops: the armed hammer rocks
     {"HummerUnSelectAnimation", 0.15f},
+    {"LevelUpTextOnAnimation", 0.55f},   // the level-up caption pops in; its end starts ...
+    {"NextLevelAnimation", 0.80f},       // ... the bar's flash, whose middle moves the levels on
+    {"LevelUpTextOffAnimation", 0.35f},  // the caption leaves; its end hides it
 };
 
 // The length of the named clip, 0 for an unknown name.
@@ -46,5 +49,9 @@ std::shared_ptr<const Clip> FingerClip();
 std::vector<std::shared_ptr<const Clip>> MenuClips();
 // The hammer button's four clips.
 std::vector<std::shared_ptr<const Clip>> HummerClips();
+// The level-up caption's two clips.
+std::vector<std::shared_ptr<const Clip>> LevelUpTextClips();
+// The level bar's level-change clip.
+std::shared_ptr<const Clip> NextLevelClip();
 
 }  // namespace tp

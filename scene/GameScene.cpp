@@ -112,6 +112,8 @@ void Game::Build() {
   // while it is shown.
   BuildLossPanel(p);
   BuildHammerShop(p);
+  BuildRateUsPanel(p);
+  BuildCelebration(p);
 }
 
 }  // namespace tp

@@ -17,11 +17,13 @@ struct SceneParts {
 
   // The top bar (BuildTopBar).
   GameObject* canvas = nullptr;
-  ObjectRef coins, score, best, levelBar, currentLevel, nextLevel;
+  ObjectRef coinIcon, coins, score, best, levelBar, currentLevel, nextLevel;
   // The managers (Game::Build).
   ObjectRef analytics, winAnimation, dataManager, soundManager, vibrationManager, ads;
   // The board and its controls (BuildBoard).
   ObjectRef main, hammerButton;
+  // The rate-us prompt (BuildRateUsPanel).
+  ObjectRef rateUsManager;
 };
 
 void BuildTopBar(SceneParts& p);
@@ -30,5 +32,9 @@ void BuildTopBar(SceneParts& p);
 void BuildBoard(SceneParts& p);
 void BuildLossPanel(SceneParts& p);
 void BuildHammerShop(SceneParts& p);
+// The level-complete celebration: the blocker, the caption, the hero, the gift box, the
+// reward's coins, the choice panel and the triple-reward caption.
+void BuildCelebration(SceneParts& p);
+void BuildRateUsPanel(SceneParts& p);
 
 }  // namespace tp

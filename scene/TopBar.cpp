@@ -46,6 +46,7 @@ void BuildTopBar(SceneParts& p) {
   Label(nextLevel, "2", 44, Color::Rgb(0xffffff));
 
   p.canvas = &canvas;
+  p.coinIcon = coinIcon.Ref();
   p.coins = coins.Ref();
   p.score = score.Ref();
   p.best = best.Ref();

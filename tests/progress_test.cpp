@@ -177,9 +177,9 @@ TEST_P(LevelCases, TheBarOverflowsOnlyPastTheLevelsSize) {
         e.end());
     EXPECT_NE(std::find(e.begin(), e.end(), "analytics:LevelComplete:" + std::to_string(c.level)),
               e.end());
-    // Until the celebration plays, its start moves the shown level on and pays the reward.
-    EXPECT_EQ(d.GetLevelId(), c.level + 1);
-    EXPECT_EQ(prefs.GetInt("CoinCount", 0), 210);
+    // The shown level moves on later, at the bar's clip; the reward waits for the choice.
+    EXPECT_EQ(d.GetLevelId(), c.level);
+    EXPECT_FALSE(prefs.HasKey("CoinCount"));
   }
 }
 

@@ -11,8 +11,11 @@
 
 #include "board/BallController.h"
 #include "board/UserController.h"
+#include "effects/CoinFlightManager.h"
+#include "effects/WinAnimationManager.h"
 #include "menus/LooseMenuButtonGroupController.h"
 #include "platform/physics.h"
+#include "platform/skeleton.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
 
@@ -514,6 +517,34 @@ std::string ScriptRunner::StateJson() {
         << ",\"maxBallValue\":" << text(g->_maxBallValue)
         << ",\"bestMaxBallValue\":" << text(g->_bestMaxBallValue);
     j << '}';
+  }
+
+  {
+    // The level-complete celebration.
+    const GameObject* w = scene.Find("WinAnimationManager");
+    const auto* win = w ? w->GetComponent<WinAnimationManager>() : nullptr;
+    auto track = [](const ObjectRef& r) {
+      const GameObject* o = r.Get();
+      const auto* sk = o && o->activeInHierarchy() ? o->GetComponent<SkeletonAnimation>() : nullptr;
+      return sk && !sk->CurrentAnimation().empty() ? Quote(sk->CurrentAnimation())
+                                                   : std::string("null");
+    };
+    const std::string_view phase = win ? win->Phase() : std::string_view();
+    j << ",\"celebration\":" << (phase.empty() ? std::string("null") : Quote(phase));
+    j << ",\"hero\":" << (win ? track(win->heroJumpAnimation) : "null");
+    j << ",\"gift\":" << (win ? track(win->giftBoxSkeletonAnimation) : "null");
+    const GameObject* choice = win ? win->unBlockerPanel.Get() : nullptr;
+    j << ",\"choicePanel\":" << Bool(choice && choice->activeInHierarchy());
+    int flying = 0;
+    if (const auto* coins = win ? win->coinsUp.Get<CoinFlightManager>() : nullptr)
+      for (const ObjectRef& c : coins->coins)
+        if (const auto* coin = c.Get<CoinFlightController>();
+            coin && coin->gameObject().activeInHierarchy() && coin->Flying())
+          ++flying;
+    j << ",\"coinsFlying\":" << flying;
+    j << ",\"rateUs\":" << Bool(scene.Find("RateUsMenu") != nullptr);
+    const GameObject* x3 = win ? win->x3Text.Get() : nullptr;
+    j << ",\"x3Text\":" << Bool(x3 && x3->activeInHierarchy());
   }
 
   // Texts by object name; where several share a name (the floating bonus texts), the first.

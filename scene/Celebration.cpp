@@ -1,0 +1,129 @@
+// The level-complete celebration: a blocker that dims the board and takes its presses, the
+// level-up caption, the hero and the gift box in front of the panels, the reward's coins,
+// the choice panel (collect, or triple for a video) and the triple-reward caption.
+#include "effects/CoinFlightManager.h"
+#include "effects/LevelUpTextController.h"
+#include "effects/WinAnimationManager.h"
+#include "platform/clip.h"
+#include "platform/skeleton.h"
+#include "platform/ui.h"
+#include "scene/Clips.h"
+#include "scene/SceneKit.h"
+#include "scene/SceneParts.h"
+#include "scene/Skeletons.h"
+#include "services/AdPlacements.h"
+
+namespace tp {
+
+using namespace scenekit;
+
+namespace {
+
+// The celebration's figures stand in front of its panels, the coins in front of them.
+constexpr int kFigures = kSortingOverUi + 10;
+constexpr int kCoins = kSortingOverUi + 20;
+
+}  // namespace
+
+void BuildCelebration(SceneParts& p) {
+  Scene& s = p.s;
+  const Art& art_ = p.art;
+  const HudArt& hud_ = p.hud;
+  GameObject& canvas = *p.canvas;
+  auto& win = *p.winAnimation.Get<WinAnimationManager>();
+  const ObjectRef winRef = p.winAnimation;
+
+  GameObject& blocker = Ui(s, "WinBlocker", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  auto& dim = blocker.AddComponent<Image>();
+  dim.sprite = art_.panel;
+  dim.color = {0.02f, 0.01f, 0.08f, 0.55f};
+  blocker.SetActive(false);
+
+  GameObject& caption = Ui(s, "LevelUpText", &canvas, {0.5f, 1.f}, {0, -400}, {1000, 160});
+  Label(caption, "LEVEL UP!", 120, Color::Rgb(0xffd66b));
+  caption.AddComponent<Animation>().clips = LevelUpTextClips();
+  caption.AddComponent<LevelUpTextController>().winAnimationManager = winRef;
+  caption.SetActive(false);
+
+  // The choice: collect the reward, or triple it with a video.
+  GameObject& choice = Ui(s, "RewardChoice", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  GameObject& collect = TextButton(s, "CollectButton", &choice, {0, -520}, {640, 130},
+                                   Color::Rgb(0x2fc65b), "Collect 10", "CoinUpAnimation", [winRef] {
+                                     if (auto* w = winRef.Get<WinAnimationManager>())
+                                       w->CoinUpAnimation();
+                                   });
+  GameObject& collectCoin = Ui(s, "CollectCoin", &collect, {0.5f, 0.5f}, {190, 0}, {60, 60});
+  collectCoin.AddComponent<Image>().sprite = hud_.coin;
+  collectCoin.GetComponent<Image>()->raycastTarget = false;
+  const ObjectRef adsRef = p.ads;
+  GameObject& triple =
+      TextButton(s, "TripleRewardButton", &choice, {0, -690}, {640, 130}, Color::Rgb(0x2f8cff),
+                 "30 for a video", "ShowRewardedVideoGetX3RewardButtonClicked", [adsRef] {
+                   if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
+                     a->ShowRewardedVideoGetX3RewardButtonClicked();
+                 });
+  GameObject& tripleCoin = Ui(s, "TripleCoin", &triple, {0.5f, 0.5f}, {250, 0}, {60, 60});
+  tripleCoin.AddComponent<Image>().sprite = hud_.coin;
+  tripleCoin.GetComponent<Image>()->raycastTarget = false;
+  choice.SetActive(false);
+
+  GameObject& x3 = Ui(s, "X3Text", &canvas, {0.5f, 0.3f}, {0, -60}, {600, 140});
+  Label(x3, "x3!", 110, Color::Rgb(0xffe27a));
+  x3.SetActive(false);
+
+  // The figures, in the world in front of the panels: the hero jumps beside the box, whose
+  // lid bursts up into the free space over it.
+  GameObject& hero = MakeHero(s);
+  hero.GetComponent<SkeletonAnimation>()->sortingOrder = kFigures;
+  hero.localPosition = {-2.0f, -1.3f, 0};
+  hero.SetActive(false);
+  GameObject& gift = MakeGiftBox(s);
+  gift.GetComponent<SkeletonAnimation>()->sortingOrder = kFigures;
+  gift.localPosition = {0.35f, -1.3f, 0};
+  gift.SetActive(false);
+
+  // The reward's coins wait at the world's origin, in front of the open box, each in its
+  // own place of a small heap, and fly at their own pace; the slowest ends the flight.
+  GameObject& coinsUp = s.CreateObject("CoinsUp");
+  auto& flight = coinsUp.AddComponent<CoinFlightManager>();
+  flight.bankCoinButton = p.coinIcon;
+  struct CoinSpot {
+    float x, y, duration;
+  };
+  constexpr CoinSpot kCoinSpots[] = {{-0.45f, 0.05f, 0.55f}, {0.4f, 0.1f, 0.62f},
+                                     {0.f, 0.35f, 0.68f},    {-0.2f, -0.3f, 0.74f},
+                                     {0.3f, -0.25f, 0.8f},   {0.05f, 0.f, 0.86f}};
+  for (const CoinSpot& c : kCoinSpots) {
+    GameObject& coin = s.CreateObject("RewardCoin");
+    auto& cf = coin.AddComponent<CoinFlightController>();
+    cf.duration = c.duration;
+    cf.onCompleteEvent = &c == &kCoinSpots[std::size(kCoinSpots) - 1];
+    cf.vibrationManager = p.vibrationManager;
+    cf.soundManager = p.soundManager;
+    cf.coinFlightManager = coinsUp.Ref();
+    GameObject& picture = Sprite(s, "CoinImage", hud_.coin, {c.x, c.y, 0}, kCoins, &coin);
+    picture.localScale = {0.6f, 0.6f, 1};
+    coin.SetActive(false);
+    flight.coins.push_back(coin.Ref());
+  }
+
+  win.levelUp = caption.Ref();
+  win.blockerPanel = blocker.Ref();
+  win.unBlockerPanel = choice.Ref();
+  win.LevelProgressBarImage = p.levelBar;
+  win.dataManager = p.dataManager;
+  win.rateUsManager = p.rateUsManager;
+  win.soundManager = p.soundManager;
+  win.coinsUp = coinsUp.Ref();
+  win.x3Text = x3.Ref();
+  win.heroJumpAnimation = hero.Ref();
+  win.giftBoxSkeletonAnimation = gift.Ref();
+  win.giftBoxAnimationObject = gift.Ref();
+  win.interstitialVideo = p.ads;
+  if (GameObject* bar = p.levelBar.Get()) {
+    bar->AddComponent<Animation>().clips = {NextLevelClip()};
+    bar->AddComponent<LevelProgressBarrImageController>().winAnimationManager = winRef;
+  }
+}
+
+}  // namespace tp
