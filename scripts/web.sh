@@ -32,7 +32,9 @@ build_site() {
   # output only without its own fetch.
   export NODE_PATH=/usr/share/nodejs
   local node=(node --no-experimental-fetch)
-  emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel \
+  # -O2, not -Os: the art is painted before the first frame, and at -O2 that takes half the
+  # time for a tenth more bytes.
+  emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch" >/dev/null
   cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))"
   local out="$build/apps/web"
