@@ -39,6 +39,7 @@ struct WebApp {
   double last = -1;  // ms of the last frame
   double pending = kStep;
   bool paused = false;
+  bool contextLost = false;
   uint64_t frames = 0;
   std::vector<double> frameTimes;
 };
@@ -85,7 +86,7 @@ EM_BOOL Frame(double now, void*) {
   } else {
     app->pending = 0;
   }
-  if (scene) {
+  if (scene && !app->contextLost) {
     app->config.draw(app->list);
     app->renderer->Draw(app->list, scene->sprites(), app->view, app->canvasW, app->canvasH,
                         app->config.barColor);
@@ -94,6 +95,24 @@ EM_BOOL Frame(double now, void*) {
   app->frameTimes.push_back(emscripten_get_now() - start);
   if (app->frameTimes.size() > kKeptFrameTimes)
     app->frameTimes.erase(app->frameTimes.begin(), app->frameTimes.begin() + (kKeptFrameTimes / 2));
+  return EM_TRUE;
+}
+
+// A phone may take the GPU context away (the tab in the background); the game plays on and
+// draws again once it is back, with every texture made anew in the new context.
+EM_BOOL ContextLost(int, const void*, void*) {
+  app->contextLost = true;
+  return EM_TRUE;
+}
+
+EM_BOOL ContextRestored(int, const void*, void*) {
+  // The old renderer's names mean nothing in the new context: forget them, never delete them.
+  (void)app->renderer.release();
+  auto fresh = std::make_unique<WebRenderer>();
+  if (fresh->Init()) {
+    app->renderer = std::move(fresh);
+    app->contextLost = false;
+  }
   return EM_TRUE;
 }
 
@@ -122,6 +141,8 @@ bool RunWebApp(WebAppConfig config) {
     tp_web_no_game("This browser cannot run the game: its WebGL 2 does not draw.");
     return false;
   }
+  emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, ContextLost);
+  emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, ContextRestored);
   tp_web_setup();
   Layout();
   if (app->config.onReady) app->config.onReady();

@@ -59,3 +59,43 @@ test('the page neither scrolls, zooms nor selects', async () => {
   h.assert.ok(prevented, 'no long-press menu');
   await context.close();
 });
+
+test('without WebGL 2 the page says in one plain line that the browser cannot run the game', async () => {
+  const {context, page} = await h.phonePage(browser);
+  await context.addInitScript(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(kind, ...rest) {
+      return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+    };
+  });
+  await page.goto(server.url + '?store=memory');
+  await page.waitForSelector('p.nogame', {timeout: 30000});
+  const text = await page.evaluate(() => document.body.innerText.trim());
+  h.assert.match(text, /^This browser cannot run the game/);
+  h.assert.equal(text.split('\n').length, 1);
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('a lost GPU context comes back and the board is drawn again', async () => {
+  const {context, page} = await h.phonePage(browser);
+  await h.openGame(page, server.url + '?seed=12&store=memory');
+  await page.waitForTimeout(500);
+  await page.evaluate(() => {
+    window.loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.loseContext.loseContext();
+  });
+  await h.run(page, 'shoot 1', 'settle');  // the game plays on while it is gone
+  await page.evaluate(() => window.loseContext.restoreContext());
+  await h.nextFrames(page, 5);
+  await page.waitForTimeout(300);
+  const shot = await h.screenshotPixels(page);
+  const k = shot.width / h.phone.viewport.width;
+  const ppu = (await h.worldToCss(page, 1, 0)).x - (await h.worldToCss(page, 0, 0)).x;
+  for (const x of h.columnsX) {
+    const p = await h.worldToCss(page, x, 3.5);
+    h.assert.ok(h.ballSeen(shot, p.x * k, p.y * k, 0.55 * ppu * k), `ball of row 0 at x ${x}`);
+  }
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
