@@ -77,6 +77,8 @@ SkeletonAnimationData& SkeletonAnimationData::Tint(int slot, std::vector<ColorKe
   return *this;
 }
 SkeletonAnimationData& SkeletonAnimationData::Event(float time, std::string name) {
+  // An event past the end (or before the start) would never fire: it is kept at the end.
+  time = std::clamp(time, 0.f, duration);
   SkeletonEvent e{std::move(name), time};
   auto at = std::upper_bound(events.begin(), events.end(), time,
                              [](float t, const SkeletonEvent& x) { return t < x.time; });

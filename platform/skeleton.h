@@ -110,7 +110,9 @@ struct SkeletonAnimationData {
   SkeletonAnimationData& Scale(int bone, std::vector<BoneKey> keys);
   SkeletonAnimationData& Attach(int slot, std::vector<AttachmentKey> keys);
   SkeletonAnimationData& Tint(int slot, std::vector<ColorKey> keys);
-  SkeletonAnimationData& Event(float time, std::string name);  // kept in time order
+  // Kept in time order; a time outside 0..duration is moved to the nearer end. Set the
+  // duration first.
+  SkeletonAnimationData& Event(float time, std::string name);
 };
 
 struct SkeletonData {

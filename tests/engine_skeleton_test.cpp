@@ -175,6 +175,22 @@ TEST(SkeletonEvents, ALongFrameFiresEveryEventItCrossesInOrder) {
   EXPECT_EQ(fired, (Fired{{"x", 6}, {"y", 6}, {"x", 6}, {"y", 6}, {"x", 6}, {"y", 6}, {"x", 6}}));
 }
 
+TEST(SkeletonEvents, AnEventMarkedOutsideTheAnimationFiresAtItsNearerEnd) {
+  Scene scene;
+  auto d = std::make_shared<SkeletonData>();
+  d->AddBone({.name = "b"});
+  d->AddAnimation("A", MidFrame(5.5)).Event(5, "late").Event(-1, "early");
+  auto& s = scene.CreateObject("O").AddComponent<SkeletonAnimation>();
+  s.SetSkeleton(d);
+  Fired fired;
+  s.Subscribe([&](const SkeletonTrackEntry&, const SkeletonEvent& e) {
+    fired.emplace_back(e.name, scene.time.frame);
+  });
+  s.SetAnimation(0, "A", false);
+  Frames(scene, 20);
+  EXPECT_EQ(fired, (Fired{{"early", 1}, {"late", 6}}));
+}
+
 TEST(SkeletonEvents, ALoopFiresEachEventOncePerLoop) {
   for (float speed : {1.f, 0.37f, 2.f, 11.f}) {
     SCOPED_TRACE("time scale " + std::to_string(speed));
