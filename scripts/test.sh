@@ -62,5 +62,17 @@ stage "soak (quick)" scripts/soak.sh --quick --build-dir build/asan
 echo "== desktop smoke test under Xvfb"
 stage "desktop smoke test" tests/smoke/desktop_smoke.sh build/test/tumbleplink
 
+echo "== browser tests: the page as a phone in headless chromium (tests/web)"
+TP_SIM="$PWD/build/test/tumbleplink-sim" tests/web/run.sh 2>&1 | tee "$log" || true
+web_passed=$(sed -nE 's/^# pass ([0-9]+)$/\1/p' "$log" | tail -n 1)
+web_failed=$(sed -nE 's/^# fail ([0-9]+)$/\1/p' "$log" | tail -n 1)
+if [ -n "$web_passed" ] && [ -n "$web_failed" ]; then
+  passed=$((passed + web_passed))
+  failed=$((failed + web_failed))
+else
+  echo "== FAILED: browser tests did not run"
+  failed=$((failed + 1))
+fi
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
