@@ -269,6 +269,21 @@ void Scene::PointerUp(Vec2 screen) {
   pointerQueue_.push_back({QueuedPointer::Up, screen});
 }
 
+void Scene::ApplicationPause(bool paused) {
+  // Collected first: a handler may make or destroy objects.
+  std::vector<FrameComponent> told;
+  ForEachObject([&](GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (auto& c : o.components_)
+      if (c->started_ && c->enabled) told.push_back({c.get(), o.Ref()});
+  });
+  for (const FrameComponent& f : told) {
+    const GameObject* o = f.owner.Get();
+    if (o && o->activeInHierarchy() && f.component->enabled)
+      f.component->OnApplicationPause(paused);
+  }
+}
+
 namespace {
 
 GameObject* ReceiverUpward(GameObject* o) {

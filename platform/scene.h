@@ -101,6 +101,8 @@ class Component {
   virtual void OnPointerUp(const PointerEvent&) {}
   // A named event from a clip playing on this object.
   virtual void OnAnimationEvent(std::string_view /*name*/) {}
+  // The app went to the background (true) or came back (false); see Scene::ApplicationPause.
+  virtual void OnApplicationPause(bool /*paused*/) {}
 
   virtual std::unique_ptr<Component> Clone() const = 0;
 
@@ -267,6 +269,9 @@ class Scene {
   void PointerDown(Vec2 screen);
   void PointerMove(Vec2 screen);
   void PointerUp(Vec2 screen);
+  // Tells the started components of active objects, in creation order, that the app went to
+  // the background or came back. Backends call it between frames.
+  void ApplicationPause(bool paused);
   // The object that would receive a press at this screen point, or null.
   GameObject* PointerTargetAt(Vec2 screen) const;
 

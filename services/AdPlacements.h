@@ -44,7 +44,7 @@ class AdMediationController : public ComponentOf<AdMediationController>,
 
   void Start() override;
   // The app left (true) or came back (false).
-  void OnApplicationPause(bool isPaused);
+  void OnApplicationPause(bool isPaused) override;
   void BanerShow();
 
   void BannerAdLoadedEvent() override;

@@ -496,18 +496,15 @@ TEST_F(SimulatedAds, WithoutAWellFormedKeyTheClientNeverStarts) {
   }
 }
 
-TEST_F(SimulatedAds, ThePausedAppHoldsTheVideo) {
+TEST_F(SimulatedAds, ThePausedAppHoldsTheVideoThroughTheEnginesPauseHook) {
   Seconds(3.1);
   Rewarded().ShowRewardedVideoPowerupHammerButtonClicked();
   Seconds(2.0);
-  game->scene().Find("AdsManager")->GetComponent<AdMediationController>()->OnApplicationPause(true);
+  game->scene().ApplicationPause(true);  // as a backend reports the app going away
   Seconds(10);
   EXPECT_NE(client.Overlay(), nullptr);
   EXPECT_EQ(game->data()->GetHummerCount(), 0);
-  game->scene()
-      .Find("AdsManager")
-      ->GetComponent<AdMediationController>()
-      ->OnApplicationPause(false);
+  game->scene().ApplicationPause(false);
   Seconds(2.9);
   EXPECT_EQ(game->data()->GetHummerCount(), 0);
   Seconds(0.2);
