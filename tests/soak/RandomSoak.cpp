@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/sim/Script.h"
@@ -34,7 +35,7 @@ struct Checked {
   std::string Play(const std::string& line) {
     if (!runner.RunLine(line)) return "the runner refused the line: " + runner.Error();
     if (std::string fault = store.TakeFault(); !fault.empty()) return fault;
-    return BrokenAfterFrame(*runner.game(), memory);
+    return runner.game() ? BrokenAfterFrame(*runner.game(), memory) : std::string();
   }
   MemoryPreferenceStore memory;
   CheckingStore store;
@@ -71,34 +72,25 @@ class Player {
     const int a = Roll(1000);
     if (a < 1) return "reload";
     if (held_) {
+      // A press on a control or a ball is most often a tap, let go where it was pressed.
+      if (std::exchange(tap_, false) && a < 700) {
+        held_ = false;
+        return "release";
+      }
       if (a < 350) return Drag(Uniform(-4.f, 4.f), Uniform(-7.f, 7.f));
-      if (a < 500) {
+      if (a < 600) {
         held_ = false;
         return "release";
       }
       return kIdle;
     }
-    if (a < 500) return kIdle;
-    if (a < 600) return Press(Uniform(-4.f, 4.f), Uniform(-7.f, 7.f));
-    if (a < 730) return Press(Uniform(-3.f, 3.f), Uniform(-4.5f, 3.4f));
-    if (a < 790) return Press(-2.4f + 1.2f * static_cast<float>(Roll(5)), -4.f);
-    if (a < 880) {
-      // A shown control, pressed at its centre; the restart more rarely, so rounds get long.
-      std::vector<std::pair<std::string, Vec2>> controls;
-      game.scene().ForEachObject([&](GameObject& o) {
-        auto* b = o.GetComponent<Button>();
-        if (!b || !IsShownUi(o)) return;
-        if (b->handler == "RestartGame" && Roll(10) != 0) return;
-        const Vec2 c = o.GetComponent<RectTransform>()->ScreenRect().Center();
-        const Vec3 w = game.scene().camera.ScreenToWorldPoint({c.x, c.y, 0});
-        controls.push_back({b->handler, {w.x, w.y}});
-      });
-      if (controls.empty()) return kIdle;
-      const auto& [handler, at] =
-          controls[static_cast<size_t>(Roll(static_cast<int>(controls.size())))];
-      ++pressed[handler];
-      return Press(at.x, at.y);
-    }
+    // A shown panel gets its buttons pressed more often, so that its choices get played.
+    const bool panel = game.board()->LossPanelShown() || game.scene().Find("HummerBankMenu");
+    if (a < 400) return panel && a < 150 ? Control(game, pressed) : kIdle;
+    if (a < 480) return Press(Uniform(-4.f, 4.f), Uniform(-7.f, 7.f));
+    if (a < 600) return Press(Uniform(-3.f, 3.f), Uniform(-4.5f, 3.4f));
+    if (a < 780) return Press(-2.4f + 1.2f * static_cast<float>(Roll(5)), -4.f);
+    if (a < 870) return Control(game, pressed);
     if (a < 990) {
       // A ball of the board where it is now: in hammer mode, a strike.
       UserController& b = *game.board();
@@ -107,12 +99,29 @@ class Player {
       const GameObject* o =
           b.balls[i][static_cast<size_t>(Roll(static_cast<int>(b.balls[i].size())))].Get();
       if (!o) return kIdle;
+      tap_ = true;
       return Press(o->Position().x, o->Position().y);
     }
     return "release";  // a release with nothing held
   }
 
-  void Reloaded() { held_ = false; }
+  // Players of three kinds: new ones (the store's defaults), ones back with a wallet of
+  // their own, and savers with a large one who never choose to buy a hammer, so that their
+  // coins are there for continues.
+  std::vector<std::string> Opening() {
+    std::vector<std::string> lines;
+    const int kind = Roll(3);
+    if (kind > 0) {
+      const int coins = kind == 1 ? 250 + Roll(1751) : 5000 + Roll(25001);
+      lines.push_back("pref CoinCount " + std::to_string(coins));
+      lines.push_back("pref HummerCount " + std::to_string(Roll(6)));
+    }
+    saver_ = kind == 2;
+    lines.push_back("start");
+    return lines;
+  }
+
+  void Reloaded() { held_ = tap_ = false; }
 
  private:
   static constexpr const char* kIdle = "step 0.0167";  // one frame of 1/60 s
@@ -123,10 +132,32 @@ class Player {
     held_ = true;
     return "press " + Fixed(x) + " " + Fixed(y);
   }
+  // A shown control, pressed at its centre; the restart rarely, so that rounds get long
+  // enough to be lost.
+  std::string Control(Game& game, std::map<std::string, long>& pressed) {
+    std::vector<std::pair<std::string, Vec2>> controls;
+    game.scene().ForEachObject([&](GameObject& o) {
+      auto* b = o.GetComponent<Button>();
+      if (!b || !IsShownUi(o)) return;
+      if (b->handler == "RestartGame" && Roll(40) != 0) return;
+      if (saver_ && (b->handler == "ByX1Hummer" || b->handler == "ByX3Hummer")) return;
+      const Vec2 c = o.GetComponent<RectTransform>()->ScreenRect().Center();
+      const Vec3 w = game.scene().camera.ScreenToWorldPoint({c.x, c.y, 0});
+      controls.push_back({b->handler, {w.x, w.y}});
+    });
+    if (controls.empty()) return kIdle;
+    const auto& [handler, at] =
+        controls[static_cast<size_t>(Roll(static_cast<int>(controls.size())))];
+    ++pressed[handler];
+    tap_ = true;
+    return Press(at.x, at.y);
+  }
   std::string Drag(float x, float y) { return "drag " + Fixed(x) + " " + Fixed(y); }
 
   std::mt19937_64 rng_;
   bool held_ = false;
+  bool tap_ = false;
+  bool saver_ = false;
 };
 
 struct Tally {
@@ -137,6 +168,7 @@ struct Tally {
   long shots = 0;
   long strikes = 0;
   long purchases = 0;
+  long continues = 0;
   long losses = 0;
   std::map<std::string, long> pressed;
   std::map<std::string, long> kinds;
@@ -207,8 +239,10 @@ int RunRandom(const RandomOptions& o) {
     ++t.seeds;
     Checked c(seed);
     Player player(seed);
-    std::vector<std::string> lines{"start"};
-    std::string fault = c.Play("start");
+    std::vector<std::string> lines = player.Opening();
+    std::string fault;
+    for (const std::string& l : lines)
+      if (fault.empty()) fault = c.Play(l);
     bool lost = false;
     long event = 0;
     while (fault.empty() && event < perSeed && t.events < o.events) {
@@ -224,7 +258,9 @@ int RunRandom(const RandomOptions& o) {
       ++t.events;
       fault = c.Play(line);
       Game& game = *c.runner.game();
+      const long bought = t.purchases;
       Count(game, t);
+      t.continues += lost && t.purchases > bought;  // coins spent under the loss panel
       const bool shown = game.board()->LossPanelShown();
       t.losses += shown && !lost;
       lost = shown;
@@ -249,7 +285,8 @@ int RunRandom(const RandomOptions& o) {
             << " failures, " << std::lround(static_cast<double>(t.events) / std::max(s, 1e-9))
             << " events/s, " << s << " s\n";
   std::cout << "  played: " << t.shots << " shots, " << t.strikes << " strikes, " << t.losses
-            << " losses, " << t.purchases << " purchases, " << t.reloads << " reloads; presses:";
+            << " losses, " << t.continues << " continues and " << t.purchases - t.continues
+            << " other purchases, " << t.reloads << " reloads; presses:";
   for (const auto& [handler, n] : t.pressed) std::cout << ' ' << handler << ' ' << n;
   std::cout << '\n';
   for (const auto& [kind, n] : t.kinds) std::cout << "  fault " << n << "x: " << kind << '\n';
