@@ -72,6 +72,8 @@ TEST_F(Ads, TheContinueVideoPaysAtItsRewardBeforeTheClose) {
   Run({"ad available true", "tap ShowRewardedVideoGameOverButtonClicked"});
   ASSERT_EQ(Client().Showing(), "Game_Over");
   EXPECT_TRUE(OverlayTakesPresses());
+  EXPECT_NE(runner.StateJson().find("\"ad\":{\"available\":false,\"showing\":\"Game_Over\"}"),
+            std::string::npos);
   Client().Post(Reward("Game_Over"));
   Frame();
   EXPECT_EQ(Cols(), kTrimmed) << "continued at the reward, with the video still up";
@@ -84,6 +86,20 @@ TEST_F(Ads, TheContinueVideoPaysAtItsRewardBeforeTheClose) {
   EXPECT_EQ(Data().GetCoinCount(), 0) << "a video continue costs no coins";
   EXPECT_EQ(prefs.GetString("currentLevelData", ""),
             "5;6;5;6;|5;6;5;6;|5;6;5;6;|5;6;5;6;|5;6;5;6;|");
+}
+
+TEST_F(Ads, TheRunnersAdLinesTakeOnlyTheirOwnWords) {
+  EXPECT_FALSE(runner.RunLine("ad watch")) << "not before start";
+  Run({"start"});
+  for (const char* line : {"ad", "ad available", "ad available yes", "ad available true false",
+                           "ad watch now", "ad show", "ad close 1"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(runner.RunLine(line));
+    EXPECT_NE(runner.Error().find("ad takes"), std::string::npos) << runner.Error();
+  }
+  EXPECT_FALSE(Client().Available());
+  Run({"ad available true", "state"});
+  EXPECT_NE(out.str().find("\"ad\":{\"available\":true,\"showing\":null}"), std::string::npos);
 }
 
 TEST_F(Ads, WhileAVideoShowsTheGameUnderItTakesNoPress) {
