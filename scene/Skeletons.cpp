@@ -334,23 +334,43 @@ void PaintBoxBow(Bitmap& b) {
                       k.Edge());
 }
 
-// Rays of light behind the open box; written per pixel (a wide soft sprite).
+// Rays of light behind the open box, written per pixel as it is a wide soft sprite. It is
+// painted again whenever it grows on screen, so it keeps to plain arithmetic: the twelve
+// rays are cos(12 a) of the pixel's angle a, taken as the real part of (x + iy)^12 / r^12.
 void PaintGlow(Bitmap& b) {
   const float w = static_cast<float>(b.width), h = static_cast<float>(b.height);
   const float R = std::min(w, h) * 0.5f;
-  const Color warm = kGoldLight;
-  for (int y = 0; y < b.height; ++y)
+  for (int y = 0; y < b.height; ++y) {
+    const float dy = (static_cast<float>(y) + 0.5f - h * 0.5f) / R;
     for (int x = 0; x < b.width; ++x) {
       const float dx = (static_cast<float>(x) + 0.5f - w * 0.5f) / R;
-      const float dy = (static_cast<float>(y) + 0.5f - h * 0.5f) / R;
-      const float r = std::sqrt(dx * dx + dy * dy);
-      if (r >= 1.f) continue;
-      const float ray = std::pow(0.5f + 0.5f * std::cos(std::atan2(dy, dx) * 12.f), 3.f);
+      const float r2 = dx * dx + dy * dy;
+      if (r2 >= 1.f || r2 <= 0.f) continue;
+      const float r = std::sqrt(r2);
+      // The unit direction raised to the 12th power: squared twice (4th), then 8th and 12th.
+      float re = dx / r, im = dy / r;
+      for (int k = 0; k < 2; ++k) {
+        const float t = re * re - im * im;
+        im = 2 * re * im;
+        re = t;
+      }
+      const float re4 = re, im4 = im;
+      const float re8 = re4 * re4 - im4 * im4, im8 = 2 * re4 * im4;
+      const float cos12 = re8 * re4 - im8 * im4;
+      const float half = 0.5f + 0.5f * cos12;
+      const float ray = half * half * half;
       const float fall = (1.f - r) * (1.f - r);
       const float core = std::max(0.f, 1.f - r * 2.2f);
       const float a = std::min(1.f, ray * fall * 0.75f + core * core * 0.9f);
-      raster::BlendPixel(b, x, y, raster::Mix(warm, kWhite, core), a);
+      // The bitmap starts clear: the pixel is written, not blended.
+      const Color c = raster::Mix(kGoldLight, kWhite, core);
+      uint8_t* px = &b.pixels[(static_cast<size_t>(y) * b.width + x) * 4];
+      px[0] = static_cast<uint8_t>(c.r * 255.f + 0.5f);
+      px[1] = static_cast<uint8_t>(c.g * 255.f + 0.5f);
+      px[2] = static_cast<uint8_t>(c.b * 255.f + 0.5f);
+      px[3] = static_cast<uint8_t>(a * 255.f + 0.5f);
     }
+  }
 }
 
 void PaintSparkle(Bitmap& b) {
@@ -573,7 +593,8 @@ std::shared_ptr<const SkeletonData> MakeGiftBoxSkeleton(Sprites& sprites) {
   }
 
   // gift_2: three growing shakes with the lid rattling, a squash, and the burst: the lid
-  // flies off and hangs above the open box, light pours out, sparkles fly.
+  // flies off and hangs above the open box, light pours out, sparkles fly. The light comes
+  // in by its alpha more than by its size: a growing sprite is painted again as it grows.
   constexpr float kBurst = 0.92f, kOpen = 1.38f;
   constexpr Vec2 kLidUp{0.08f, 1.05f};
   constexpr float kLidTurn = -12;
@@ -606,8 +627,9 @@ std::shared_ptr<const SkeletonData> MakeGiftBoxSkeleton(Sprites& sprites) {
       .Rotate(bow,
               {{kBurst, {0}, kOut}, {1.08f, {22}, kInOut}, {1.24f, {-10}, kInOut}, {kOpen, {0}}})
       .Attach(boxSlot, {{kBurst, "open"}})
-      .Scale(glow,
-             {{kBurst - 0.02f, {0, 0}, kOut}, {1.14f, {1.15f, 1.15f}, kInOut}, {1.5f, {1, 1}}})
+      .Scale(
+          glow,
+          {{kBurst - 0.02f, {0.85f, 0.85f}, kOut}, {1.14f, {1.12f, 1.12f}, kInOut}, {1.5f, {1, 1}}})
       .Rotate(glow, {{kBurst, {0}}, {1.5f, {12}}})
       .Tint(glowSlot, {{kBurst - 0.02f, Alpha(0)}, {1.0f, Alpha(1)}, {1.5f, Alpha(0.9f)}})
       .Scale(shadowBone, {{0.74f, {1, 1}}, {0.88f, {1.1f, 1}}, {1.0f, {0.95f, 1}}, {1.2f, {1, 1}}})
