@@ -115,6 +115,9 @@ VideoAdClient::~VideoAdClient() {
 
 void VideoAdClient::Attach(Scene& scene) {
   if (pump_) pump_->client = nullptr;
+  // The scene left behind, if it lives on, keeps no video and no client.
+  HideOverlay();
+  if (scene_ && scene_->services.ads == this) scene_->services.ads = nullptr;
   Detach();
   scene_ = &scene;
   scene.services.ads = this;
@@ -294,7 +297,11 @@ void VideoAdClient::ShowOverlay(const std::string& placement) {
   Fill(close, panel, Color::Rgb(0x8a84a8), true);
   auto& button = close.AddComponent<Button>();
   button.handler = "AdVideoClose";
-  button.onClick = [this] { FinishVideo(false); };
+  // Only this showing's button ends it: an overlay left in a scene the client has moved on
+  // from ends nothing.
+  button.onClick = [this, shown = root.Ref()] {
+    if (overlay_ == shown) FinishVideo(false);
+  };
   Caption(UiRect(s, "Label", &close, {0, 0}, {600, 90}), "Close", 120 * 0.36f,
           Color::Rgb(0xffffff));
   overlay_ = root.Ref();

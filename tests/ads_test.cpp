@@ -406,6 +406,22 @@ TEST(AdClient, EventsWaitForThePumpAndNeverComeInsideACallOfTheGame) {
   EXPECT_EQ(heard.events.size(), 7u);
 }
 
+TEST(AdClient, MovingToAnotherSceneLeavesNoVideoInTheFirst) {
+  Scene first, second;
+  ScriptedAdClient client;
+  client.Attach(first);
+  client.SetAvailable(true);
+  client.Pump();
+  client.ShowRewardedVideo("Game_Over");
+  ASSERT_NE(first.Find("AdVideoOverlay"), nullptr);
+  client.Attach(second);
+  first.Tick(1.f / 60.f);
+  EXPECT_EQ(first.Find("AdVideoOverlay"), nullptr);
+  EXPECT_EQ(first.services.ads, nullptr);
+  EXPECT_EQ(second.services.ads, &client);
+  EXPECT_EQ(client.AttachedScene(), &second);
+}
+
 TEST(AdClient, ASceneThatEndsDetachesTheClient) {
   ScriptedAdClient client;
   Heard heard;
