@@ -26,6 +26,7 @@
 extern "C" {
 char* tp_web_query(const char* name);  // glue.js
 void tp_console_log(const char* line);
+int tp_web_open_url(const char* address);
 }
 
 // The font subset made at build time (apps/web/CMakeLists.txt).
@@ -69,6 +70,15 @@ void InstallFont() {
   tp::Font::AddSearchDir("/");
 }
 
+// What the page offers the game's services: the console for their debug lines, a new tab
+// for an address. A game made by a script's reload gets them before its first frame.
+void GivePageServices(tp::Game& g) {
+  tp::Services& s = g.scene().services;
+  if (!s.log) s.log = [](const std::string& line) { tp_console_log(line.c_str()); };
+  if (!s.openUrl)
+    s.openUrl = [](const std::string& address) { return tp_web_open_url(address.c_str()) != 0; };
+}
+
 }  // namespace
 
 int main() {
@@ -95,6 +105,7 @@ int main() {
     if (!log.empty()) tp_console_log(log.c_str());
   }
   page->runner = std::make_unique<tp::ScriptRunner>(*page->prefs, seed, page->out, [](tp::Game& g) {
+    GivePageServices(g);
     tp::ApplyWebView(g.scene());
     g.Tick(1.f / 60.f);
   });
@@ -105,7 +116,10 @@ int main() {
     return g ? &g->scene() : nullptr;
   };
   config.tick = [](float dt) {
-    if (tp::Game* g = page->runner->game()) g->Tick(dt);
+    if (tp::Game* g = page->runner->game()) {
+      GivePageServices(*g);
+      g->Tick(dt);
+    }
   };
   config.draw = [](tp::DrawList& list) {
     if (tp::Game* g = page->runner->game()) g->Draw(list);

@@ -34,6 +34,18 @@ mergeInto(LibraryManager.library, {
       return 0;
     }
   },
+  // An address opened in a new tab, never in the game's own; 1 when the browser took it.
+  tp_web_open_url: function(address) {
+    try {
+      // (With 'noopener' the browser hands back no window to tell whether it opened.)
+      var w = window.open(UTF8ToString(address), '_blank');
+      if (!w) return 0;
+      w.opener = null;
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
   tp_console_log: function(line) {
     console.log(UTF8ToString(line));
   },
