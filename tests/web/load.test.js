@@ -13,10 +13,11 @@ after(async () => {
   await server?.stop();
 });
 
-test('the first frame shows the five balls of row 0 and the shooter ball, no console error', async () => {
+test('the page draws the five balls of row 0 and the shooter ball, no console error', async () => {
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, server.url + '?seed=11&store=memory');
-  await page.waitForTimeout(500);  // the balls' entry animation
+  await h.run(page, 'settle');  // past the balls' entry animation, however slow the machine
+  await h.nextFrames(page, 2);
   const shot = await h.screenshotPixels(page);
   const state = await page.evaluate(() => window.tumbleplink.state());
   h.assert.equal(state.columns.filter((c) => c.length === 1).length, 5);
@@ -80,7 +81,7 @@ test('without WebGL 2 the page says in one plain line that the browser cannot ru
 test('a lost GPU context comes back and the board is drawn again', async () => {
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, server.url + '?seed=12&store=memory');
-  await page.waitForTimeout(500);
+  await h.run(page, 'settle');
   await page.evaluate(() => {
     window.loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
     window.loseContext.loseContext();

@@ -50,13 +50,13 @@ for (const c of sizes) {
   test(`${c.name} ${c.viewport.width}x${c.viewport.height}: letterboxed and playable`, async () => {
     const {context, page} = await h.phonePage(browser, {viewport: c.viewport, deviceScaleFactor: c.scale});
     await h.openGame(page, `${server.url}?seed=81&store=memory`);
-    await page.waitForTimeout(500);
+    await h.run(page, 'settle');  // past the entry animation; from now on lines step the game
+    await h.nextFrames(page, 2);
     await checkView(page, c.viewport);
     const before = await page.evaluate(() => window.tumbleplink.state());
     const at = await h.worldToCss(page, h.columnsX[3], -4);
     await h.touchDrag(page, at, at, 1);
-    await h.nextFrames(page, 3);
-    await h.run(page, 'settle');
+    await h.run(page, 'step 0.05', 'settle');  // the touch reaches the game at its next frame
     const after = await page.evaluate(() => window.tumbleplink.state());
     h.assert.notDeepEqual(after.columns[3], before.columns[3], 'the touch shot column 3');
     h.assert.deepEqual(page.errors, []);
