@@ -1,6 +1,7 @@
 #include "backends/store/SqlitePreferenceStore.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -137,6 +138,23 @@ SqlitePreferenceStore::Failure SqlitePreferenceStore::Init(const std::string& pa
       std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
   sqlite3_finalize(check);
   if (!healthy) return stepped == SQLITE_ROW ? Failure::Damaged : failure();
+  // A database that is not ours (tables, but no prefs table of keys and values) is left as
+  // it is, byte for byte, to be moved aside: nothing is changed in it before this test.
+  if (!OursOrEmpty()) return Failure::Damaged;
+  // A file the library reads but will not write (its header names a newer format) would take
+  // every write and keep none: it is no store to play on. A file the system will not let us
+  // write is another matter: it is not ours to move, and the game plays without saving.
+  // The probe takes the write lock for a moment; a lock another copy holds already shows the
+  // file takes writes, and is not waited for.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+    return Failure::Unavailable;
+  if (sqlite3_db_readonly(db_, "main") == 1) return Failure::Damaged;
+  sqlite3_busy_timeout(db_, 0);
+  if (ok("BEGIN IMMEDIATE"))
+    ok("ROLLBACK");
+  else if ((sqlite3_errcode(db_) & 0xff) == SQLITE_READONLY)
+    return Failure::Damaged;
+  sqlite3_busy_timeout(db_, 5000);
   // The write-ahead log keeps readers and the writer out of each other's way, and a commit
   // is one append to it, synced to the disk before the write returns: neither a killed
   // process nor a lost battery takes back a value once written.
@@ -152,6 +170,26 @@ SqlitePreferenceStore::Failure SqlitePreferenceStore::Init(const std::string& pa
                          -1, &put_, nullptr) != SQLITE_OK)
     return failure();
   return Failure::None;
+}
+
+bool SqlitePreferenceStore::OursOrEmpty() const {
+  sqlite3_stmt* q = nullptr;
+  int tables = 0;
+  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &q,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_step(q) == SQLITE_ROW)
+    tables = sqlite3_column_int(q, 0);
+  sqlite3_finalize(q);
+  if (tables == 0) return true;
+  bool key = false, value = false;
+  if (sqlite3_prepare_v2(db_, "PRAGMA table_info(prefs)", -1, &q, nullptr) == SQLITE_OK)
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+      key |= name && std::string_view(name) == "key";
+      value |= name && std::string_view(name) == "value";
+    }
+  sqlite3_finalize(q);
+  return key && value;
 }
 
 bool SqlitePreferenceStore::Read(std::string_view key) const {

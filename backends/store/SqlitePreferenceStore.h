@@ -52,6 +52,8 @@ class SqlitePreferenceStore final : public PreferenceStore {
   // Writes every pending value in one transaction; keeps them all when that fails. wait is
   // how long a lock held elsewhere may be waited for (none while the game runs).
   bool Commit(int waitMs);
+  // Whether the open database is empty or holds our table of keys and values.
+  bool OursOrEmpty() const;
   // Steps the read statement for key; true when the store holds a row for it.
   bool Read(std::string_view key) const;
 
