@@ -2,6 +2,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/clip.h"
 #include "platform/physics.h"
@@ -353,6 +354,7 @@ std::vector<Component*> PointerReceivers(GameObject& target) {
 }  // namespace
 
 void Scene::DeliverInput() {
+  backKeyDown_ = std::exchange(backKeyQueued_, false);
   std::vector<QueuedPointer> queue;
   queue.swap(pointerQueue_);
   for (const QueuedPointer& q : queue) {

@@ -274,6 +274,10 @@ class Scene {
   void ApplicationPause(bool paused);
   // The object that would receive a press at this screen point, or null.
   GameObject* PointerTargetAt(Vec2 screen) const;
+  // The back key (Escape, a phone's back button or gesture) went down; components see it
+  // through BackKeyDown() during the next frame only.
+  void BackKey() { backKeyQueued_ = true; }
+  bool BackKeyDown() const { return backKeyDown_; }
 
   SceneTime time;
   ScreenInfo screen;
@@ -332,6 +336,8 @@ class Scene {
     Vec2 screen;
   };
   std::vector<QueuedPointer> pointerQueue_;
+  bool backKeyQueued_ = false;
+  bool backKeyDown_ = false;
   ObjectRef pointerTarget_;
   bool pointerHeld_ = false;
 

@@ -63,6 +63,20 @@ HudArt RegisterHudArt(Sprites& sprites) {
                           StrokeLine(b, {c.x, c.y - s * 0.2f}, {c.x, c.y + s * 0.2f}, s * 0.11f,
                                      Paint::Solid(Color::Rgb(0xffffff)));
                         }});
+  a.iconHome = sprites.Add({"iconHome", {1, 1}, [](Bitmap& b) {
+                              const float s = static_cast<float>(std::min(b.width, b.height));
+                              const Vec2 c{b.width * 0.5f, b.height * 0.5f};
+                              const Paint white = Paint::Solid(Color::Rgb(0xffffff));
+                              const Vec2 roof[] = {{c.x - s * 0.40f, c.y - s * 0.02f},
+                                                   {c.x, c.y - s * 0.40f},
+                                                   {c.x + s * 0.40f, c.y - s * 0.02f}};
+                              FillPolygon(b, roof, white);
+                              FillRoundRect(b, c.x - s * 0.27f, c.y - s * 0.08f, s * 0.54f,
+                                            s * 0.44f, s * 0.05f, white);
+                              FillRoundRect(b, c.x - s * 0.08f, c.y + s * 0.12f, s * 0.16f,
+                                            s * 0.24f, s * 0.04f,
+                                            Paint::Solid(Color::Rgb(0x6a4fe0)));
+                            }});
   return a;
 }
 

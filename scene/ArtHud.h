@@ -12,6 +12,7 @@ struct HudArt {
   SpriteId levelBadge = kNoSprite;  // the round badge holding a level number
   SpriteId countBadge = kNoSprite;  // the small badge with the hammer count
   SpriteId plus = kNoSprite;        // the plus shown when no hammer is left
+  SpriteId iconHome = kNoSprite;    // a house: the button that brings the main menu back
 };
 
 HudArt RegisterHudArt(Sprites& sprites);

@@ -5,6 +5,7 @@
 #include "board/HummerController.h"
 #include "board/UserController.h"
 #include "effects/BackGroundBabblesController.h"
+#include "menus/MainMenuController.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -109,6 +110,11 @@ void BuildBoard(SceneParts& p) {
   RoundButton(s, "RestartButton", &canvas, {0, 0}, {110, 110}, art_.buttonRound, art_.iconRestart,
               "RestartGame", [mainRef] {
                 if (auto* u = mainRef.Get<UserController>()) u->RestartGame();
+              });
+  const ObjectRef menuRef = p.mainMenuController;
+  RoundButton(s, "HomeButton", &canvas, {0, 0}, {280, 110}, art_.buttonRound, hud_.iconHome,
+              "HomeButtonClick", [menuRef] {
+                if (auto* m = menuRef.Get<MainMenuController>()) m->HomeButtonClick();
               });
   GameObject& hammer = RoundButton(s, "HummerButton", &canvas, {1, 0}, {-110, 110},
                                    art_.buttonRound, art_.iconHammer, "PowerUpSelect", [mainRef] {

@@ -62,6 +62,9 @@ void BuildCelebration(SceneParts& p) {
                    if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
                      a->ShowRewardedVideoGetX3RewardButtonClicked();
                  });
+  // The triple button follows the videos' availability, as the other video buttons do.
+  if (auto* rewarded = adsRef.Get<ShowRewardedVideoScript>())
+    rewarded->adButtonX3Reward = triple.Ref();
   GameObject& tripleCoin = Ui(s, "TripleCoin", &triple, {0.5f, 0.5f}, {250, 0}, {60, 60});
   tripleCoin.AddComponent<Image>().sprite = hud_.coin;
   tripleCoin.GetComponent<Image>()->raycastTarget = false;

@@ -3,6 +3,7 @@
 #include "board/UserController.h"
 #include "effects/BonusTextManager.h"
 #include "effects/WinAnimationManager.h"
+#include "menus/MainMenuController.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -105,6 +106,9 @@ void Game::Build() {
   p.soundManager = soundManager.Ref();
   p.vibrationManager = vibrationManager.Ref();
   p.ads = ads.Ref();
+  GameObject& menus = s.CreateObject("MainMenuController");
+  menus.AddComponent<MainMenuController>();
+  p.mainMenuController = menus.Ref();
 
   BuildBoard(p);
   main_ = p.main;
@@ -114,6 +118,12 @@ void Game::Build() {
   BuildHammerShop(p);
   BuildRateUsPanel(p);
   BuildCelebration(p);
+  BuildMainMenu(p);
+  mainMenu_ = p.mainMenu;
+}
+
+void Game::OpenMainMenu() {
+  if (GameObject* menu = mainMenu_.Get()) menu->SetActive(true);
 }
 
 }  // namespace tp

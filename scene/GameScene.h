@@ -35,6 +35,9 @@ class Game {
 
   // Runs the creation hooks; the start hooks run in the first frame.
   void Start();
+  // Shows the main menu over the board, as the desktop game and the page start; the runner
+  // and the tests start on the board.
+  void OpenMainMenu();
   // One frame of dt real seconds.
   void Tick(float dt) { scene_.Tick(dt); }
   // Fills the draw list for the frame as it stands.
@@ -59,6 +62,7 @@ class Game {
   HudArt hud_;
   ObjectRef main_;
   ObjectRef dataManager_;
+  ObjectRef mainMenu_;
 };
 
 }  // namespace tp

@@ -19,11 +19,16 @@ struct SceneParts {
   GameObject* canvas = nullptr;
   ObjectRef coinIcon, coins, score, best, levelBar, currentLevel, nextLevel;
   // The managers (Game::Build).
-  ObjectRef analytics, winAnimation, dataManager, soundManager, vibrationManager, ads;
+  ObjectRef analytics, winAnimation, dataManager, soundManager, vibrationManager, ads,
+      mainMenuController;
+  // The music's manager (Game::Build), whose MusicController the music toggle calls.
+  ObjectRef musicManager;
   // The board and its controls (BuildBoard).
   ObjectRef main, hammerButton;
   // The rate-us prompt (BuildRateUsPanel).
   ObjectRef rateUsManager;
+  // The main menu and the pause (BuildMainMenu).
+  ObjectRef mainMenu, pauseMenu;
 };
 
 void BuildTopBar(SceneParts& p);
@@ -36,5 +41,7 @@ void BuildHammerShop(SceneParts& p);
 // reward's coins, the choice panel and the triple-reward caption.
 void BuildCelebration(SceneParts& p);
 void BuildRateUsPanel(SceneParts& p);
+// The main menu and the pause panel, over everything the game shows.
+void BuildMainMenu(SceneParts& p);
 
 }  // namespace tp

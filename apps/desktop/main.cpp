@@ -100,7 +100,13 @@ int main(int argc, char** argv) {
   game.scene().services.openUrl = [](const std::string& address) {
     return SDL_OpenURL(address.c_str()) == 0;
   };
-  config.onReady = [&] { game.Start(); };
+  config.onReady = [&] {
+    game.OpenMainMenu();
+    game.Start();
+  };
+  // Escape is the back key: it opens and closes the pause; closing the window quits.
+  config.onBack = [&] { game.scene().BackKey(); };
+  config.onPause = [&](bool paused) { game.scene().ApplicationPause(paused); };
   return tp::RunSdlApp(
       config, game.scene(), [&](float dt) { game.Tick(dt); },
       [&](tp::DrawList& list) { game.Draw(list); });

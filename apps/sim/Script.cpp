@@ -189,6 +189,7 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
        "the ad client's availability event; the video shown now plays to its end, or is closed "
        "early (one frame)",
        -1, true, &R::Ad},
+      {"back", "", "press the back key (Escape, a phone's back) (one frame)", 0, true, &R::Back},
   };
   return kCommands;
 }
@@ -404,6 +405,11 @@ bool ScriptRunner::State(std::string_view, Args) {
   return true;
 }
 
+bool ScriptRunner::Back(std::string_view, Args) {
+  game_->scene().BackKey();
+  return Frame();
+}
+
 bool ScriptRunner::Ad(std::string_view, Args w) {
   if (adClient_) return Fail("the game plays on another ad client; ad drives the scripted one");
   if (w.size() == 3 && w[1] == "available" && (w[2] == "true" || w[2] == "false")) {
@@ -546,6 +552,9 @@ std::string ScriptRunner::StateJson() {
     const GameObject* x3 = win ? win->x3Text.Get() : nullptr;
     j << ",\"x3Text\":" << Bool(x3 && x3->activeInHierarchy());
   }
+  j << ",\"mainMenu\":" << Bool(scene.Find("MainMenu") != nullptr);
+  j << ",\"paused\":" << Bool(scene.Find("PauseMenu") != nullptr)
+    << ",\"timeScale\":" << Num(scene.time.timeScale);
 
   // Texts by object name; where several share a name (the floating bonus texts), the first.
   j << ",\"texts\":{";

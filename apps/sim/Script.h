@@ -81,6 +81,7 @@ class ScriptRunner {
   bool SettleCommand(std::string_view line, Args w);
   bool State(std::string_view line, Args w);
   bool Ad(std::string_view line, Args w);
+  bool Back(std::string_view line, Args w);
 
   bool Fail(std::string message);
   bool NeedStarted();

@@ -139,6 +139,7 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
     double pending = kStep;  // the first frame shows a ticked scene
     int frames = 0;
     bool running = true;
+    bool paused = false;  // minimised or hidden, as the pause hook was last told
     while (running) {
       const Uint64 frameStart = SDL_GetPerformanceCounter();
       SDL_Event e;
@@ -148,13 +149,28 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
             running = false;
             break;
           case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_ESCAPE) running = false;
+            if (e.key.keysym.sym == SDLK_ESCAPE && !e.key.repeat) {
+              if (config.onBack)
+                config.onBack();
+              else
+                running = false;
+            }
             if (e.key.keysym.sym == SDLK_r && !e.key.repeat && config.onRestartKey)
               config.onRestartKey();
             break;
           case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applyLayout();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer.Cancel();
+            if (config.onPause) {
+              const bool away = e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                                e.window.event == SDL_WINDOWEVENT_HIDDEN;
+              const bool back = e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                                e.window.event == SDL_WINDOWEVENT_SHOWN;
+              if (away != paused && (away || back)) {
+                paused = away;
+                config.onPause(paused);
+              }
+            }
             break;
           case SDL_MOUSEBUTTONDOWN:
             // Touches also arrive as synthetic mouse events; the finger events handle them.

@@ -35,6 +35,10 @@ struct SdlAppConfig {
   std::function<void()> onReady;
   // Optional: the R key.
   std::function<void()> onRestartKey;
+  // The back key (Escape); without a handler it closes the window.
+  std::function<void()> onBack;
+  // The window was minimised or hidden (true), or came back (false).
+  std::function<void(bool paused)> onPause;
 };
 
 // Runs until the window closes, Escape is pressed or the frame limit is reached.

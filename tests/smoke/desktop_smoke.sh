@@ -137,8 +137,16 @@ run_case() {
   [ -n "$wid" ] || fail "$size: the game window did not appear; game log: $(cat "$log")"
   sleep 1.5  # let the first frames and the opening animation run
 
-  # One shot on the middle column: press in the play area, nudge, release.
+  # The game opens on its main menu: its Play button, a little below the centre, starts.
   local px py ppu
+  read -r px py ppu < <(world_to_pixel "$w" "$h" 0 -0.25)
+  xdotool mousemove --window "$wid" "$px" "$py"
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+  sleep 0.5
+
+  # One shot on the middle column: press in the play area, nudge, release.
   read -r px py ppu < <(world_to_pixel "$w" "$h" 0 -2)
   xdotool mousemove --window "$wid" "$px" "$py"
   xdotool mousedown 1

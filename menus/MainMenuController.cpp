@@ -1,0 +1,47 @@
+#include "menus/MainMenuController.h"
+
+#include "progress/DataManagerController.h"
+#include "services/AdPlacements.h"
+#include "services/SoundController.h"
+
+namespace tp {
+
+void MainMenuController::StartButtonClick() {
+  if (auto* s = soundManager.Get<SoundController>()) s->ButtonClickedSoundPlay();
+  if (GameObject* menu = mainMenu.Get()) menu->SetActive(false);
+  auto* dm = dataManager.Get<DataManagerController>();
+  if (dm && dm->GetLevelId() >= 2)
+    if (auto* ads = interstitialVideo.Get<ShowInterstitialVideoScript>())
+      ads->ShowInterstitialVideoStartButtonClicked();
+}
+
+void MainMenuController::HomeButtonClick() {
+  if (auto* s = soundManager.Get<SoundController>()) s->ButtonClickedSoundPlay();
+  if (GameObject* menu = mainMenu.Get()) menu->SetActive(true);
+}
+
+void FailMenu::Start() {
+  GameIsPaused = false;
+}
+
+void FailMenu::Update() {
+  if (!scene().BackKeyDown()) return;
+  if (GameIsPaused)
+    Resume();
+  else
+    Fail();
+}
+
+void FailMenu::Fail() {
+  if (GameObject* panel = pauseMenuUI.Get()) panel->SetActive(true);
+  scene().time.timeScale = 0;
+  GameIsPaused = true;
+}
+
+void FailMenu::Resume() {
+  if (GameObject* panel = pauseMenuUI.Get()) panel->SetActive(false);
+  scene().time.timeScale = 1;
+  GameIsPaused = false;
+}
+
+}  // namespace tp

@@ -1,0 +1,37 @@
+// The frame around the play: the main menu that covers the board (its start button hides
+// it, from level 2 on with the "Startup" interstitial; the home button brings it back), and
+// the pause that the back key opens and closes, stopping game time while it is open.
+#pragma once
+
+#include "platform/scene.h"
+
+namespace tp {
+
+class MainMenuController : public ComponentOf<MainMenuController> {
+ public:
+  ObjectRef mainMenu;           // the main menu panel
+  ObjectRef soundManager;       // carries SoundController
+  ObjectRef interstitialVideo;  // carries ShowInterstitialVideoScript
+  ObjectRef dataManager;        // carries DataManagerController
+
+  void StartButtonClick();
+  void HomeButtonClick();
+};
+
+class FailMenu : public ComponentOf<FailMenu> {
+ public:
+  // True while the pause panel is open: one for the whole program.
+  static inline bool GameIsPaused = false;
+  ObjectRef pauseMenuUI;  // the pause panel
+
+  // A scene that starts runs: a pause left open by an earlier scene of the same program
+  // (a reload) must not turn this scene's first back key into a resume.
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Resume();
+  void Fail();
+};
+
+}  // namespace tp

@@ -1,0 +1,54 @@
+// The main menu (the game's name and its start button, over the board) and the pause panel
+// that the back key opens. The home button that brings the menu back is the board's.
+#include "menus/MainMenuController.h"
+#include "platform/ui.h"
+#include "scene/SceneKit.h"
+#include "scene/SceneParts.h"
+
+namespace tp {
+
+using namespace scenekit;
+
+void BuildMainMenu(SceneParts& p) {
+  Scene& s = p.s;
+  const Art& art_ = p.art;
+  GameObject& canvas = *p.canvas;
+
+  auto& mm = *p.mainMenuController.Get<MainMenuController>();
+  const ObjectRef mmRef = p.mainMenuController;
+
+  GameObject& menu = Ui(s, "MainMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  auto& dim = menu.AddComponent<Image>();
+  dim.sprite = art_.panel;
+  dim.color = {0.05f, 0.03f, 0.16f, 0.93f};
+  Label(Ui(s, "GameTitle", &menu, {0.5f, 0.5f}, {0, 430}, {1000, 170}), "Tumbleplink", 140,
+        Color::Rgb(0xffd66b));
+  Label(Ui(s, "GameTagline", &menu, {0.5f, 0.5f}, {0, 300}, {1000, 70}),
+        "Shoot, match and merge the numbers", 44, Color::Rgb(0xffffff));
+  TextButton(s, "StartButton", &menu, {0, -40}, {560, 170}, Color::Rgb(0x2fc65b), "Play",
+             "StartButtonClick", [mmRef] {
+               if (auto* m = mmRef.Get<MainMenuController>()) m->StartButtonClick();
+             });
+  menu.SetActive(false);
+  mm.mainMenu = menu.Ref();
+  mm.soundManager = p.soundManager;
+  mm.interstitialVideo = p.ads;
+  mm.dataManager = p.dataManager;
+  p.mainMenu = menu.Ref();
+
+  // The pause: the back key opens it and closes it; no button resumes.
+  GameObject& pause = Ui(s, "PauseMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  auto& pauseDim = pause.AddComponent<Image>();
+  pauseDim.sprite = art_.panel;
+  pauseDim.color = {0.02f, 0.01f, 0.08f, 0.78f};
+  Label(Ui(s, "PauseTitle", &pause, {0.5f, 0.5f}, {0, 300}, {900, 150}), "Paused", 120,
+        Color::Rgb(0xffffff));
+  Label(Ui(s, "PauseHint", &pause, {0.5f, 0.5f}, {0, 160}, {1000, 70}),
+        "Press back to play on", 46, Color::Rgb(0xffd66b));
+  pause.SetActive(false);
+  GameObject& failMenu = s.CreateObject("FailMenu");
+  failMenu.AddComponent<FailMenu>().pauseMenuUI = pause.Ref();
+  p.pauseMenu = pause.Ref();
+}
+
+}  // namespace tp

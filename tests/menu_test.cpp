@@ -1,0 +1,85 @@
+// The main menu over the board and the pause that the back key opens and closes.
+#include <algorithm>
+
+#include "game_fixture.h"
+#include "menus/MainMenuController.h"
+#include "platform/ui.h"
+
+namespace tp::testing {
+namespace {
+
+class Menu : public GameTest {
+ protected:
+  bool Shown(std::string_view name) { return runner.game()->scene().Find(name) != nullptr; }
+  float TimeScale() { return runner.game()->scene().time.timeScale; }
+  std::string T(std::string_view name) {
+    std::string out = "<none>";
+    runner.game()->scene().ForEachObject([&](GameObject& o) {
+      if (o.name() == name)
+        if (auto* t = o.GetComponent<Text>()) out = t->text;
+    });
+    return out;
+  }
+};
+
+TEST(MainMenu, StartAsksForTheStartupInterstitialFromLevelTwoOnEveryPress) {
+  for (int level : {1, 2, 7}) {
+    SCOPED_TRACE(level);
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner r(prefs, 1, out);
+    ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(level), "start"}));
+    r.game()->OpenMainMenu();
+    ASSERT_TRUE(RunAll(r, {"step 0.1"}));
+    ASSERT_NE(r.game()->scene().Find("MainMenu"), nullptr);
+    r.game()->calls().Take();
+    ASSERT_TRUE(RunAll(r, {"tap StartButtonClick", "tap HomeButtonClick", "tap StartButtonClick"}));
+    EXPECT_EQ(r.game()->scene().Find("MainMenu"), nullptr);
+    const auto events = r.game()->calls().Take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ads:interstitial:Startup"),
+              level >= 2 ? 2 : 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "sound:ButtonClickedSoundPlay"), 3);
+  }
+}
+
+TEST_F(Menu, TheHomeButtonCoversThePlayAndLeavesItAsItWas) {
+  Run({"pref bestCount 10", "start", "shoot 2", "step 0.1", "tap HomeButtonClick"});
+  EXPECT_TRUE(Shown("MainMenu"));
+  EXPECT_FALSE(runner.RunLine("tap RestartGame")) << "the menu covers the board's controls";
+  const auto before = Cols();
+  Run({"shoot 0", "settle"});
+  EXPECT_EQ(Count(Events(), "sound:ShootPlay"), 1) << "only the shot before the menu";
+  Run({"tap StartButtonClick", "shoot 0", "settle"});
+  EXPECT_EQ(Count(Events(), "sound:ShootPlay"), 1) << "the board takes shots again";
+  EXPECT_NE(Cols(), before);
+}
+
+TEST_F(Menu, TheBackKeyPausesAndResumesAndGameTimeStandsStillMeanwhile) {
+  Run({"start", "back"});
+  EXPECT_TRUE(Shown("PauseMenu"));
+  EXPECT_EQ(TimeScale(), 0.f);
+  EXPECT_TRUE(FailMenu::GameIsPaused);
+  // The score's count-up stands still while paused.
+  Data().AddResultCount(64);
+  Run({"step 2"});
+  EXPECT_NE(T("ResultCount"), "64");
+  // Nothing on the panel resumes: a press on it is taken by the panel.
+  Run({"press 0 0", "release", "step 0.5"});
+  EXPECT_TRUE(Shown("PauseMenu"));
+  Run({"back", "step 1"});
+  EXPECT_FALSE(Shown("PauseMenu"));
+  EXPECT_EQ(TimeScale(), 1.f);
+  EXPECT_FALSE(FailMenu::GameIsPaused);
+  EXPECT_EQ(T("ResultCount"), "64");
+}
+
+TEST_F(Menu, AReloadedGameRunsWhateverThePauseOfTheOneBefore) {
+  Run({"start", "back", "reload"});
+  EXPECT_FALSE(Shown("PauseMenu"));
+  EXPECT_EQ(TimeScale(), 1.f);
+  Run({"back"});
+  EXPECT_TRUE(Shown("PauseMenu")) << "the first back key of the new game pauses it";
+}
+
+}  // namespace
+}  // namespace tp::testing
