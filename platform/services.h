@@ -13,6 +13,8 @@ namespace tp {
 class PreferenceStore;
 class AdClient;
 class AppConfig;
+class AudioDevice;
+class Haptics;
 
 // Every call the game makes to the outside world (sounds, haptics, scores, ...), as short
 // strings such as "sound:KickPlay". The headless runner prints them; tests read them.
@@ -42,6 +44,10 @@ struct Services {
   AdClient* ads = nullptr;
   // The configuration values (platform/config.h); none: every client needing one stays off.
   const AppConfig* config = nullptr;
+  // The mixer (platform/audio.h); none: the game is silent.
+  AudioDevice* audio = nullptr;
+  // The haptic engine and the vibrator (platform/haptics.h); none: nothing is felt.
+  Haptics* haptics = nullptr;
 };
 
 }  // namespace tp

@@ -4,6 +4,7 @@
 #include "effects/BonusTextManager.h"
 #include "effects/WinAnimationManager.h"
 #include "menus/MainMenuController.h"
+#include "platform/audio.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -13,10 +14,14 @@
 #include "progress/DataManagerController.h"
 #include "progress/SaveProgressController.h"
 #include "scene/SceneKit.h"
+#include "scene/ArtToggles.h"
 #include "scene/SceneParts.h"
+#include "scene/Sounds.h"
 #include "services/AdPlacements.h"
 #include "services/AnalyticsController.h"
+#include "services/MusicController.h"
 #include "services/SoundController.h"
+#include "services/Vibration.h"
 #include "services/VibrationManager.h"
 
 namespace tp {
@@ -81,12 +86,44 @@ void Game::Build() {
   winAnimation.GetComponent<WinAnimationManager>()->dataManager = dataManager.Ref();
   dataManager_ = dataManager.Ref();
 
+  // --- Sound, music and haptics. The clips are the process's one set, made when a mixer
+  // first loads them; the toggles' icons go to the controllers for the menu's buttons.
+  const GameSounds& sounds = SharedGameSounds();
+  const ToggleArt toggles = RegisterToggleArt(s.sprites());
   GameObject& soundManager = s.CreateObject("SoundManager");
-  soundManager.AddComponent<SoundController>();
+  soundManager.AddComponent<AudioSource>();
+  auto& sound = soundManager.AddComponent<SoundController>();
   soundManager.AddComponent<SaveProgressController>();
+  sound.loose = sounds.loose;
+  sound.shoot = sounds.shoot;
+  sound.touch = sounds.touch;
+  sound.kick = sounds.kick;
+  sound.merge = sounds.merge;
+  sound.maxBall = sounds.maxBall;
+  sound.changeValue = sounds.changeValue;
+  sound.AddCoins = sounds.addCoins;
+  sound.wOW = sounds.wOW;
+  sound.buttonClicked = sounds.buttonClicked;
+  sound.buyItem = sounds.buyItem;
+  sound.hummerCrash = sounds.hummerCrash;
+  sound.onSoundImage = toggles.soundOn;
+  sound.offSoundImage = toggles.soundOff;
   dm.soundManager = soundManager.Ref();
+  GameObject& musicManager = s.CreateObject("MusicManager");
+  auto& musicSource = musicManager.AddComponent<AudioSource>();
+  musicSource.clip = sounds.music;
+  musicSource.loop = true;
+  musicSource.volume = 0.6f;
+  auto& music = musicManager.AddComponent<MusicController>();
+  musicManager.AddComponent<SaveProgressController>();
+  music.onMusicImage = toggles.musicOn;
+  music.offMusicImage = toggles.musicOff;
   GameObject& vibrationManager = s.CreateObject("VibrationManager");
-  vibrationManager.AddComponent<VibrationManager>();
+  auto& vibration = vibrationManager.AddComponent<VibrationManager>();
+  vibration.dataManager = dataManager.Ref();
+  vibration.onVibroImage = toggles.vibroOn;
+  vibration.offVibroImage = toggles.vibroOff;
+  vibrationManager.AddComponent<Vibration>();
 
   GameObject& bonusTextManager = s.CreateObject("BonusTextManager");
   auto& bonus = bonusTextManager.AddComponent<BonusTextManager>();
@@ -104,6 +141,7 @@ void Game::Build() {
   p.winAnimation = winAnimation.Ref();
   p.dataManager = dataManager.Ref();
   p.soundManager = soundManager.Ref();
+  p.musicManager = musicManager.Ref();
   p.vibrationManager = vibrationManager.Ref();
   p.ads = ads.Ref();
   GameObject& menus = s.CreateObject("MainMenuController");

@@ -17,9 +17,11 @@
 #include <string_view>
 
 #include "backends/sdl/SdlApp.h"
+#include "backends/sdl/SdlAudio.h"
 #include "backends/store/SqlitePreferenceStore.h"
 #include "platform/ads.h"
 #include "platform/config.h"
+#include "platform/haptics.h"
 #include "platform/prefs.h"
 #include "scene/GameScene.h"
 
@@ -92,9 +94,15 @@ int main(int argc, char** argv) {
       dataDir.empty() ? std::string() : dataDir + "config.json", tp::ProcessEnvironment);
   for (const std::string& line : appConfig.problems) debugLog(line);
   tp::SimulatedAdClient ads(debugLog);  // outlives the game's scene
+  // The mixer (no device: a silent game and one line), and haptics that are only counted:
+  // the desktop has no haptic engine and asks for no rumble in its place.
+  tp::SdlAudio audio(debugLog);
+  tp::RecordingHaptics haptics;
   tp::Game game(*prefs, seed);
   if (!game.scene().services.log) game.scene().services.log = debugLog;
   game.scene().services.config = &appConfig;
+  game.scene().services.audio = &audio;
+  game.scene().services.haptics = &haptics;
   ads.Attach(game.scene());
   // SDL hands the address to the desktop's opener as an argument, never to a shell.
   game.scene().services.openUrl = [](const std::string& address) {
