@@ -16,6 +16,7 @@
 
 #include "apps/sim/Script.h"
 #include "board/UserController.h"
+#include "menus/MainMenuController.h"
 #include "platform/ui.h"
 #include "tests/invariants.h"
 #include "tests/soak/Soak.h"
@@ -71,6 +72,8 @@ class Player {
   std::string Next(Game& game, std::map<std::string, long>& pressed) {
     const int a = Roll(1000);
     if (a < 1) return "reload";
+    // A paused player soon presses back again, so that pauses stay short.
+    if (FailMenu::GameIsPaused && Roll(40) == 0) return "back";
     if (held_) {
       // A press on a control or a ball is most often a tap, let go where it was pressed.
       if (std::exchange(tap_, false) && a < 700) {
@@ -85,7 +88,10 @@ class Player {
       return kIdle;
     }
     // A shown panel gets its buttons pressed more often, so that its choices get played.
-    const bool panel = game.board()->LossPanelShown() || game.scene().Find("HummerBankMenu");
+    const Scene& scene = game.scene();
+    const bool panel = game.board()->LossPanelShown() || scene.Find("HummerBankMenu") ||
+                       scene.Find("RewardChoice") || scene.Find("RateUsMenu") ||
+                       scene.Find("MainMenu") || scene.Find("AdVideoOverlay");
     if (a < 400) return panel && a < 150 ? Control(game, pressed) : kIdle;
     if (a < 480) return Press(Uniform(-4.f, 4.f), Uniform(-7.f, 7.f));
     if (a < 600) return Press(Uniform(-3.f, 3.f), Uniform(-4.5f, 3.4f));
@@ -101,6 +107,13 @@ class Player {
       if (!o) return kIdle;
       tap_ = true;
       return Press(o->Position().x, o->Position().y);
+    }
+    if (a < 997) {
+      // The outside world: the video client's events in any order, and the back key.
+      static constexpr const char* kOutside[] = {
+          "ad available true", "ad available false", "ad watch", "ad close", "back",
+          "ad available true"};
+      return kOutside[Roll(static_cast<int>(std::size(kOutside)))];
     }
     return "release";  // a release with nothing held
   }
@@ -132,14 +145,14 @@ class Player {
     held_ = true;
     return "press " + Fixed(x) + " " + Fixed(y);
   }
-  // A shown control, pressed at its centre; the restart rarely, so that rounds get long
-  // enough to be lost.
+  // A shown control, pressed at its centre; the restart and the home button rarely, so that
+  // rounds get long enough to be lost.
   std::string Control(Game& game, std::map<std::string, long>& pressed) {
     std::vector<std::pair<std::string, Vec2>> controls;
     game.scene().ForEachObject([&](GameObject& o) {
       auto* b = o.GetComponent<Button>();
       if (!b || !IsShownUi(o)) return;
-      if (b->handler == "RestartGame" && Roll(40) != 0) return;
+      if ((b->handler == "RestartGame" || b->handler == "HomeButtonClick") && Roll(40) != 0) return;
       if (saver_ && (b->handler == "ByX1Hummer" || b->handler == "ByX3Hummer")) return;
       const Vec2 c = o.GetComponent<RectTransform>()->ScreenRect().Center();
       const Vec3 w = game.scene().camera.ScreenToWorldPoint({c.x, c.y, 0});
@@ -170,6 +183,8 @@ struct Tally {
   long purchases = 0;
   long continues = 0;
   long losses = 0;
+  long celebrations = 0;
+  long videoRewards = 0;
   std::map<std::string, long> pressed;
   std::map<std::string, long> kinds;
 };
@@ -179,6 +194,8 @@ void Count(Game& game, Tally& t) {
     t.shots += call == "sound:ShootPlay";
     t.strikes += call == "sound:HummerCrashSoundPlay";
     t.purchases += call == "sound:BuyItemSoundPlay";
+    t.celebrations += call == "win:WinAnimationStart";
+    t.videoRewards += call.rfind("ads:reward:", 0) == 0;
   }
 }
 
@@ -286,7 +303,8 @@ int RunRandom(const RandomOptions& o) {
             << " events/s, " << s << " s\n";
   std::cout << "  played: " << t.shots << " shots, " << t.strikes << " strikes, " << t.losses
             << " losses, " << t.continues << " continues and " << t.purchases - t.continues
-            << " other purchases, " << t.reloads << " reloads; presses:";
+            << " other purchases, " << t.celebrations << " levels completed, " << t.videoRewards
+            << " video rewards, " << t.reloads << " reloads; presses:";
   for (const auto& [handler, n] : t.pressed) std::cout << ' ' << handler << ' ' << n;
   std::cout << '\n';
   for (const auto& [kind, n] : t.kinds) std::cout << "  fault " << n << "x: " << kind << '\n';
