@@ -6,7 +6,8 @@
 // runner's --seed; by default the clock's) and ?store=memory (a fresh store in memory,
 // nothing read from or written to localStorage).
 // Once a line has run through the hook, real time no longer steps the game: only the
-// script's lines do, in fixed 1/60 s steps, so a script plays as it does in the runner.
+// script's lines do, in fixed 1/60 s steps, so a script plays as it does in the runner
+// (window.tumbleplink.resume() hands the stepping back to real time).
 // Dependencies: backends/web, apps/sim/Script (the runner's script language), the game.
 #include <emscripten.h>
 
@@ -125,10 +126,19 @@ int main() {
     if (tp::Game* g = page->runner->game()) g->Draw(list);
   };
   config.clockSteps = [] { return !page->scripted; };
-  config.onPause = [](bool paused) { Lifecycle(paused ? "pause:true" : "pause:false"); };
-  config.onBack = [] { Lifecycle("back"); };
+  config.onPause = [](bool paused) {
+    Lifecycle(paused ? "pause:true" : "pause:false");
+    if (tp::Game* g = page->runner->game()) g->scene().ApplicationPause(paused);
+  };
+  config.onBack = [] {
+    Lifecycle("back");
+    if (tp::Game* g = page->runner->game()) g->scene().BackKey();
+  };
   config.onReady = [] {
+    // The page opens on the main menu, as the desktop game does; a script's reload starts
+    // on the board, as the runner's does.
     if (!page->runner->RunLine("start")) tp_console_log(page->runner->Error().c_str());
+    if (tp::Game* g = page->runner->game()) g->OpenMainMenu();
   };
   tp::RunWebApp(std::move(config));
   return 0;
@@ -148,6 +158,12 @@ EMSCRIPTEN_KEEPALIVE const char* tp_web_run(const char* line) {
     page->out.str("");
   }
   return page->answer.c_str();
+}
+
+// Hands the stepping back to real time after script lines (for tests that press the page
+// as a player would once a line set the game up).
+EMSCRIPTEN_KEEPALIVE void tp_web_clock() {
+  page->scripted = false;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* tp_web_state() {

@@ -148,6 +148,8 @@ mergeInto(LibraryManager.library, {
           return 'the page could not run the line: ' + err;
         }
       },
+      // Real time steps the game again (after run, only script lines do).
+      resume: function() { Module.ccall('tp_web_clock', null, [], []); },
       // The lifecycle the page saw: pause hook calls (true, false) and back keys, in order.
       lifecycle: function() { return JSON.parse(Module.ccall('tp_web_lifecycle', 'string', [], [])); },
       commands: function() { return JSON.parse(Module.ccall('tp_web_commands', 'string', [], [])); },

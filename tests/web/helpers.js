@@ -89,6 +89,13 @@ async function nextFrames(page, n) {
   await page.waitForFunction((s) => window.tumbleplink.frames() >= s, start + n);
 }
 
+// The page opens on the main menu: its Play button closes it, then real time steps the game
+// again, as for a player.
+async function closeMenu(page) {
+  await run(page, 'tap StartButtonClick', 'settle');
+  await page.evaluate(() => window.tumbleplink.resume());
+}
+
 // Runs lines through the page's hook; fails the test on a bad line.
 async function run(page, ...lines) {
   for (const line of lines) {
@@ -218,5 +225,5 @@ async function touchDrag(page, from, to, steps = 5) {
 
 const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
-module.exports = {nextFrames, worldToCss, letterbox, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
+module.exports = {closeMenu, nextFrames, worldToCss, letterbox, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, fs, path};

@@ -44,6 +44,7 @@ test('hidden, then shown: the pause hook is called with true and then false', as
 test('a hidden page steps no game time: a shot let go as it hides flies only once shown', async () => {
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, `${server.url}?seed=72&store=memory`);
+  await h.closeMenu(page);
   const before = await page.evaluate(() => window.tumbleplink.state());
   const cdp = await context.newCDPSession(page);
   const at = await h.worldToCss(page, h.columnsX[1], -4);
@@ -73,6 +74,10 @@ test('Escape and the back gesture reach the back key; the page stays', async () 
   await page.evaluate(() => history.back());  // the entry was laid again: still our page
   await page.waitForFunction(() => window.tumbleplink.lifecycle().length >= 3);
   h.assert.deepEqual(await page.evaluate(() => window.tumbleplink.lifecycle()), ['back', 'back', 'back']);
+  // Each back key flips the game's pause: three leave it paused, time standing still.
+  const s = await page.evaluate(() => window.tumbleplink.state());
+  h.assert.equal(s.paused, true);
+  h.assert.equal(s.timeScale, 0);
   h.assert.match(page.url(), /seed=73/);
   await h.run(page, 'shoot 0', 'settle');
   h.assert.deepEqual(page.errors, []);

@@ -16,7 +16,9 @@ after(async () => {
 test('the page draws the five balls of row 0 and the shooter ball, no console error', async () => {
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, server.url + '?seed=11&store=memory');
-  await h.run(page, 'settle');  // past the balls' entry animation, however slow the machine
+  h.assert.equal((await page.evaluate(() => window.tumbleplink.state())).mainMenu, true,
+                 'the page opens on the main menu');
+  await h.closeMenu(page);  // and past the balls' entry animation, however slow the machine
   await h.nextFrames(page, 2);
   const shot = await h.screenshotPixels(page);
   const state = await page.evaluate(() => window.tumbleplink.state());
@@ -81,7 +83,7 @@ test('without WebGL 2 the page says in one plain line that the browser cannot ru
 test('a lost GPU context comes back and the board is drawn again', async () => {
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, server.url + '?seed=12&store=memory');
-  await h.run(page, 'settle');
+  await h.closeMenu(page);
   await page.evaluate(() => {
     window.loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
     window.loseContext.loseContext();

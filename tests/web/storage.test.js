@@ -22,6 +22,7 @@ async function stored(page) {
 
 // The game is playable: a full first row, input open, and a shot lands.
 async function assertPlayable(page) {
+  await h.closeMenu(page);
   const s = await page.evaluate(() => window.tumbleplink.state());
   h.assert.equal(s.inputOpen, true, 'input open');
   h.assert.equal(s.columns.every((c) => c.length >= 1), true, 'every column holds a ball');
@@ -33,6 +34,7 @@ async function assertPlayable(page) {
 test('a reload resumes the unfinished board, score and wallet', async () => {
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, `${server.url}?seed=41`);
+  await h.closeMenu(page);
   await h.run(page, 'shoot 0', 'settle', 'shoot 1', 'settle', 'shoot 1', 'settle', 'shoot 4', 'settle');
   const played = await page.evaluate(() => window.tumbleplink.state());
   const item = JSON.parse(await stored(page));
@@ -107,7 +109,7 @@ for (const c of throwing) {
     await context.addInitScript(c.script);
     await h.openGame(page, `${server.url}?seed=43`);
     await assertPlayable(page);
-    await h.run(page, 'shoot 3', 'settle', 'shoot 0', 'settle');
+    await h.run(page, 'shoot 3', 'settle', 'shoot 0', 'settle');  // more saves that cannot land
     const s = await page.evaluate(() => window.tumbleplink.state());
     h.assert.ok(s.prefs.currentLevelData, 'the store in memory holds the board');
     h.assert.equal(page.logs.filter((l) => c.line.test(l)).length, 1, 'exactly one line');
@@ -124,6 +126,7 @@ test('two tabs on one game: the item stays whole and the last save wins', async 
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
     await h.openGame(page, `${server.url}?seed=${seed}`);
+    await h.closeMenu(page);
     return page;
   };
   const a = await tab(51);

@@ -25,6 +25,7 @@ for (const c of cases) {
   test(`seed ${c.seed}: pressed under column ${c.from}, released under ${c.to}`, async () => {
     const {context, page} = await h.phonePage(browser);
     await h.openGame(page, `${server.url}?seed=${c.seed}&store=memory`);
+    await h.closeMenu(page);
     const before = await page.evaluate(() => window.tumbleplink.state());
     const from = await h.worldToCss(page, h.columnsX[c.from], -4);
     const to = await h.worldToCss(page, h.columnsX[c.to], -4);

@@ -50,7 +50,7 @@ for (const c of sizes) {
   test(`${c.name} ${c.viewport.width}x${c.viewport.height}: letterboxed and playable`, async () => {
     const {context, page} = await h.phonePage(browser, {viewport: c.viewport, deviceScaleFactor: c.scale});
     await h.openGame(page, `${server.url}?seed=81&store=memory`);
-    await h.run(page, 'settle');  // past the entry animation; from now on lines step the game
+    await h.run(page, 'tap StartButtonClick', 'settle');  // from now on lines step the game
     await h.nextFrames(page, 2);
     await checkView(page, c.viewport);
     const before = await page.evaluate(() => window.tumbleplink.state());
@@ -67,6 +67,7 @@ for (const c of sizes) {
 test('turning the phone redraws at the new size', async () => {
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, `${server.url}?seed=82&store=memory`);
+  await h.closeMenu(page);
   await page.setViewportSize({width: 844, height: 390});
   await h.nextFrames(page, 3);
   await page.waitForTimeout(300);
