@@ -48,6 +48,7 @@ function quantile(xs, q) {
   await page.evaluate(() => localStorage.setItem('tumbleplink.prefs', JSON.stringify(
       {currentLevelData: '2;1;|0;3;|1;2;|4;|0;|', currentBallValue: 2})));
   await h.openGame(page, `${server.url}?seed=1`);
+  await h.closeMenu(page);
   await page.waitForTimeout(1500);  // start-up art rasterised, entry animations done
   const times = [];
   for (let round = 0; round < 5; ++round) {
@@ -56,6 +57,8 @@ function quantile(xs, q) {
     await h.touchDrag(page, at, at, 1);
     await page.waitForTimeout(2500);
     const after = await page.evaluate(() => window.tumbleplink.frames());
+    const settled = await page.evaluate(() => window.tumbleplink.state());
+    if (settled.score === 0) throw new Error('the chain did not happen');
     const all = JSON.parse(await page.evaluate(() => Module.ccall('tp_web_frame_times', 'string', [], [])));
     times.push(...all.slice(all.length - (after - before)));
     // The same chain again from the same board.
@@ -63,6 +66,7 @@ function quantile(xs, q) {
         {currentLevelData: '2;1;|0;3;|1;2;|4;|0;|', currentBallValue: 2})));
     await page.reload();
     await h.openGame(page, `${server.url}?seed=1`);
+    await h.closeMenu(page);
     await page.waitForTimeout(1500);
   }
   console.log(`one frame during a chain at 390 x 844 x 3: median ${median(times).toFixed(2)} ms, ` +
