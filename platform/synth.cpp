@@ -47,17 +47,26 @@ void Reserve(Buffer& buf, long end, bool wrap) {
   if (!wrap && end > static_cast<long>(buf.size())) buf.resize(static_cast<size_t>(end), 0.f);
 }
 
-// The rise and fall of a note of n samples, times amp: flat between the two ramps.
+// The rise and fall of a note of n samples, times amp: flat between the two ramps. Worked
+// in whole blocks (past a ramp's end the raised cosine is 1, so the overrun changes nothing).
 std::vector<float> Ramps(long n, float attack, float release, float amp) {
-  std::vector<float> env(static_cast<size_t>(n), amp);
-  const long rise = std::min(n, static_cast<long>(attack * kRate));
-  const float riseStep = 1.f / (attack * kRate);
-  for (long i = 0; i < rise; ++i)
-    env[static_cast<size_t>(i)] *= RaisedCosine((static_cast<float>(i) + 0.5f) * riseStep);
-  const long fall = std::min(n, static_cast<long>(release * kRate));
-  const float fallStep = 1.f / (release * kRate);
-  for (long k = 0; k < fall; ++k)
-    env[static_cast<size_t>(n - 1 - k)] *= RaisedCosine((static_cast<float>(k) + 0.5f) * fallStep);
+  const int rise = static_cast<int>(std::min(n, static_cast<long>(attack * kRate)));
+  const int fall = static_cast<int>(std::min(n, static_cast<long>(release * kRate)));
+  const int pad = kBlock * ((std::max(rise, fall) + kBlock - 1) / kBlock);
+  // The note sits at [pad, pad + n) in a buffer with a block's worth of room either side.
+  std::vector<float> env(static_cast<size_t>(n + 2 * pad), amp);
+  float* e = env.data() + pad;
+  const float riseStep = rise > 0 ? 1.f / (attack * kRate) : 0.f;
+  for (int b = 0; b < rise; b += kBlock)
+    for (int k = 0; k < kBlock; ++k)
+      e[b + k] *= RaisedCosine((static_cast<float>(b + k) + 0.5f) * riseStep);
+  const float fallStep = fall > 0 ? 1.f / (release * kRate) : 0.f;
+  float* end = e + n - 1;  // the last sample; the fall runs backwards from it
+  for (int b = 0; b < fall; b += kBlock)
+    for (int k = 0; k < kBlock; ++k)
+      end[-(b + k)] *= RaisedCosine((static_cast<float>(b + k) + 0.5f) * fallStep);
+  env.erase(env.begin() + pad + n, env.end());
+  env.erase(env.begin(), env.begin() + pad);
   return env;
 }
 
@@ -68,33 +77,68 @@ struct Voice {
     decay[0] = 1;
     for (int k = 1; k < kBlock; ++k) decay[k] = decay[k - 1] * fallPerSample;
     blockFall = decay[kBlock - 1] * fallPerSample;
+    for (int k = 0; k < kBlock; ++k) offsets[k] = static_cast<uint32_t>(k) * step;
   }
   uint32_t phase, step;
   float level, blockFall;
-  float decay[kBlock];  // the fall within a block, sample by sample
+  float decay[kBlock];       // the fall within a block, sample by sample
+  uint32_t offsets[kBlock];  // the phase within a block
 };
 
-// The sum of steady voices times env, into out (n samples). Block by block, every voice in
-// turn, so that the note is written once while its block sits in the first-level cache.
-void AddSteady(float* out, const float* env, long n, std::vector<Voice>& voices) {
-  uint32_t ramp[kBlock];
-  for (int k = 0; k < kBlock; ++k) ramp[k] = static_cast<uint32_t>(k);
-  float sum[kBlock];
+// A note's rise and fall, as AddSteady works them out block by block.
+struct Shape {
+  Shape(long samples, float attack, float release, float amplitude) : n(samples), amp(amplitude) {
+    rise = std::min(n, static_cast<long>(attack * kRate));
+    fall = std::min(n, static_cast<long>(release * kRate));
+    // No ramp: a step so large that the ramp is 1 from the first sample.
+    riseStep = rise > 0 ? 1.f / (attack * kRate) : 1e9f;
+    fallStep = fall > 0 ? 1.f / (release * kRate) : 1e9f;
+  }
+  // The envelope of the block starting at i0 (samples past n are never used).
+  void Block(long i0, float* e) const {
+    if (i0 >= rise && i0 + kBlock <= n - fall) {
+      for (int k = 0; k < kBlock; ++k) e[k] = amp;
+      return;
+    }
+    const auto first = static_cast<float>(i0), last = static_cast<float>(n - 1 - i0);
+    for (int k = 0; k < kBlock; ++k) {
+      const auto kf = static_cast<float>(k);
+      e[k] = amp * RaisedCosine((first + kf + 0.5f) * riseStep) *
+             RaisedCosine((last - kf + 0.5f) * fallStep);
+    }
+  }
+  long n, rise, fall;
+  float riseStep, fallStep, amp;
+};
+
+// The sum of steady voices under the note's shape, into out (n samples). Block by block,
+// every voice in turn, so that the note is written once while its block sits in the
+// first-level cache.
+void AddSteady(float* out, const Shape& shape, std::vector<Voice>& voices) {
+  float sum[kBlock], env[kBlock];
+  const long n = shape.n;
   for (long i = 0; i < n; i += kBlock) {
     const int len = static_cast<int>(std::min<long>(kBlock, n - i));
     for (float& v : sum) v = 0;
     for (Voice& v : voices) {
-      const uint32_t phase = v.phase, step = v.step;
+      const uint32_t phase = v.phase;
       const float level = v.level;
       const float* decay = v.decay;
+      const uint32_t* offsets = v.offsets;
       for (int k = 0; k < kBlock; ++k)
-        sum[k] += SinCycles(static_cast<float>(static_cast<int32_t>(phase + ramp[k] * step)) *
+        sum[k] += SinCycles(static_cast<float>(static_cast<int32_t>(phase + offsets[k])) *
                             2.3283064365e-10f) *
                   (level * decay[k]);
-      v.phase += static_cast<uint32_t>(kBlock) * step;
+      v.phase += static_cast<uint32_t>(kBlock) * v.step;
       v.level *= v.blockFall;
     }
-    for (int k = 0; k < len; ++k) out[i + k] += sum[k] * env[i + k];
+    shape.Block(i, env);
+    if (len == kBlock) {
+      float* __restrict o = out + i;
+      for (int k = 0; k < kBlock; ++k) o[k] += sum[k] * env[k];
+    } else {
+      for (int k = 0; k < len; ++k) out[i + k] += sum[k] * env[k];
+    }
   }
 }
 
@@ -118,7 +162,8 @@ void AddTone(Buffer& buf, const Tone& tone, bool wrap) {
 
   // The note is made on its own, then added where it sounds (wrapping in runs).
   Buffer note(static_cast<size_t>(n), 0.f);
-  const std::vector<float> env = Ramps(n, tone.attack, tone.release, tone.amp);
+  const Shape shape(n, tone.attack, tone.release, tone.amp);
+  std::vector<float> env;  // for the glides only
   const double glide = tone.glideTo > 0 ? std::pow(tone.glideTo / tone.freq, 1.0 / n) : 1.0;
   const int voices = tone.detuneCents != 0 ? 2 : 1;
   static const std::vector<Partial> kFundamental = {Partial{}};
@@ -138,6 +183,7 @@ void AddTone(Buffer& buf, const Tone& tone, bool wrap) {
         steady.emplace_back(phase0, static_cast<uint32_t>(step0), level, fall);
         continue;
       }
+      if (env.empty()) env = Ramps(n, tone.attack, tone.release, tone.amp);
       uint32_t phase = phase0;
       float l = level;
       double step = step0;
@@ -149,7 +195,7 @@ void AddTone(Buffer& buf, const Tone& tone, bool wrap) {
       }
     }
   }
-  AddSteady(note.data(), env.data(), n, steady);
+  AddSteady(note.data(), shape, steady);
   if (!wrap && buf.empty() && tone.start <= 0)
     buf = std::move(note);
   else

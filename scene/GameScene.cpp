@@ -91,7 +91,8 @@ void Game::Build() {
   const GameSounds& sounds = SharedGameSounds();
   const ToggleArt toggles = RegisterToggleArt(s.sprites());
   GameObject& soundManager = s.CreateObject("SoundManager");
-  soundManager.AddComponent<AudioSource>();
+  // Effects at 0.7: six of the loudest at once still stay below full scale.
+  soundManager.AddComponent<AudioSource>().volume = 0.7f;
   auto& sound = soundManager.AddComponent<SoundController>();
   soundManager.AddComponent<SaveProgressController>();
   sound.loose = sounds.loose;

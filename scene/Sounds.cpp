@@ -1,5 +1,6 @@
 #include "scene/Sounds.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -75,7 +76,7 @@ std::vector<int16_t> Kick() {
                       .lowpassHz = 2500,
                       .highpassHz = 200,
                       .seed = 5});
-  return synth::ToPcm(std::move(b), 0.55f);
+  return synth::ToPcm(std::move(b), 0.45f);
 }
 
 std::vector<int16_t> Merge() {
@@ -144,7 +145,7 @@ std::vector<int16_t> LevelUp() {
   horn(0.45, 76, 0.9, 0.3f);
   synth::AddTone(b, Note(0.45, 96, 0.8, 0.15f, 0.3f, kChime, 0.002f, 0.2f));
   synth::LowPass(b, 4000);
-  return synth::ToPcm(std::move(b), 0.5f);
+  return synth::ToPcm(std::move(b), 0.45f);
 }
 
 std::vector<int16_t> ButtonClicked() {
@@ -219,7 +220,7 @@ std::vector<int16_t> HummerCrash() {
                     0.001f, 0.1f);
   clang.freq = 620;
   synth::AddTone(b, clang);
-  return synth::ToPcm(std::move(b), 0.6f);
+  return synth::ToPcm(std::move(b), 0.45f);
 }
 
 std::vector<int16_t> Loose() {
@@ -272,9 +273,9 @@ const Bar kSong[kBars] = {
 
 std::vector<int16_t> Music() {
   Buffer mix(static_cast<size_t>(synth::SamplesOf(kMusicSeconds)), 0.f);
-  Buffer melody(mix.size(), 0.f);
   // Notes recur from bar to bar: each is rendered once and added wherever it sounds.
   std::map<std::pair<int, int>, Buffer> made;
+  std::map<int, Buffer> chords;
   auto render = [&](int kind, int midi, const Tone& tone) -> const Buffer& {
     auto [it, fresh] = made.try_emplace({kind * 1000 + midi, synth::SamplesOf(tone.length)});
     if (fresh) synth::AddTone(it->second, tone);
@@ -285,30 +286,35 @@ std::vector<int16_t> Music() {
   for (int i = 0; i < kBars; ++i) {
     const Bar& bar = kSong[i];
     const double start = i * kBar;
-    // The pad: each chord swells in and fades out across the next bar's start.
-    for (int midi : bar.chord) {
-      Tone pad = Note(0, static_cast<float>(midi), kBar + 2.0, 0.05f, 0, {{1, 1, 1}, {2, 0.12f, 1}},
-                      1.0f, 2.0f);
-      pad.detuneCents = 5;
-      synth::AddBuffer(mix, render(0, midi, pad), at(start - 0.5), 1.f, true);
-    }
+    // The pad: each chord swells in and fades out across the next bar's start. A chord is
+    // made once from its notes and added wherever it comes back.
+    const int chordKey =
+        ((bar.chord[0] * 128 + bar.chord[1]) * 128 + bar.chord[2]) * 128 + bar.chord[3];
+    auto [chord, freshChord] = chords.try_emplace(chordKey);
+    if (freshChord)
+      for (int midi : bar.chord) {
+        Tone pad = Note(0, static_cast<float>(midi), kBar + 2.0, 0.05f, 0, {}, 1.0f, 2.0f);
+        pad.detuneCents = 5;
+        synth::AddBuffer(chord->second, render(0, midi, pad), 0, 1.f);
+      }
+    synth::AddBuffer(mix, chord->second, at(start - 0.5), 1.f, true);
     // The bass: the root on the first and third beats.
     const Tone bass = Note(0, static_cast<float>(bar.bass), 1.5, 0.2f, 0.8f,
                            {{1, 1, 1}, {2, 0.2f, 0.6f}}, 0.03f, 0.3f);
     for (double beat : {0.0, 2.0})
       synth::AddBuffer(mix, render(1, bar.bass, bass), at(start + beat * kBeat), 1.f, true);
-    // The tune, on a soft electric-piano voice.
+    // The tune, on a soft electric-piano voice, with two soft echoes three and six eighths
+    // later for some room. A note rings at most two seconds (it has fallen by 14 dB by then).
     for (const Bar::Step& s : bar.melody) {
-      const Tone key = Note(0, static_cast<float>(s.midi), s.beats * kBeat + 0.9, 0.14f, 0.8f,
-                            {{1, 1, 1}, {2, 0.3f, 0.45f}, {3, 0.06f, 0.3f}}, 0.006f, 0.25f);
-      synth::AddBuffer(melody, render(2 + static_cast<int>(s.beats * 2), s.midi, key),
-                       at(start + s.beat * kBeat), 1.f, true);
+      const Tone key = Note(0, static_cast<float>(s.midi), std::min(2.0, s.beats * kBeat + 0.9),
+                            0.14f, 0.8f, {{1, 1, 1}, {2, 0.3f, 0.45f}}, 0.006f, 0.25f);
+      const Buffer& note = render(2 + static_cast<int>(s.beats * 2), s.midi, key);
+      const double from = start + s.beat * kBeat;
+      synth::AddBuffer(mix, note, at(from), 1.f, true);
+      synth::AddBuffer(mix, note, at(from + 1.5 * kBeat), 0.3f, true);
+      synth::AddBuffer(mix, note, at(from + 3 * kBeat), 0.1f, true);
     }
   }
-  // Two soft echoes of the tune, three and six eighths later, for some room.
-  synth::AddBuffer(mix, melody, 0, 1.f, true);
-  synth::AddBuffer(mix, melody, at(1.5 * kBeat), 0.3f, true);
-  synth::AddBuffer(mix, melody, at(3 * kBeat), 0.1f, true);
   return synth::ToPcm(std::move(mix), 0.35f, true);
 }
 

@@ -249,9 +249,12 @@ TEST(AudioEffects, TwelveMethodsPlayTheirOwnClipsAndTwoInOneFrameBothSound) {
   EXPECT_EQ(g.audio.TakeOneShots(),
             (std::vector<std::string>{"shoot", "kick", "maxBall", "AddCoins", "buttonClicked",
                                       "buyItem", "hummerCrash", "wOW", "touch", "loose"}));
+  // At the source's own volume, scaled by 1.
+  const float volume = g.S().Find("SoundManager")->GetComponent<AudioSource>()->volume;
+  EXPECT_GT(volume, 0.f);
   for (const auto& r : g.audio.Requests())
     if (r.kind == RecordingAudio::Request::Kind::OneShot) {
-      EXPECT_FLOAT_EQ(r.volume, 1.f);
+      EXPECT_FLOAT_EQ(r.volume, volume);
     }
 }
 
