@@ -278,6 +278,8 @@ class Scene {
   // through BackKeyDown() during the next frame only.
   void BackKey() { backKeyQueued_ = true; }
   bool BackKeyDown() const { return backKeyDown_; }
+  // Pointer input or a back key given since the last frame, not yet delivered.
+  bool HasQueuedInput() const { return !pointerQueue_.empty() || backKeyQueued_; }
 
   SceneTime time;
   ScreenInfo screen;

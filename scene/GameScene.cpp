@@ -13,8 +13,8 @@
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
 #include "progress/SaveProgressController.h"
-#include "scene/SceneKit.h"
 #include "scene/ArtToggles.h"
+#include "scene/SceneKit.h"
 #include "scene/SceneParts.h"
 #include "scene/Sounds.h"
 #include "services/AdPlacements.h"
@@ -51,8 +51,9 @@ DataManagerController* Game::data() const {
 }
 
 bool Game::Settled() const {
-  return !scene_.physics().AnyBodyMoving() && !scene_.clips().AnyBusy() &&
-         !scene_.tweens().AnyBusy() && !scene_.routines().AnyBusy() &&
+  // Input given but not yet delivered (a touch between two frames) is play still to come.
+  return !scene_.HasQueuedInput() && !scene_.physics().AnyBodyMoving() &&
+         !scene_.clips().AnyBusy() && !scene_.tweens().AnyBusy() && !scene_.routines().AnyBusy() &&
          !scene_.skeletons().AnyBusy();
 }
 

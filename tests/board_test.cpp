@@ -114,6 +114,21 @@ TEST_F(BoardQueries, ALostBoardOpensTheLossAtStartWithTheBoardsLargestBall) {
 
 class Shooting : public GameTest {};
 
+// A touch that arrives between two frames (as a page's or a window's does) is play still to
+// come: settle plays it instead of finding the game at rest.
+TEST_F(Shooting, SettleRightAfterATouchPlaysTheTouch) {
+  Run({"pref bestCount 10"});
+  StartWith("0;|1;|2;|3;|4;|", 0);
+  Run({"settle"});
+  const Vec2 at = runner.backend()->WorldToScreen({0, -4.f});
+  runner.game()->scene().PointerDown(at);
+  runner.game()->scene().PointerUp(at);
+  Events();
+  Run({"settle"});
+  EXPECT_EQ(Count(Events(), "sound:ShootPlay"), 1);
+  EXPECT_EQ(Cols()[2], (std::vector<int>{2, 0}));
+}
+
 TEST_F(Shooting, ColumnFollowsTheBallsX) {
   StartWith("||||", 0);
   struct Case {
