@@ -34,10 +34,22 @@ struct WorldItem {
   uint32_t part = 0;  // a skeleton's slots share its order, depth and sequence
 };
 
+// The world items drawn over the interface, emitted once where the walk meets their mark.
+struct OverUi {
+  std::vector<WorldItem>::const_iterator begin, end;
+  bool emitted = false;
+  void Emit(DrawList& out) {
+    if (emitted) return;
+    emitted = true;
+    for (auto it = begin; it != end; ++it) out.cmds.push_back(it->cmd);
+  }
+};
+
 // The parent's rect and scale come down the walk, so every rect is worked out once.
 void EmitUi(const Scene& scene, const GameObject& o, const Rect& parentRect, Vec2 parentScale,
-            DrawList& out) {
+            DrawList& out, OverUi& over) {
   if (!o.activeSelf() || o.IsTemplate()) return;
+  if (o.GetComponent<WorldOverUi>()) over.Emit(out);
   // Below an object without a rect, rects are laid out on the whole screen again.
   Rect r{0, 0, static_cast<float>(scene.screen.width), static_cast<float>(scene.screen.height)};
   Vec2 scale{1, 1};
@@ -74,7 +86,7 @@ void EmitUi(const Scene& scene, const GameObject& o, const Rect& parentRect, Vec
     }
   }
   for (ObjectId id : o.Children())
-    if (const GameObject* child = scene.Get(id)) EmitUi(scene, *child, r, scale, out);
+    if (const GameObject* child = scene.Get(id)) EmitUi(scene, *child, r, scale, out, over);
 }
 
 }  // namespace
@@ -149,11 +161,12 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
                                    [](const WorldItem& w) { return w.order >= kSortingOverUi; });
   for (auto it = world.begin(); it != overUi; ++it) out.cmds.push_back(it->cmd);
 
+  OverUi over{overUi, world.cend()};
   scene.ForEachObject([&](GameObject& o) {
     if (!o.Parent() && o.GetComponent<RectTransform>())
-      EmitUi(scene, o, {0, 0, static_cast<float>(scene.screen.width), H}, {1, 1}, out);
+      EmitUi(scene, o, {0, 0, static_cast<float>(scene.screen.width), H}, {1, 1}, out, over);
   });
-  for (auto it = overUi; it != world.end(); ++it) out.cmds.push_back(it->cmd);
+  over.Emit(out);
 }
 
 }  // namespace tp

@@ -2,8 +2,9 @@
 //
 // The engine never draws. Each frame the scene is walked into a DrawList of commands in
 // view pixels (origin top left, y down): world sprites, skeletons and lines first, sorted by
-// their sorting order, then the user interface in hierarchy order, then the world items
-// sorted at kSortingOverUi and above. A backend walks the list.
+// their sorting order, then the user interface in hierarchy order, with the world items
+// sorted at kSortingOverUi and above in their place in it (see WorldOverUi). A backend walks
+// the list.
 // Sprites are procedural: a sprite names a painter that fills a bitmap of any pixel size,
 // so a backend rasterises each at the display's own density and art stays sharp.
 #pragma once
@@ -48,8 +49,12 @@ class Sprites {
 };
 
 // World items of this sorting order and above are drawn over the user interface (a
-// celebration's figures in front of its panels, coins flying over the top bar).
+// celebration's figures in front of its panels, coins flying over the top bar): where the
+// interface's walk meets a shown object carrying WorldOverUi, so that what comes after that
+// object (a menu, a video) still covers them; after the whole interface when none is shown.
 inline constexpr int kSortingOverUi = 1000;
+
+class WorldOverUi : public ComponentOf<WorldOverUi> {};
 
 class SpriteRenderer : public ComponentOf<SpriteRenderer> {
  public:

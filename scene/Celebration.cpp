@@ -73,6 +73,9 @@ void BuildCelebration(SceneParts& p) {
   GameObject& x3 = Ui(s, "X3Text", &canvas, {0.5f, 0.3f}, {0, -60}, {600, 140});
   Label(x3, "x3!", 110, Color::Rgb(0xffe27a));
   x3.SetActive(false);
+  // The figures and the coins are drawn here, over the celebration's panels and under what
+  // comes after it (the menu, the pause, a video).
+  Ui(s, "CelebrationFigures", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0}).AddComponent<WorldOverUi>();
 
   // The figures, in the world in front of the panels: the hero jumps beside the box, whose
   // lid bursts up into the free space over it.

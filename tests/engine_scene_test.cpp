@@ -224,6 +224,24 @@ TEST(SceneDraw, WorldSortedOverTheInterfaceIsDrawnAfterIt) {
   for (const DrawCmd& c : list.cmds) xs.push_back(std::round((c.x - cx) / ppu));
   // back, middle, the panel (at the centre), then over and front.
   EXPECT_EQ(xs, (std::vector<float>{3, 4, 0, 2, 1}));
+
+  // A shown mark puts them in its place in the interface: a panel after it covers them.
+  GameObject& mark = scene.CreateObject("Mark");
+  mark.AddComponent<RectTransform>();
+  mark.AddComponent<WorldOverUi>();
+  GameObject& cover = scene.CreateObject("Cover");
+  cover.AddComponent<RectTransform>().anchoredPosition = {0, -100};
+  cover.AddComponent<Image>().sprite = sprite;
+  BuildDrawList(scene, list);
+  ASSERT_EQ(list.cmds.size(), 6u);
+  EXPECT_EQ(list.cmds[2].x, list.cmds[5].x) << "the panel, then the cover last";
+  EXPECT_NE(list.cmds[2].y, list.cmds[5].y);
+  EXPECT_EQ(std::round((list.cmds[3].x - cx) / ppu), 2);
+  EXPECT_EQ(std::round((list.cmds[4].x - cx) / ppu), 1);
+  // A hidden mark is no place: they go after the whole interface again.
+  mark.SetActive(false);
+  BuildDrawList(scene, list);
+  EXPECT_EQ(std::round((list.cmds[5].x - cx) / ppu), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
