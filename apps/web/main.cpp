@@ -21,6 +21,7 @@
 #include "apps/sim/Script.h"
 #include "backends/web/LocalStore.h"
 #include "backends/web/WebApp.h"
+#include "backends/web/WebAudio.h"
 #include "platform/font.h"
 #include "platform/prefs.h"
 
@@ -75,6 +76,12 @@ void InstallFont() {
 // for an address. A game made by a script's reload gets them before its first frame.
 void GivePageServices(tp::Game& g) {
   tp::Services& s = g.scene().services;
+  // Web Audio and navigator.vibrate (backends/web/WebAudio.h), one of each for the page.
+  static tp::WebAudio audio;
+  static tp::WebHaptics haptics;
+  audio.Pump();
+  if (!s.audio) s.audio = &audio;
+  if (!s.haptics) s.haptics = &haptics;
   if (!s.log) s.log = [](const std::string& line) { tp_console_log(line.c_str()); };
   if (!s.openUrl)
     s.openUrl = [](const std::string& address) { return tp_web_open_url(address.c_str()) != 0; };

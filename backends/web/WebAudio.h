@@ -1,0 +1,51 @@
+// The browser's mixer and haptics: Web Audio from the same samples as the desktop's, and
+// navigator.vibrate (backends/web/audio.js).
+//
+// A clip reaches the page only once the player has touched it (browsers sound only after a
+// gesture), so the page does not spend start-up making buffers it cannot play: Pump, once a
+// frame, hands over the clips asked for so far as soon as the page may sound, and the music
+// the game asked for then starts. Effects asked for before that are not heard.
+// Each haptic preset is one short vibration pattern; the plain buzz is a short pulse, so that
+// asking for it every frame makes one continuous buzz.
+// Lacks: no haptic engine of its own (navigator.vibrate is all a page has); iOS has neither.
+// Clips are kept by address and must outlive the device (the game's set lives as long as
+// the process).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/haptics.h"
+
+namespace tp {
+
+class WebAudio : public AudioDevice {
+ public:
+  void Load(const AudioClip& clip) override;
+  void PlayOneShot(const AudioClip& clip, float volume) override;
+  void PlayMusic(const AudioClip& clip, bool loop, float volume) override;
+  void StopMusic() override;
+  bool MusicPlaying() const override;
+  // Once a frame: hands the clips over once the page may sound.
+  void Pump();
+
+ private:
+  struct Known {
+    const AudioClip* clip;
+    bool sent;
+  };
+  // The clip's entry, added if new; sent to the page at once when it may sound.
+  Known& Find(const AudioClip& clip);
+  void Send(Known& k);
+  std::vector<Known> known_;
+  bool running_ = false;
+};
+
+class WebHaptics : public Haptics {
+ protected:
+  void Feel(HapticPreset preset) override;
+  void Buzz() override;
+};
+
+}  // namespace tp

@@ -1,0 +1,108 @@
+// The page's sound and haptics: nothing sounds before the player's first touch (browsers
+// allow none), the first touch starts the music as a 36 s loop, a shot sounds its effects
+// as separate sources and its landing asks navigator.vibrate for the light pulse; with sound
+// switched off no effect starts, and a browser without Web Audio plays on silent.
+'use strict';
+const {test, before, after} = require('node:test');
+const h = require('./helpers');
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// Records every buffer source started (its length and looping) and every vibration asked.
+function listen() {
+  window.heard = [];
+  window.felt = [];
+  window.contexts = [];
+  const AC = window.AudioContext;
+  window.AudioContext = function() {
+    const c = new AC();
+    window.contexts.push(c);
+    const make = c.createBufferSource.bind(c);
+    c.createBufferSource = function() {
+      const s = make();
+      const start = s.start.bind(s);
+      s.start = function(...args) {
+        window.heard.push({seconds: Math.round(s.buffer.duration * 1000) / 1000, loop: s.loop});
+        return start(...args);
+      };
+      return s;
+    };
+    return c;
+  };
+  navigator.vibrate = function(p) {
+    window.felt.push(p);
+    return true;
+  };
+}
+
+const heard = (page) => page.evaluate(() => window.heard);
+
+test('silent until the first touch, then the music loops; a shot sounds and is felt', async () => {
+  const {context, page} = await h.phonePage(browser);
+  await page.addInitScript(listen);
+  await h.openGame(page, server.url + '?store=memory&seed=3');
+  await h.nextFrames(page, 10);
+  h.assert.deepEqual(await page.evaluate(() => window.contexts.map((c) => c.state)), ['suspended']);
+  h.assert.deepEqual(await heard(page), []);
+
+  await page.touchscreen.tap(20, 400);
+  await h.nextFrames(page, 30);
+  h.assert.deepEqual(await heard(page), [{seconds: 36, loop: true}]);
+
+  await h.closeMenu(page);
+  await h.run(page, 'shoot 2', 'settle');
+  await h.nextFrames(page, 5);
+  const after = (await heard(page)).slice(1);
+  // The start button's click, the shot and its landing, each a source of its own.
+  h.assert.ok(after.length >= 3, JSON.stringify(after));
+  h.assert.ok(after.every((s) => !s.loop && s.seconds < 2), JSON.stringify(after));
+  h.assert.deepEqual(await page.evaluate(() => window.felt), [[10]]);
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('sound and vibration stored off: the music plays, no effect starts, nothing is felt', async () => {
+  const {context, page} = await h.phonePage(browser);
+  await page.addInitScript(listen);
+  await page.addInitScript(() => {
+    // The store the page keeps, set before the game reads it.
+    localStorage.setItem('tumbleplink.prefs', JSON.stringify({soundParam: 0, vibroParam: 0}));
+  });
+  await h.openGame(page, server.url + '?seed=3');
+  await page.touchscreen.tap(20, 400);
+  await h.nextFrames(page, 30);
+  await h.closeMenu(page);
+  await h.run(page, 'shoot 2', 'settle');
+  await h.nextFrames(page, 5);
+  const state = JSON.parse(await page.evaluate(() => window.tumbleplink.stateJson()));
+  h.assert.equal(state.prefs.soundParam, 0);
+  h.assert.equal(state.prefs.vibroParam, 0);
+  h.assert.deepEqual(await heard(page), [{seconds: 36, loop: true}]);
+  h.assert.deepEqual(await page.evaluate(() => window.felt), []);
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('a browser without Web Audio plays on, silent, with one line', async () => {
+  const {context, page} = await h.phonePage(browser);
+  await page.addInitScript(() => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  });
+  await h.openGame(page, server.url + '?store=memory&seed=3');
+  await page.touchscreen.tap(20, 400);
+  await h.closeMenu(page);
+  await h.run(page, 'shoot 2', 'settle');
+  const lines = page.logs.filter((l) => l.startsWith('audio:'));
+  h.assert.equal(lines.length, 1, JSON.stringify(lines));
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
