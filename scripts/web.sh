@@ -42,12 +42,16 @@ build_site() {
   mkdir -p "$site"
   cp web/index.html web/manifest.webmanifest "$site/"
   cp "$out/tumbleplink.js" "$out/tumbleplink.wasm" "$site/"
+  # The configuration values of the site (its ad key, its store identifier): web/config.json
+  # when the one who serves the game keeps one there (it is never committed), else none.
+  if [ -f web/config.json ]; then cp web/config.json "$site/"; else echo '{}' > "$site/config.json"; fi
   for size in 192 512; do
     (cd "$out" && "${node[@]}" tumbleplink-icon.js "$size" "$out/icon-$size.rgba")
     /usr/bin/python3 web/png.py "$out/icon-$size.rgba" "$size" "$size" "$site/icon-$size.png" 64
   done
   # The worker's version is a hash of every other file, so each new build replaces the cache.
-  local files=(index.html tumbleplink.js tumbleplink.wasm manifest.webmanifest icon-192.png icon-512.png)
+  local files=(index.html tumbleplink.js tumbleplink.wasm manifest.webmanifest icon-192.png icon-512.png
+               config.json)
   local version list
   version="$(cd "$site" && cat "${files[@]}" | sha256sum | cut -c1-16)"
   list="'./'"

@@ -22,11 +22,14 @@
 #include "backends/web/LocalStore.h"
 #include "backends/web/WebApp.h"
 #include "backends/web/WebAudio.h"
+#include "platform/ads.h"
+#include "platform/config.h"
 #include "platform/font.h"
 #include "platform/prefs.h"
 
 extern "C" {
 char* tp_web_query(const char* name);  // glue.js
+char* tp_web_config();
 void tp_console_log(const char* line);
 int tp_web_open_url(const char* address);
 }
@@ -44,6 +47,10 @@ struct Page {
   bool scripted = false;
   std::string lifecycle = "[";  // JSON array, closed when read
   std::string answer;           // what a hook call hands back
+  tp::AppConfig config;         // config.json beside the page
+  // The videos a player watches; a script that plays the video client's events itself asks
+  // for the runner's scripted one with ?ads=scripted.
+  std::unique_ptr<tp::SimulatedAdClient> ads;
 };
 
 Page* page = nullptr;
@@ -83,6 +90,7 @@ void GivePageServices(tp::Game& g) {
   if (!s.audio) s.audio = &audio;
   if (!s.haptics) s.haptics = &haptics;
   if (!s.log) s.log = [](const std::string& line) { tp_console_log(line.c_str()); };
+  if (!s.config) s.config = &page->config;
   if (!s.openUrl)
     s.openUrl = [](const std::string& address) { return tp_web_open_url(address.c_str()) != 0; };
 }
@@ -112,11 +120,27 @@ int main() {
     page->prefs = tp::LocalStoragePreferenceStore::Open("tumbleplink.prefs", &log);
     if (!log.empty()) tp_console_log(log.c_str());
   }
+  // The configuration values from config.json beside the page (the browser has no
+  // environment); each missing or malformed value is named in one console line.
+  std::optional<std::string> configText;
+  if (char* text = tp_web_config()) {
+    configText = text;
+    std::free(text);
+  }
+  page->config = tp::ParseConfig(configText, {}, "config.json");
+  for (const std::string& line : page->config.problems) tp_console_log(line.c_str());
   page->runner = std::make_unique<tp::ScriptRunner>(*page->prefs, seed, page->out, [](tp::Game& g) {
     GivePageServices(g);
     tp::ApplyWebView(g.scene());
     g.Tick(1.f / 60.f);
   });
+
+  const bool scriptedAds = Query("ads", present) == "scripted" && present;
+  if (!scriptedAds) {
+    page->ads = std::make_unique<tp::SimulatedAdClient>(
+        [](const std::string& line) { tp_console_log(line.c_str()); });
+    page->runner->UseAdClient(page->ads.get());
+  }
 
   tp::WebAppConfig config;
   config.scene = [] {

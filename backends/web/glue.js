@@ -46,6 +46,21 @@ mergeInto(LibraryManager.library, {
       return 0;
     }
   },
+  // The text of config.json beside the page, which the page read before the game started
+  // (index.html), or null when there was none.
+  tp_web_config__deps: ['malloc'],
+  tp_web_config: function() {
+    try {
+      var v = Module['tpConfigText'];
+      if (typeof v !== 'string') return 0;
+      var n = lengthBytesUTF8(v) + 1;
+      var p = _malloc(n);
+      stringToUTF8(v, p, n);
+      return p;
+    } catch (e) {
+      return 0;
+    }
+  },
   tp_console_log: function(line) {
     console.log(UTF8ToString(line));
   },

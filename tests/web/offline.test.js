@@ -30,7 +30,7 @@ test('the manifest is installable: name, standalone or fullscreen, portrait, col
   }
   // The site is these files and nothing else.
   h.assert.deepEqual(h.fs.readdirSync(h.site).sort(),
-                     ['icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'sw.js',
+                     ['config.json', 'icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'sw.js',
                       'tumbleplink.js', 'tumbleplink.wasm']);
 });
 
@@ -49,7 +49,7 @@ test('with the server stopped, a reload still starts the game', async () => {
     const c = await caches.open(names.find((n) => n.startsWith('tumbleplink-')));
     return (await c.keys()).map((r) => new URL(r.url).pathname).sort();
   });
-  h.assert.deepEqual(cached, ['/', '/icon-192.png', '/icon-512.png', '/index.html',
+  h.assert.deepEqual(cached, ['/', '/config.json', '/icon-192.png', '/icon-512.png', '/index.html',
                               '/manifest.webmanifest', '/tumbleplink.js', '/tumbleplink.wasm']);
   await server.stop();
   await h.assert.rejects(fetch(server.url), 'the server is down');
