@@ -4,6 +4,9 @@
 #include "platform/ui.h"
 #include "scene/SceneKit.h"
 #include "scene/SceneParts.h"
+#include "services/MusicController.h"
+#include "services/SoundController.h"
+#include "services/VibrationManager.h"
 
 namespace tp {
 
@@ -29,6 +32,38 @@ void BuildMainMenu(SceneParts& p) {
              "StartButtonClick", [mmRef] {
                if (auto* m = mmRef.Get<MainMenuController>()) m->StartButtonClick();
              });
+  // The switches of sound, music and vibration; each controller shows its own state on its
+  // button's icon.
+  struct Toggle {
+    const char* name;
+    const char* label;
+    float x;
+    const char* handler;
+    ObjectRef owner;
+  } toggles[] = {{"SoundToggle", "Sound", -230, "SoundChangeStatus", p.soundManager},
+                 {"MusicToggle", "Music", 0, "MusicChangeStatus", p.musicManager},
+                 {"VibrationToggle", "Vibration", 230, "VibroChangeStatus", p.vibrationManager}};
+  for (const Toggle& t : toggles) {
+    const ObjectRef owner = t.owner;
+    const std::string handler = t.handler;
+    GameObject& button = RoundButton(s, t.name, &menu, {0.5f, 0.5f}, {t.x, -330}, art_.buttonRound,
+                                     kNoSprite, t.handler, [owner, handler] {
+                                       if (handler == "SoundChangeStatus") {
+                                         if (auto* c = owner.Get<SoundController>())
+                                           c->SoundChangeStatus();
+                                       } else if (handler == "MusicChangeStatus") {
+                                         if (auto* c = owner.Get<MusicController>())
+                                           c->MusicChangeStatus();
+                                       } else if (auto* c = owner.Get<VibrationManager>()) {
+                                         c->VibroChangeStatus();
+                                       }
+                                     });
+    Label(Ui(s, std::string(t.name) + "Label", &menu, {0.5f, 0.5f}, {t.x, -450}, {220, 50}),
+          t.label, 36, Color::Rgb(0xffffff));
+    if (auto* c = owner.Get<SoundController>()) c->soundButtonImage = button.Ref();
+    if (auto* c = owner.Get<MusicController>()) c->musicButtonImage = button.Ref();
+    if (auto* c = owner.Get<VibrationManager>()) c->vibroButtonImage = button.Ref();
+  }
   menu.SetActive(false);
   mm.mainMenu = menu.Ref();
   mm.soundManager = p.soundManager;
@@ -43,8 +78,8 @@ void BuildMainMenu(SceneParts& p) {
   pauseDim.color = {0.02f, 0.01f, 0.08f, 0.78f};
   Label(Ui(s, "PauseTitle", &pause, {0.5f, 0.5f}, {0, 300}, {900, 150}), "Paused", 120,
         Color::Rgb(0xffffff));
-  Label(Ui(s, "PauseHint", &pause, {0.5f, 0.5f}, {0, 160}, {1000, 70}),
-        "Press back to play on", 46, Color::Rgb(0xffd66b));
+  Label(Ui(s, "PauseHint", &pause, {0.5f, 0.5f}, {0, 160}, {1000, 70}), "Press back to play on", 46,
+        Color::Rgb(0xffd66b));
   pause.SetActive(false);
   GameObject& failMenu = s.CreateObject("FailMenu");
   failMenu.AddComponent<FailMenu>().pauseMenuUI = pause.Ref();

@@ -83,3 +83,40 @@ TEST_F(Menu, AReloadedGameRunsWhateverThePauseOfTheOneBefore) {
 
 }  // namespace
 }  // namespace tp::testing
+
+namespace tp::testing {
+namespace {
+
+TEST(MainMenuToggles, EachSwitchStoresItsStateAndShowsItOnItsButton) {
+  struct Case {
+    const char* handler;
+    const char* key;
+    const char* button;
+  } cases[] = {{"SoundChangeStatus", "soundParam", "SoundToggle"},
+               {"MusicChangeStatus", "musicParam", "MusicToggle"},
+               {"VibroChangeStatus", "vibroParam", "VibrationToggle"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner r(prefs, 1, out);
+    ASSERT_TRUE(RunAll(r, {"start"}));
+    r.game()->OpenMainMenu();
+    ASSERT_TRUE(RunAll(r, {"step 0.1"}));
+    auto icon = [&] {
+      GameObject* b = r.game()->scene().Find(c.button);
+      return b ? b->FindChild("Icon")->GetComponent<Image>()->sprite : kNoSprite;
+    };
+    const SpriteId on = icon();
+    EXPECT_NE(on, kNoSprite);
+    ASSERT_TRUE(RunAll(r, {std::string("tap ") + c.handler}));
+    EXPECT_EQ(prefs.GetInt(c.key, -1), 0);
+    EXPECT_NE(icon(), on) << "the button shows the switch off";
+    ASSERT_TRUE(RunAll(r, {std::string("tap ") + c.handler}));
+    EXPECT_EQ(prefs.GetInt(c.key, -1), 1);
+    EXPECT_EQ(icon(), on);
+  }
+}
+
+}  // namespace
+}  // namespace tp::testing
