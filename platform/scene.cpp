@@ -354,7 +354,8 @@ std::vector<Component*> PointerReceivers(GameObject& target) {
 }  // namespace
 
 void Scene::DeliverInput() {
-  backKeyDown_ = std::exchange(backKeyQueued_, false);
+  backKeyDown_ = backKeysQueued_ > 0;
+  if (backKeyDown_) --backKeysQueued_;
   std::vector<QueuedPointer> queue;
   queue.swap(pointerQueue_);
   for (const QueuedPointer& q : queue) {

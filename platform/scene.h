@@ -275,11 +275,12 @@ class Scene {
   // The object that would receive a press at this screen point, or null.
   GameObject* PointerTargetAt(Vec2 screen) const;
   // The back key (Escape, a phone's back button or gesture) went down; components see it
-  // through BackKeyDown() during the next frame only.
-  void BackKey() { backKeyQueued_ = true; }
+  // through BackKeyDown() during the next frame only. Presses that come between the same two
+  // frames are each seen, one a frame.
+  void BackKey() { ++backKeysQueued_; }
   bool BackKeyDown() const { return backKeyDown_; }
   // Pointer input or a back key given since the last frame, not yet delivered.
-  bool HasQueuedInput() const { return !pointerQueue_.empty() || backKeyQueued_; }
+  bool HasQueuedInput() const { return !pointerQueue_.empty() || backKeysQueued_ > 0; }
 
   SceneTime time;
   ScreenInfo screen;
@@ -338,7 +339,7 @@ class Scene {
     Vec2 screen;
   };
   std::vector<QueuedPointer> pointerQueue_;
-  bool backKeyQueued_ = false;
+  int backKeysQueued_ = 0;
   bool backKeyDown_ = false;
   ObjectRef pointerTarget_;
   bool pointerHeld_ = false;

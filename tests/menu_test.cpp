@@ -73,6 +73,20 @@ TEST_F(Menu, TheBackKeyPausesAndResumesAndGameTimeStandsStillMeanwhile) {
   EXPECT_EQ(T("ResultCount"), "64");
 }
 
+TEST_F(Menu, BackKeysBetweenTwoFramesAreEachSeen) {
+  Run({"start"});
+  runner.game()->scene().BackKey();
+  runner.game()->scene().BackKey();
+  runner.game()->scene().BackKey();
+  Run({"step 0.1"});
+  EXPECT_TRUE(Shown("PauseMenu")) << "three presses: paused, played on, paused";
+  EXPECT_EQ(TimeScale(), 0.f);
+  runner.game()->scene().BackKey();
+  runner.game()->scene().BackKey();
+  Run({"step 0.1"});
+  EXPECT_TRUE(Shown("PauseMenu")) << "two more: back where it was";
+}
+
 TEST_F(Menu, AReloadedGameRunsWhateverThePauseOfTheOneBefore) {
   Run({"start", "back", "reload"});
   EXPECT_FALSE(Shown("PauseMenu"));

@@ -74,7 +74,9 @@ test('Escape and the back gesture reach the back key; the page stays', async () 
   await page.evaluate(() => history.back());  // the entry was laid again: still our page
   await page.waitForFunction(() => window.tumbleplink.lifecycle().length >= 3);
   h.assert.deepEqual(await page.evaluate(() => window.tumbleplink.lifecycle()), ['back', 'back', 'back']);
-  // Each back key flips the game's pause: three leave it paused, time standing still.
+  // Each back key flips the game's pause, one a frame (two may come between two frames):
+  // three leave it paused, time standing still.
+  await h.nextFrames(page, 5);
   const s = await page.evaluate(() => window.tumbleplink.state());
   h.assert.equal(s.paused, true);
   h.assert.equal(s.timeScale, 0);
