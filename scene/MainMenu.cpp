@@ -1,5 +1,8 @@
 // The main menu (the game's name and its start button, over the board) and the pause panel
 // that the back key opens. The home button that brings the menu back is the board's.
+#include <functional>
+#include <string>
+
 #include "menus/MainMenuController.h"
 #include "platform/ui.h"
 #include "scene/SceneKit.h"
@@ -32,38 +35,35 @@ void BuildMainMenu(SceneParts& p) {
              "StartButtonClick", [mmRef] {
                if (auto* m = mmRef.Get<MainMenuController>()) m->StartButtonClick();
              });
-  // The switches of sound, music and vibration; each controller shows its own state on its
-  // button's icon.
-  struct Toggle {
-    const char* name;
-    const char* label;
-    float x;
-    const char* handler;
-    ObjectRef owner;
-  } toggles[] = {{"SoundToggle", "Sound", -230, "SoundChangeStatus", p.soundManager},
-                 {"MusicToggle", "Music", 0, "MusicChangeStatus", p.musicManager},
-                 {"VibrationToggle", "Vibration", 230, "VibroChangeStatus", p.vibrationManager}};
-  for (const Toggle& t : toggles) {
-    const ObjectRef owner = t.owner;
-    const std::string handler = t.handler;
-    GameObject& button = RoundButton(s, t.name, &menu, {0.5f, 0.5f}, {t.x, -330}, art_.buttonRound,
-                                     kNoSprite, t.handler, [owner, handler] {
-                                       if (handler == "SoundChangeStatus") {
-                                         if (auto* c = owner.Get<SoundController>())
-                                           c->SoundChangeStatus();
-                                       } else if (handler == "MusicChangeStatus") {
-                                         if (auto* c = owner.Get<MusicController>())
-                                           c->MusicChangeStatus();
-                                       } else if (auto* c = owner.Get<VibrationManager>()) {
-                                         c->VibroChangeStatus();
-                                       }
-                                     });
-    Label(Ui(s, std::string(t.name) + "Label", &menu, {0.5f, 0.5f}, {t.x, -450}, {220, 50}),
-          t.label, 36, Color::Rgb(0xffffff));
-    if (auto* c = owner.Get<SoundController>()) c->soundButtonImage = button.Ref();
-    if (auto* c = owner.Get<MusicController>()) c->musicButtonImage = button.Ref();
-    if (auto* c = owner.Get<VibrationManager>()) c->vibroButtonImage = button.Ref();
-  }
+  // The switches of sound, music and vibration.
+  // Each switch is pressed through its controller and shows its state on its button.
+  auto toggle = [&](const char* name, const char* label, float x, const char* handler,
+                    std::function<void()> press, ObjectRef& buttonImage) {
+    GameObject& button = RoundButton(s, name, &menu, {0.5f, 0.5f}, {x, -330}, art_.buttonRound,
+                                     kNoSprite, handler, std::move(press));
+    Label(Ui(s, std::string(name) + "Label", &menu, {0.5f, 0.5f}, {x, -450}, {220, 50}), label, 36,
+          Color::Rgb(0xffffff));
+    buttonImage = button.Ref();
+  };
+  const ObjectRef sound = p.soundManager, music = p.musicManager, vibro = p.vibrationManager;
+  toggle(
+      "SoundToggle", "Sound", -230, "SoundChangeStatus",
+      [sound] {
+        if (auto* c = sound.Get<SoundController>()) c->SoundChangeStatus();
+      },
+      sound.Get<SoundController>()->soundButtonImage);
+  toggle(
+      "MusicToggle", "Music", 0, "MusicChangeStatus",
+      [music] {
+        if (auto* c = music.Get<MusicController>()) c->MusicChangeStatus();
+      },
+      music.Get<MusicController>()->musicButtonImage);
+  toggle(
+      "VibrationToggle", "Vibration", 230, "VibroChangeStatus",
+      [vibro] {
+        if (auto* c = vibro.Get<VibrationManager>()) c->VibroChangeStatus();
+      },
+      vibro.Get<VibrationManager>()->vibroButtonImage);
   menu.SetActive(false);
   mm.mainMenu = menu.Ref();
   mm.soundManager = p.soundManager;
