@@ -15,6 +15,7 @@ class AdClient;
 class AppConfig;
 class AudioDevice;
 class Haptics;
+class ShareSheet;
 
 // Every call the game makes to the outside world (sounds, haptics, scores, ...), as short
 // strings such as "sound:KickPlay". The headless runner prints them; tests read them.
@@ -48,6 +49,9 @@ struct Services {
   AudioDevice* audio = nullptr;
   // The haptic engine and the vibrator (platform/haptics.h); none: nothing is felt.
   Haptics* haptics = nullptr;
+  // The share sheet with the cache folder and the frame capture (platform/share.h); none:
+  // the share button does nothing.
+  ShareSheet* share = nullptr;
 };
 
 }  // namespace tp

@@ -14,4 +14,9 @@ void AnalyticsController::SendLevelComplete(int level) {
     log->Record("analytics:LevelComplete:" + std::to_string(level));
 }
 
+void AnalyticsController::SendShare(const std::string& result, const std::string& shareTarget) {
+  if (CallLog* log = scene().services.calls)
+    log->Record("analytics:Share:" + result + ":" + shareTarget);
+}
+
 }  // namespace tp

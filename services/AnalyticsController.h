@@ -2,6 +2,8 @@
 // scene's call log; the analytics client comes with its own backend.
 #pragma once
 
+#include <string>
+
 #include "platform/scene.h"
 
 namespace tp {
@@ -10,6 +12,8 @@ class AnalyticsController : public ComponentOf<AnalyticsController> {
  public:
   void SetUserCurrentLevel(int level);
   void SendLevelComplete(int level);
+  // The "Share" event: the share sheet's result and the target the player chose, unchanged.
+  void SendShare(const std::string& result, const std::string& shareTarget);
 };
 
 }  // namespace tp
