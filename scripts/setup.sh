@@ -7,7 +7,8 @@ set -euo pipefail
 want=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsqlite3-dev libstb-dev
       fonts-dejavu-core)
 if [ "${1:-play}" = test ]; then
-  want+=(googletest libgtest-dev libbenchmark-dev sqlite3 xvfb xauth xdotool imagemagick)
+  want+=(googletest libgtest-dev libbenchmark-dev sqlite3 xvfb xauth xdotool imagemagick
+         desktop-file-utils)
 fi
 
 missing=()

@@ -24,6 +24,7 @@
 #include "platform/haptics.h"
 #include "platform/prefs.h"
 #include "scene/GameScene.h"
+#include "scene/Icon.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ bool ParseInt(const char* text, long long min, long long max, long long& out) {
 
 int main(int argc, char** argv) {
   tp::SdlAppConfig config;
+  // The installed icons' picture; 128 pixels stay sharp in docks and task switchers.
+  config.icon = tp::PaintAppIcon(128, tp::IconShape::Rounded);
   std::string prefsPath;
   uint64_t seed =
       static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());

@@ -82,6 +82,15 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
     SDL_Quit();
     return 1;
   }
+  if (!config.icon.pixels.empty()) {
+    // SDL copies the pixels into the window system's own icon.
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(config.icon.pixels.data()), config.icon.width, config.icon.height,
+            32, config.icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(window, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
   SDL_Renderer* renderer = SDL_CreateRenderer(
       window, -1, SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

@@ -25,6 +25,7 @@ namespace tp {
 
 struct SdlAppConfig {
   std::string title = "Tumbleplink";
+  Bitmap icon;            // the window's icon, straight RGBA; empty: the system's default
   int windowWidth = 540;  // logical points
   int windowHeight = 960;
   int quitAfterFrames = 0;     // 0: run until closed
