@@ -14,6 +14,7 @@
 #include "effects/CoinFlightManager.h"
 #include "effects/WinAnimationManager.h"
 #include "menus/LooseMenuButtonGroupController.h"
+#include "platform/json.h"
 #include "platform/physics.h"
 #include "platform/skeleton.h"
 #include "platform/ui.h"
@@ -68,72 +69,8 @@ std::string Num(double v) {
   return s;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of s, or 0 when it is none
-// (a stray continuation byte, a cut or overlong sequence, a surrogate, past U+10FFFF).
-size_t Utf8Sequence(std::string_view s) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = b(0);
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
-  if (c >= 0xc2 && c <= 0xdf) {
-    n = 2;
-  } else if (c >= 0xe0 && c <= 0xef) {
-    n = 3;
-    if (c == 0xe0) lo = 0xa0;
-    if (c == 0xed) hi = 0x9f;
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    n = 4;
-    if (c == 0xf0) lo = 0x90;
-    if (c == 0xf4) hi = 0x8f;
-  } else {
-    return 0;
-  }
-  if (s.size() < n || b(1) < lo || b(1) > hi) return 0;
-  for (size_t i = 2; i < n; ++i)
-    if (b(i) < 0x80 || b(i) > 0xbf) return 0;
-  return n;
-}
-
-// A JSON string. Texts come from the store and may hold any bytes: a byte that is not part
-// of well-formed UTF-8 is written as the code point of the same number (\u00XX), so every
-// state line parses and no byte is lost from sight.
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    const char c = s[i];
-    const size_t n = Utf8Sequence(s.substr(i));
-    if (n > 1) {
-      out.append(s.substr(i, n));
-      i += n;
-      continue;
-    }
-    ++i;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (n == 0 || static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
+// State texts come from the store and may hold any bytes; json::Quote keeps every line valid.
+using json::Quote;
 
 const char* Bool(bool b) {
   return b ? "true" : "false";

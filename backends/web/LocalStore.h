@@ -8,7 +8,7 @@
 // that is not a JSON object is kept aside under the key with ".damaged" appended and the
 // game starts anew. Where storage is disabled or full, play goes on in memory and one line
 // goes to the console.
-// Dependencies: the page's glue (backends/web/glue.js) for localStorage; JSON by hand.
+// Dependencies: the page's glue (backends/web/glue.js) for localStorage; platform/json.h.
 #pragma once
 
 #include <map>
