@@ -3,6 +3,7 @@
 // slow to a stop over a second once the next ball is ready.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "platform/routine.h"
@@ -17,6 +18,9 @@ class BackGroundBabblesController : public ComponentOf<BackGroundBabblesControll
   bool _isActiveEnd = false;
 
   void Update() override;
+  double SecondsUntilChange() const override {
+    return _isActive || _isActiveEnd ? 0 : std::numeric_limits<double>::infinity();
+  }
   void SetBubblesAnimation(bool isActive);
   float CurrentSpeed(int i) const { return speed1[i]; }
 

@@ -3,6 +3,8 @@
 // the pause that the back key opens and closes, stopping game time while it is open.
 #pragma once
 
+#include <limits>
+
 #include "platform/scene.h"
 
 namespace tp {
@@ -28,6 +30,8 @@ class FailMenu : public ComponentOf<FailMenu> {
   // (a reload) must not turn this scene's first back key into a resume.
   void Start() override;
   void Update() override;
+  // Only a back key wakes it, and input wakes the game anyway.
+  double SecondsUntilChange() const override { return std::numeric_limits<double>::infinity(); }
 
  private:
   void Resume();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/ui.h"
 
@@ -56,6 +57,10 @@ class AdClientPump : public ComponentOf<AdClientPump> {
   int ExecutionOrder() const override { return -1000; }
   void Update() override {
     if (client && client->pump_ == this) client->Pump();
+  }
+  double SecondsUntilChange() const override {
+    return client && client->pump_ == this ? client->SecondsUntilChange()
+                                           : std::numeric_limits<double>::infinity();
   }
 };
 
@@ -241,6 +246,15 @@ void VideoAdClient::Pump() {
   pumping_ = false;
 }
 
+double VideoAdClient::SecondsUntilChange() const {
+  if (!queue_.empty() || (showing_ && !paused_)) return 0;
+  return SecondsUntilAdvance();
+}
+
+double VideoAdClient::SecondsUntilAdvance() const {
+  return std::numeric_limits<double>::infinity();
+}
+
 void VideoAdClient::FinishVideo(bool watched) {
   if (!showing_) return;
   const std::string placement = *showing_;
@@ -359,6 +373,11 @@ void SimulatedAdClient::Advance() {
 
 void SimulatedAdClient::VideoFinished() {
   if (rewardedUnit_) availableAt_ = Now() + kAvailableAfterSeconds;
+}
+
+double SimulatedAdClient::SecondsUntilAdvance() const {
+  if (paused_ || !availableAt_) return std::numeric_limits<double>::infinity();
+  return std::max(0.0, *availableAt_ - Now());
 }
 
 float SimulatedAdClient::SecondsLeft() const {

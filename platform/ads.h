@@ -186,6 +186,9 @@ class VideoAdClient : public AdClient {
   // Delivers every queued event, and any the handlers queue meanwhile, in order. Called by
   // the pump once a frame; a test without a scene may call it itself.
   void Pump();
+  // Real seconds until a pump would change anything (an event to deliver, the video's
+  // countdown, a fill coming in); infinity while the client only waits for the game.
+  double SecondsUntilChange() const;
 
  protected:
   // The end of the video shown now: played to its end (ended, rewarded, closed) or closed
@@ -200,6 +203,8 @@ class VideoAdClient : public AdClient {
   virtual void VideoFinished() {}
   // Seconds of the countdown left, shown on the overlay.
   virtual float SecondsLeft() const { return kVideoSeconds; }
+  // Real seconds until Advance would next change something while no video shows.
+  virtual double SecondsUntilAdvance() const;
 
   bool rewardedUnit_ = false;
   bool paused_ = false;
@@ -240,6 +245,7 @@ class SimulatedAdClient : public VideoAdClient {
   void Advance() override;
   void VideoFinished() override;
   float SecondsLeft() const override;
+  double SecondsUntilAdvance() const override;
 
  private:
   std::optional<double> availableAt_;

@@ -86,6 +86,15 @@ bool ClipPlayer::AnyBusy() const {
   return false;
 }
 
+bool ClipPlayer::AnyPlaying() const {
+  for (const ObjectRef& r : animated_) {
+    GameObject* o = r.Get();
+    if (!o || !o->activeInHierarchy()) continue;
+    if (auto* a = o->GetComponent<Animation>(); a && a->IsPlaying()) return true;
+  }
+  return false;
+}
+
 void ClipPlayer::Step(float dt) {
   // Clips played during this pass are registered after the snapshot and wait a frame.
   const size_t count = animated_.size();

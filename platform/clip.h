@@ -81,6 +81,8 @@ class ClipPlayer {
   void Register(ObjectRef animated);
   void Step(float dt);
   bool AnyBusy() const;
+  // True while any clip plays on an active object, a looping one too.
+  bool AnyPlaying() const;
 
  private:
   Scene& scene_;

@@ -169,4 +169,38 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
   over.Emit(out);
 }
 
+namespace {
+
+// FNV-1a, 64 bits: fast and plenty for telling one frame from the next.
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) {
+    Bytes(&v, sizeof v);
+  }
+};
+
+}  // namespace
+
+uint64_t DrawListHash(const DrawList& list) {
+  Fnv f;
+  f.Add(list.width);
+  f.Add(list.height);
+  f.Add(list.clear);
+  for (const DrawCmd& c : list.cmds) {
+    f.Add(c.kind);
+    f.Add(c.align);
+    f.Add(c.sprite);
+    for (float v : {c.x, c.y, c.w, c.h, c.rotation, c.fill, c.fontPx, c.lineWidth}) f.Add(v);
+    f.Add(c.color);
+    f.Add(c.text.size());
+    f.Bytes(c.text.data(), c.text.size());
+  }
+  return f.h;
+}
+
 }  // namespace tp

@@ -101,4 +101,8 @@ struct DrawList {
 // Fills the list from the scene as it stands.
 void BuildDrawList(const Scene& scene, DrawList& out);
 
+// A fingerprint of everything the list shows (sizes, commands, their texts): a frame with
+// the fingerprint of the one on screen would only show it again.
+uint64_t DrawListHash(const DrawList& list);
+
 }  // namespace tp

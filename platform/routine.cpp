@@ -1,6 +1,9 @@
 // The routine scheduler.
 #include "platform/routine.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tp {
 
 Routines::~Routines() {
@@ -80,6 +83,29 @@ void Routines::Step() {
     }
   }
   std::erase_if(running_, [](const Entry& e) { return !e.handle; });
+}
+
+double Routines::SecondsUntilDue() const {
+  double soonest = std::numeric_limits<double>::infinity();
+  const SceneTime& t = scene_.time;
+  for (const Entry& e : running_) {
+    if (!e.handle) continue;
+    if (!e.owner) return 0;  // goes at the next step
+    const auto& p = e.handle.promise();
+    switch (p.wait) {
+      case WaitKind::None:
+      case WaitKind::NextFrame:
+        return 0;
+      case WaitKind::GameSeconds:
+        if (t.timeScale > 0.f)
+          soonest = std::min(soonest, std::max(0.0, (p.until - t.time) / t.timeScale));
+        break;
+      case WaitKind::RealSeconds:
+        soonest = std::min(soonest, std::max(0.0, p.until - t.realTime));
+        break;
+    }
+  }
+  return soonest;
 }
 
 bool Routines::AnyBusy() const {

@@ -110,6 +110,9 @@ class Routines {
   void Start(ObjectRef owner, Routine routine, bool ambient = false);
   void Step();
   bool AnyBusy() const;
+  // Real seconds until the first routine is due, ambient ones included: 0 when one waits
+  // for the next frame, infinity when none waits (or only on game time while it stands).
+  double SecondsUntilDue() const;
   size_t Count() const { return running_.size(); }
 
  private:

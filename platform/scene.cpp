@@ -2,6 +2,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "platform/clip.h"
@@ -390,6 +391,30 @@ void Scene::DeliverInput() {
     }
     if (q.kind == QueuedPointer::Up) pointerTarget_ = {};
   }
+}
+
+double Scene::SecondsUntilChange() const {
+  if (!running_ || HasQueuedInput() || !dying_.empty()) return 0;
+  if (clips_->AnyPlaying() || skeletons_->AnyPlaying() || tweens_->AnyActive() ||
+      physics_->AnyBodyMoving())
+    return 0;
+  double soonest = routines_->SecondsUntilDue();
+  bool now = false;
+  ForEachObject([&](GameObject& o) {
+    if (now || !o.activeInHierarchy()) return;
+    for (const auto& c : o.components_) {
+      if (!c->enabled) continue;
+      if (!c->started_) now = true;  // its Start runs in the next frame
+      if (c->hasUpdate_) soonest = std::min(soonest, c->SecondsUntilChange());
+    }
+  });
+  return now ? 0 : soonest;
+}
+
+void Scene::Rest(double seconds) {
+  if (seconds <= 0) return;
+  time.time += seconds * time.timeScale;
+  time.realTime += seconds;
 }
 
 void Scene::Tick(float dt) {

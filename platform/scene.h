@@ -90,6 +90,11 @@ class Component {
   // Before the component's first frame, once its object is active.
   virtual void Start() {}
   virtual void Update() {}
+  // For a component with an Update: real seconds until its Update next changes what the
+  // game shows or does, so that a game at rest can sleep until then. 0 (the default) means
+  // every frame may; a component that only reacts to input or to a flag returns infinity
+  // while it waits.
+  virtual double SecondsUntilChange() const { return 0; }
   // Lower runs first, for Awake and Start alike; equal orders run in creation order.
   virtual int ExecutionOrder() const { return 0; }
 
@@ -281,6 +286,16 @@ class Scene {
   bool BackKeyDown() const { return backKeyDown_; }
   // Pointer input or a back key given since the last frame, not yet delivered.
   bool HasQueuedInput() const { return !pointerQueue_.empty() || backKeysQueued_ > 0; }
+
+  // Rest. Real seconds until a frame would change anything: 0 while something moves (a
+  // clip, skeleton, tween, body, a routine waiting a frame, a component's Update, input not
+  // yet delivered, a component not yet started); the time to the next timed routine or
+  // component deadline when all stands still; infinity when only input can change it.
+  double SecondsUntilChange() const;
+  // Moves both clocks on by seconds of real time without a frame, as the frames that would
+  // have run in that time would (they change nothing while the scene rests). Only for
+  // seconds no greater than SecondsUntilChange(), so that no timed event is passed over.
+  void Rest(double seconds);
 
   SceneTime time;
   ScreenInfo screen;

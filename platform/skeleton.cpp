@@ -447,6 +447,14 @@ bool SkeletonPlayer::AnyBusy() const {
   return false;
 }
 
+bool SkeletonPlayer::AnyPlaying() const {
+  for (const Entry& e : playing_) {
+    const GameObject* o = e.owner.Get();
+    if (o && o->activeInHierarchy() && e.skeleton->enabled && e.skeleton->NeedsStep()) return true;
+  }
+  return false;
+}
+
 void SkeletonPlayer::Step(float dt) {
   // Skeletons registered during this pass were set this frame and wait for the next.
   const size_t count = playing_.size();

@@ -246,6 +246,8 @@ class SkeletonPlayer {
   void Step(float dt);
   // True while an active skeleton plays an animation that does not loop.
   bool AnyBusy() const;
+  // True while an active skeleton plays anything, a looping animation too.
+  bool AnyPlaying() const;
 
  private:
   struct Entry {

@@ -210,6 +210,12 @@ bool Tweens::AnyBusy() const {
   return false;
 }
 
+bool Tweens::AnyActive() const {
+  for (const auto& s : sequences_)
+    if (s->IsActive() && s->owner_) return true;
+  return false;
+}
+
 void Tweens::Step(float dt) {
   const size_t count = sequences_.size();
   const uint64_t frame = scene_.time.frame;

@@ -111,6 +111,8 @@ class Tweens {
   void Step(float dt);
   // True while a sequence that is not ambient runs.
   bool AnyBusy() const;
+  // True while any sequence runs, an ambient one too.
+  bool AnyActive() const;
   size_t Count() const { return sequences_.size(); }
 
  private:

@@ -157,11 +157,13 @@ std::shared_ptr<const Clip> NextLevelClip() {
 }
 
 std::vector<std::shared_ptr<const Clip>> HummerClips() {
+  // Two breaths when the button comes to rest, then stillness: a loop here would keep a
+  // board that stands still drawing frames for ever.
   auto idle = Make("HummerIdleAnimation");
-  idle->loop = true;
   {
     const float L = idle->length;
-    Track(*idle, "", ClipProperty::Scale, {{0, 1}, {L * 0.5f, 1.05f}, {L, 1}});
+    Track(*idle, "", ClipProperty::Scale,
+          {{0, 1}, {L * 0.25f, 1.05f}, {L * 0.5f, 1}, {L * 0.75f, 1.05f}, {L, 1}});
     Track(*idle, "", ClipProperty::Rotation, {{0, 0}, {L, 0}});
   }
   auto select = Make("HummerSelectAnimation");

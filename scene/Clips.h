@@ -29,7 +29,7 @@ inline constexpr ClipLength kClipLengths[] = {
     {"FingerAnimation", 1.80f},      // loops
     {"MenuOnAnimation", 0.30f},      // a panel pops in
     {"MenuOffAnimation", 0.20f},     // and shrinks away; its end hides the panel
-    {"HummerIdleAnimation", 2.00f},  // loops: the hammer button breathes
+    {"HummerIdleAnimation", 2.00f},  // the hammer button breathes twice, then rests
     {"HummerSelectAnimation", 0.15f},
     {"HummerSelectedAnimation", 0.60f},  // loops: the armed hammer rocks
     {"HummerUnSelectAnimation", 0.15f},

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-build="$root/build/web"
+build="${TP_WEB_BUILD:-$root/build/web}"  # TP_WEB_BUILD: build in another folder
 site="$build/site"
 
 install_missing() {

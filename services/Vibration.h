@@ -5,6 +5,8 @@
 // buzz, and PlayVibration(false) stops it at once.
 #pragma once
 
+#include <limits>
+
 #include "platform/routine.h"
 #include "platform/scene.h"
 
@@ -13,6 +15,10 @@ namespace tp {
 class Vibration : public ComponentOf<Vibration> {
  public:
   void Update() override;
+  // While it buzzes it calls the vibrator every frame; the timed end is a routine's.
+  double SecondsUntilChange() const override {
+    return isVibration ? 0 : std::numeric_limits<double>::infinity();
+  }
   // Buzzes for `time` seconds of real time.
   void PlayVibration(float time);
   // Buzzes while a control is held.

@@ -183,6 +183,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* tp_web_run(const char* line) {
   page->scripted = true;
   page->answer = page->runner->RunLine(line ? line : "") ? "" : page->runner->Error();
+  tp::WakeWebApp();  // the line may have changed the picture
   const std::string printed = page->out.str();
   if (!printed.empty()) {
     tp_console_log(printed.substr(0, printed.size() - (printed.back() == '\n')).c_str());
@@ -195,6 +196,7 @@ EMSCRIPTEN_KEEPALIVE const char* tp_web_run(const char* line) {
 // as a player would once a line set the game up).
 EMSCRIPTEN_KEEPALIVE void tp_web_clock() {
   page->scripted = false;
+  tp::WakeWebApp();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* tp_web_state() {
@@ -222,6 +224,10 @@ EMSCRIPTEN_KEEPALIVE const char* tp_web_commands() {
 
 EMSCRIPTEN_KEEPALIVE double tp_web_frames() {
   return static_cast<double>(tp::WebFrames());
+}
+
+EMSCRIPTEN_KEEPALIVE int tp_web_resting() {
+  return tp::WebAppResting() ? 1 : 0;
 }
 
 // Recent frames' CPU time in ms, as a JSON array.

@@ -4,18 +4,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "backends/sdl/SdlRenderer.h"
 #include "platform/font.h"
+#include "platform/frameclock.h"
 
 namespace tp {
 
 namespace {
 
-constexpr double kStep = 1.0 / 60.0;
-constexpr int kMaxStepsPerFrame = 5;
+constexpr double kStep = FrameClock::kStep;
 
 // Where the window's drawable pixels are, and the view inside them.
 struct Layout {
@@ -119,6 +120,8 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
     applyLayout();
     if (config.onReady) config.onReady();
 
+    FrameClock clock;
+    // Draws the frame when it differs from the one on screen (always for a screenshot).
     const auto present = [&](bool capture) {
       if (layout.view.w <= 1 || layout.view.h <= 1) {  // minimised: nothing to draw into
         if (capture) {
@@ -128,6 +131,7 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
         return;
       }
       draw(list);
+      if (!clock.Changed(list) && !capture) return;
       SDL_RenderSetViewport(renderer, nullptr);
       const Color bar = config.barColor;
       SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(Clamp01(bar.r) * 255.f),
@@ -145,11 +149,20 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
 
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
-    double pending = kStep;  // the first frame shows a ticked scene
     int frames = 0;
     bool running = true;
     bool paused = false;  // minimised or hidden, as the pause hook was last told
+    double idle = 0;      // how long nothing will change, as the last frame left the scene
     while (running) {
+      // At rest: sleep until input or the scene's next timed event. A run of a fixed number
+      // of frames (tests) runs them at the display's rate instead.
+      if (idle > 0 && quitAfter <= 0) {
+        const double ms = std::ceil(idle * 1000.0);
+        if (ms >= 1e7)
+          SDL_WaitEvent(nullptr);
+        else
+          SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+      }
       const Uint64 frameStart = SDL_GetPerformanceCounter();
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
@@ -168,6 +181,7 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
               config.onRestartKey();
             break;
           case SDL_WINDOWEVENT:
+            clock.Invalidate();  // exposed, resized, shown: the picture is drawn anew
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applyLayout();
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer.Cancel();
             if (config.onPause) {
@@ -215,19 +229,13 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
       applyLayout();  // cheap, and catches display changes that send no size event
 
       const Uint64 now = SDL_GetPerformanceCounter();
-      pending += std::min(0.25, static_cast<double>(now - last) / ticksPerSecond);
+      clock.Advance(scene, static_cast<double>(now - last) / ticksPerSecond, tick);
       last = now;
-      int steps = 0;
-      while (pending >= kStep && steps < kMaxStepsPerFrame) {
-        tick(static_cast<float>(kStep));
-        pending -= kStep;
-        ++steps;
-      }
-      if (pending >= kStep) pending = 0;  // too far behind: drop the time, not the frames
 
       present(false);
       ++frames;
       if (quitAfter > 0 && frames >= quitAfter) running = false;
+      idle = clock.Idle(scene);
 
       // Frames past the tick rate would only repeat themselves; rest instead.
       const double spent =

@@ -6,9 +6,11 @@
 // pixels (sharp on high-DPI displays); scene.screen is set to its size every frame, and
 // pointer positions are given in its pixels with the origin at the bottom left, y up.
 // Presses in the bars outside the view are ignored; drags that leave the view go on.
-// Timing: real time is accumulated and tick(1/60) runs once per 1/60 s, at most five
-// times per shown frame (a stall drops time rather than fast-forwarding the game).
-// For tests: quit after N frames and save a PNG of the window at exit; the environment
+// Timing: the frame clock (platform/frameclock.h) runs tick(1/60) once per 1/60 s while
+// something moves, and draws only frames that differ from the one shown; at rest the loop
+// sleeps in SDL_WaitEventTimeout until input or the scene's next timed event.
+// For tests: quit after N frames (run at the display's rate, never resting) and save a PNG
+// of the window at exit; the environment
 // variables TP_FRAMES and TP_SCREENSHOT set these when the config leaves them unset.
 // The letterbox and the pointer routing are the backends' shared ones (platform/view.h).
 // Dependencies: SDL2, SdlRenderer, the engine's Scene and DrawList.

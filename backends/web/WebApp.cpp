@@ -2,13 +2,17 @@
 #include "backends/web/WebApp.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "backends/web/WebRenderer.h"
+#include "platform/frameclock.h"
 #include "platform/view.h"
 
 extern "C" {
@@ -21,9 +25,6 @@ namespace tp {
 
 namespace {
 
-constexpr double kStep = 1.0 / 60.0;
-constexpr int kMaxStepsPerFrame = 5;
-constexpr double kMaxElapsed = 0.25;
 constexpr size_t kKeptFrameTimes = 600;
 
 struct WebApp {
@@ -37,7 +38,9 @@ struct WebApp {
   int canvasW = 0, canvasH = 0;
   float dpr = 1;
   double last = -1;  // ms of the last frame
-  double pending = kStep;
+  FrameClock clock;
+  bool looping = false;  // a frame is asked for; false while the page rests
+  long timer = 0;        // the wake-up at the scene's next timed event, while resting
   bool paused = false;
   bool contextLost = false;
   uint64_t frames = 0;
@@ -59,6 +62,7 @@ Scene* CurrentScene() {
 void Layout() {
   int w = 1, h = 1;
   const double dpr = tp_web_fit(&w, &h);
+  if (w != app->canvasW || h != app->canvasH) app->clock.Invalidate();
   app->canvasW = w;
   app->canvasH = h;
   app->view = LetterboxView(w, h);
@@ -66,42 +70,52 @@ void Layout() {
   if (Scene* s = CurrentScene()) ApplyWebView(*s);
 }
 
+EM_BOOL Frame(double now, void*);
+
+void WakeAtTimer(void*) {
+  app->timer = 0;
+  WakeWebApp();
+}
+
 EM_BOOL Frame(double now, void*) {
   const double start = emscripten_get_now();
   Layout();
   Scene* scene = CurrentScene();
   if (app->last < 0) app->last = now;
-  const double elapsed = std::min(kMaxElapsed, std::max(0.0, (now - app->last) / 1000.0));
+  const double elapsed = std::max(0.0, (now - app->last) / 1000.0);
   app->last = now;
   const bool clock = !app->config.clockSteps || app->config.clockSteps();
-  if (scene && clock && !app->paused) {
-    app->pending += elapsed;
-    int steps = 0;
-    while (app->pending >= kStep && steps < kMaxStepsPerFrame) {
-      app->config.tick(static_cast<float>(kStep));
-      app->pending -= kStep;
-      ++steps;
-    }
-    if (app->pending >= kStep) app->pending = 0;  // too far behind: drop the time
+  const bool stepping = scene && clock && !app->paused;
+  if (stepping) {
+    app->clock.Advance(*scene, elapsed, app->config.tick);
   } else {
-    app->pending = 0;
+    app->clock.Forget();
   }
   if (scene && !app->contextLost) {
     app->config.draw(app->list);
-    app->renderer->Draw(app->list, scene->sprites(), app->view, app->canvasW, app->canvasH,
-                        app->config.barColor);
+    if (app->clock.Changed(app->list))
+      app->renderer->Draw(app->list, scene->sprites(), app->view, app->canvasW, app->canvasH,
+                          app->config.barColor);
   }
   if (app->frames++ == 0) EM_ASM(window.tumbleplinkFirstFrame = performance.now(););
   app->frameTimes.push_back(emscripten_get_now() - start);
   if (app->frameTimes.size() > kKeptFrameTimes)
     app->frameTimes.erase(app->frameTimes.begin(), app->frameTimes.begin() + (kKeptFrameTimes / 2));
-  return EM_TRUE;
+  // Rest: with nothing moving (or nothing stepping the game), ask for no frame until input,
+  // a resize, a script line or the scene's next timed event wakes the page.
+  const double idle =
+      stepping ? app->clock.Idle(*scene) : std::numeric_limits<double>::infinity();
+  if (idle <= 0) return EM_TRUE;
+  app->looping = false;
+  if (std::isfinite(idle)) app->timer = emscripten_set_timeout(WakeAtTimer, idle * 1000.0, nullptr);
+  return EM_FALSE;
 }
 
 // A phone may take the GPU context away (the tab in the background); the game plays on and
 // draws again once it is back, with every texture made anew in the new context.
 EM_BOOL ContextLost(int, const void*, void*) {
   app->contextLost = true;
+  app->clock.Invalidate();
   return EM_TRUE;
 }
 
@@ -113,6 +127,8 @@ EM_BOOL ContextRestored(int, const void*, void*) {
     app->renderer = std::move(fresh);
     app->contextLost = false;
   }
+  app->clock.Invalidate();
+  WakeWebApp();
   return EM_TRUE;
 }
 
@@ -146,8 +162,20 @@ bool RunWebApp(WebAppConfig config) {
   tp_web_setup();
   Layout();
   if (app->config.onReady) app->config.onReady();
-  emscripten_request_animation_frame_loop(Frame, nullptr);
+  WakeWebApp();
   return true;
+}
+
+void WakeWebApp() {
+  if (!app || app->looping) return;
+  if (app->timer) emscripten_clear_timeout(app->timer);
+  app->timer = 0;
+  app->looping = true;
+  emscripten_request_animation_frame_loop(Frame, nullptr);
+}
+
+bool WebAppResting() {
+  return app && !app->looping;
 }
 
 void ApplyWebView(Scene& scene) {
@@ -179,6 +207,7 @@ EMSCRIPTEN_KEEPALIVE void tp_web_pointer(int kind, int source, double id, double
       source == 1 ? tp::PointerRouter::Source::Mouse : tp::PointerRouter::Source::Finger;
   const auto pid = static_cast<int64_t>(id);
   const tp::Vec2 s = tp::AreaToScreen(app->view, static_cast<float>(x), static_cast<float>(y));
+  tp::WakeWebApp();
   switch (kind) {
     case 0:
       app->pointer->Down(src, pid, s, app->view);
@@ -196,6 +225,14 @@ EMSCRIPTEN_KEEPALIVE void tp_web_pointer(int kind, int source, double id, double
 
 EMSCRIPTEN_KEEPALIVE void tp_web_back() {
   if (tp::app && tp::app->config.onBack) tp::app->config.onBack();
+  tp::WakeWebApp();
+}
+
+// A resize, a rotation or a new pixel ratio: the picture is laid out and drawn anew.
+EMSCRIPTEN_KEEPALIVE void tp_web_wake() {
+  if (!tp::app) return;
+  tp::app->clock.Invalidate();
+  tp::WakeWebApp();
 }
 
 EMSCRIPTEN_KEEPALIVE void tp_web_pause(int paused) {
@@ -205,6 +242,7 @@ EMSCRIPTEN_KEEPALIVE void tp_web_pause(int paused) {
   if (app->pointer) app->pointer->Cancel();
   app->last = -1;  // the time away is not played
   if (app->config.onPause) app->config.onPause(app->paused);
+  tp::WakeWebApp();
 }
 
 }  // extern "C"

@@ -2,8 +2,10 @@
 // 9:16 view letterboxed in it, pointer events routed as on the desktop (platform/view.h),
 // the back key (Escape, the phone's back gesture), the pause hook from page hide and show,
 // and a requestAnimationFrame loop that steps the game in fixed 1/60 s steps from real
-// elapsed time, at most five a frame and never more than a quarter second's worth, so a tab
-// shown again after minutes goes on where it was instead of racing to catch up.
+// elapsed time through the frame clock (platform/frameclock.h): while something moves, at
+// most five a frame and never more than a quarter second's worth, so a tab shown again after
+// minutes goes on where it was instead of racing to catch up; at rest the page asks for no
+// frame at all until input, a resize, a script line or the scene's next timed event.
 // The app knows the engine only: the game reaches it through a tick and a draw call.
 // Limits: one app per page. Without WebGL 2 the page shows one plain line saying so.
 // Dependencies: emscripten's html5.h and -lGL, backends/web/glue.js, WebRenderer.
@@ -39,6 +41,11 @@ bool RunWebApp(WebAppConfig config);
 // Gives the scene the view's size as the page last laid it out (for frames a script steps
 // outside the loop, so they see the same screen as the loop's).
 void ApplyWebView(Scene& scene);
+
+// Asks for frames again after a rest (the loop stops itself when nothing moves).
+void WakeWebApp();
+// True while the page rests: no frame is asked for, the picture on screen is current.
+bool WebAppResting();
 
 // Recent frames' CPU time (step and draw) in milliseconds, newest last; for the benchmark.
 const std::vector<double>& WebFrameTimes();

@@ -120,6 +120,13 @@ mergeInto(LibraryManager.library, {
     });
     document.addEventListener('touchmove', function(e) { e.preventDefault(); }, {passive: false});
 
+    // At rest the page asks for no frame: a resize, a rotation or a zoom wakes it to lay the
+    // view out and draw it anew.
+    var wake = Module['_tp_web_wake'];
+    window.addEventListener('resize', function() { wake(); });
+    window.addEventListener('orientationchange', function() { wake(); });
+    if (window.ResizeObserver) new ResizeObserver(function() { wake(); }).observe(c);
+
     // The back key: Escape, and the phone's back gesture through a history entry the page
     // keeps (each back takes it, and it is laid again).
     var back = Module['_tp_web_back'];
@@ -169,6 +176,8 @@ mergeInto(LibraryManager.library, {
       lifecycle: function() { return JSON.parse(Module.ccall('tp_web_lifecycle', 'string', [], [])); },
       commands: function() { return JSON.parse(Module.ccall('tp_web_commands', 'string', [], [])); },
       frames: function() { return Module.ccall('tp_web_frames', 'number', [], []); },
+      // True while the page rests (nothing moves, no frame asked for).
+      resting: function() { return Module.ccall('tp_web_resting', 'number', [], []) !== 0; },
     };
   },
 });

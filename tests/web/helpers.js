@@ -83,10 +83,12 @@ async function openGame(page, url) {
                              {timeout: 30000});
 }
 
-// Waits until the page's loop has drawn n more frames.
+// Waits until the page's loop has run n more frames, or rests (then the picture on screen
+// is the current one and no frame comes until something wakes the page).
 async function nextFrames(page, n) {
   const start = await page.evaluate(() => window.tumbleplink.frames());
-  await page.waitForFunction((s) => window.tumbleplink.frames() >= s, start + n);
+  await page.waitForFunction(
+      (s) => window.tumbleplink.frames() >= s || window.tumbleplink.resting(), start + n);
 }
 
 // The page opens on the main menu: its Play button closes it, then real time steps the game

@@ -28,6 +28,8 @@ if [ ! -f node_modules/playwright-core/package.json ]; then
 fi
 
 scripts/web.sh build >/dev/null
+# The site of that build (TP_WEB_BUILD names another build folder than build/web).
+export TP_WEB_SITE="${TP_WEB_SITE:-${TP_WEB_BUILD:-$root/build/web}/site}"
 
 if [ -z "${TP_SIM:-}" ]; then
   if [ -x build/test/tumbleplink-sim ]; then
