@@ -71,6 +71,15 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
     std::fprintf(stderr, "tumbleplink: cannot start SDL video: %s\n", SDL_GetError());
     return 1;
   }
+  // With no display SDL falls back to a driver that shows nothing; a game nobody can see
+  // would only burn the processor. Asked for by name (SDL_VIDEODRIVER), it is meant.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    std::fprintf(stderr, "tumbleplink: no display to show the game on (is DISPLAY or "
+                         "WAYLAND_DISPLAY set?)\n");
+    SDL_Quit();
+    return 1;
+  }
   if (char* base = SDL_GetBasePath()) {
     Font::AddSearchDir(std::string(base) + "fonts");
     SDL_free(base);

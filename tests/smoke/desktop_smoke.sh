@@ -46,6 +46,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Without a display the game says so in one line and exits at once, rather than running
+# unseen on SDL's offscreen driver.
+set +e
+nodisplay="$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$bin" \
+  --prefs "$work/nodisplay.db" 2>&1)"
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "without a display the game ended with $rc (124: it kept running), not 1"
+[[ "$nodisplay" == *"no display to show the game on"* ]] ||
+  fail "without a display the game said: $nodisplay"
+
 # Xvfb picks a free display itself and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
