@@ -15,6 +15,9 @@ class AdClient;
 class AppConfig;
 class AudioDevice;
 class Haptics;
+class NotifyScheduler;
+class AnalyticsClient;
+class AttributionClient;
 class ShareSheet;
 
 // Every call the game makes to the outside world (sounds, haptics, scores, ...), as short
@@ -52,6 +55,12 @@ struct Services {
   // The share sheet with the cache folder and the frame capture (platform/share.h); none:
   // the share button does nothing.
   ShareSheet* share = nullptr;
+  // The local-notification scheduler (platform/notify.h); none: no reminder is kept.
+  NotifyScheduler* notify = nullptr;
+  // The product-analytics and install-attribution clients (platform/analytics.h); none:
+  // nothing is measured.
+  AnalyticsClient* analytics = nullptr;
+  AttributionClient* attribution = nullptr;
 };
 
 }  // namespace tp

@@ -4,6 +4,7 @@
 #include "effects/BonusTextManager.h"
 #include "effects/WinAnimationManager.h"
 #include "menus/MainMenuController.h"
+#include "menus/NotifyManager.h"
 #include "platform/audio.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
@@ -68,6 +69,7 @@ void Game::Build() {
   // --- Services the progress reports to.
   GameObject& analytics = s.CreateObject("AnalyticsObject");
   analytics.AddComponent<AnalyticsController>();
+  s.CreateObject("NotifyManager").AddComponent<NotifyManager>();
   GameObject& winAnimation = s.CreateObject("WinAnimationManager");
   winAnimation.AddComponent<WinAnimationManager>();
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/desktop/DesktopNotify.h"
 #include "backends/sdl/SdlApp.h"
 #include "backends/sdl/SdlAudio.h"
 #include "backends/store/SqlitePreferenceStore.h"
@@ -101,11 +102,16 @@ int main(int argc, char** argv) {
   // the desktop has no haptic engine and asks for no rumble in its place.
   tp::SdlAudio audio(debugLog);
   tp::RecordingHaptics haptics;
+  // The return reminder as a timer of the user's service manager (none: only recorded). A
+  // start is a return too: a reminder left by the last run is withdrawn.
+  tp::DesktopNotifier reminders({}, {}, debugLog);
+  reminders.CancelAll();
   tp::Game game(*prefs, seed);
   if (!game.scene().services.log) game.scene().services.log = debugLog;
   game.scene().services.config = &appConfig;
   game.scene().services.audio = &audio;
   game.scene().services.haptics = &haptics;
+  game.scene().services.notify = &reminders;
   ads.Attach(game.scene());
   // SDL hands the address to the desktop's opener as an argument, never to a shell.
   game.scene().services.openUrl = [](const std::string& address) {

@@ -126,6 +126,9 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
        "the ad client's availability event; the video shown now plays to its end, or is closed "
        "early (one frame)",
        -1, true, &R::Ad},
+      {"pause", "true|false",
+       "the app goes to the background (true) or comes back (false), between two frames", 1, true,
+       &R::Pause},
       {"back", "", "press the back key (Escape, a phone's back) (one frame)", 0, true, &R::Back},
   };
   return kCommands;
@@ -146,10 +149,12 @@ void ScriptRunner::NewGame(uint64_t seed) {
     adClient_->Attach(game_->scene());
   else
     ads_.Attach(game_->scene());
+  game_->scene().services.notify = &notifier();
   if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
 }
 
 bool ScriptRunner::Frame() {
+  ++frames_;
   if (backend_)
     backend_->Frame();
   else
@@ -347,6 +352,12 @@ bool ScriptRunner::Back(std::string_view, Args) {
   return Frame();
 }
 
+bool ScriptRunner::Pause(std::string_view, Args w) {
+  if (w[1] != "true" && w[1] != "false") return Fail("pause takes true or false");
+  game_->scene().ApplicationPause(w[1] == "true");
+  return true;
+}
+
 bool ScriptRunner::Ad(std::string_view, Args w) {
   if (adClient_) return Fail("the game plays on another ad client; ad drives the scripted one");
   if (w.size() == 3 && w[1] == "available" && (w[2] == "true" || w[2] == "false")) {
@@ -492,6 +503,8 @@ std::string ScriptRunner::StateJson() {
   j << ",\"mainMenu\":" << Bool(scene.Find("MainMenu") != nullptr);
   j << ",\"paused\":" << Bool(scene.Find("PauseMenu") != nullptr)
     << ",\"timeScale\":" << Num(scene.time.timeScale);
+  const std::optional<double> reminder = notifier().NextDueIn();
+  j << ",\"reminder\":" << (reminder ? Num(*reminder) : std::string("null"));
 
   // Texts by object name; where several share a name (the floating bonus texts), the first.
   j << ",\"texts\":{";

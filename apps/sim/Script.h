@@ -17,6 +17,7 @@
 
 #include "backends/headless/Headless.h"
 #include "platform/ads.h"
+#include "platform/notify.h"
 #include "platform/prefs.h"
 #include "scene/GameScene.h"
 
@@ -60,6 +61,14 @@ class ScriptRunner {
   // one, which must outlive the runner's games), or on the scripted one again with null.
   // `ad` commands drive only the scripted one.
   void UseAdClient(VideoAdClient* client) { adClient_ = client; }
+  // The wall clock of the runner's outside clients (the reminder's due time, the analytics
+  // lines' times): a fixed start, moved on 1/60 s by each frame the runner plays.
+  static constexpr double kClockStart = 1780315200;  // 2026-06-01 12:00 UTC
+  double ClockNow() const { return kClockStart + static_cast<double>(frames_) / 60.0; }
+  // The reminder's scheduler of the runner's games: its own record, unless one is given
+  // (the page's, which must outlive the runner's games), from the next start or reload.
+  NotifyScheduler& notifier() { return notify_ ? *notify_ : ownNotify_; }
+  void UseNotifier(NotifyScheduler* scheduler) { notify_ = scheduler; }
   // The state line, and what a `state` command prints.
   std::string StateJson();
   // Steps frames until the game waits only for the player; false after 120 s of game time.
@@ -82,6 +91,7 @@ class ScriptRunner {
   bool State(std::string_view line, Args w);
   bool Ad(std::string_view line, Args w);
   bool Back(std::string_view line, Args w);
+  bool Pause(std::string_view line, Args w);
 
   bool Fail(std::string message);
   bool NeedStarted();
@@ -101,6 +111,9 @@ class ScriptRunner {
   std::vector<int> queuedRandom_;
   Vec2 lastPointer_{};
   uint64_t reloads_ = 0;
+  uint64_t frames_ = 0;  // played by the runner, for its clock
+  NotifyScheduler ownNotify_{[this] { return ClockNow(); }};
+  NotifyScheduler* notify_ = nullptr;
   std::string error_;
 };
 

@@ -22,6 +22,7 @@
 #include "backends/web/LocalStore.h"
 #include "backends/web/WebApp.h"
 #include "backends/web/WebAudio.h"
+#include "backends/web/WebNotify.h"
 #include "platform/ads.h"
 #include "platform/config.h"
 #include "platform/font.h"
@@ -51,6 +52,7 @@ struct Page {
   // The videos a player watches; a script that plays the video client's events itself asks
   // for the runner's scripted one with ?ads=scripted.
   std::unique_ptr<tp::SimulatedAdClient> ads;
+  std::unique_ptr<tp::WebNotifier> reminders;  // only recorded: a page cannot schedule
 };
 
 Page* page = nullptr;
@@ -68,6 +70,16 @@ void Lifecycle(const char* event) {
   page->lifecycle += '"';
   page->lifecycle += event;
   page->lifecycle += '"';
+}
+
+// The outside clients' wall clock: the runner's while script lines step the game, so that
+// the hook's state lines are the runner's; else the browser's.
+double PageClock() {
+  return page->scripted ? page->runner->ClockNow() : tp::SystemWallSeconds();
+}
+
+void ConsoleLine(const std::string& line) {
+  tp_console_log(line.c_str());
 }
 
 // The font goes where the engine's font loader looks, so text draws as on the desktop.
@@ -135,6 +147,8 @@ int main() {
     g.Tick(1.f / 60.f);
   });
 
+  page->reminders = std::make_unique<tp::WebNotifier>(PageClock, ConsoleLine);
+  page->runner->UseNotifier(page->reminders.get());
   const bool scriptedAds = Query("ads", present) == "scripted" && present;
   if (!scriptedAds) {
     page->ads = std::make_unique<tp::SimulatedAdClient>(

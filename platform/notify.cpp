@@ -1,0 +1,71 @@
+// The notification record that every scheduler keeps; see notify.h.
+#include "platform/notify.h"
+
+#include <algorithm>
+
+namespace tp {
+
+std::string_view NotificationIconName(NotificationIcon icon) {
+  switch (icon) {
+    case NotificationIcon::Heart:
+      return "heart";
+  }
+  return "heart";
+}
+
+NotifyScheduler::NotifyScheduler(WallClock clock, LogSink log)
+    : clock_(std::move(clock)), log_(std::move(log)) {}
+
+double NotifyScheduler::Now() const {
+  return clock_ ? clock_() : SystemWallSeconds();
+}
+
+void NotifyScheduler::Log(const std::string& line) const {
+  if (log_) log_(line);
+}
+
+void NotifyScheduler::ShowDue() {
+  const double now = Now();
+  std::stable_sort(pending_.begin(), pending_.end(),
+                   [](const Notification& a, const Notification& b) { return a.dueAt < b.dueAt; });
+  auto firstLater = std::find_if(pending_.begin(), pending_.end(),
+                                 [&](const Notification& n) { return n.dueAt > now; });
+  shown_.insert(shown_.end(), pending_.begin(), firstLater);
+  pending_.erase(pending_.begin(), firstLater);
+}
+
+void NotifyScheduler::CancelAll() {
+  ShowDue();
+  pending_.clear();
+  Withdraw();
+}
+
+int NotifyScheduler::SendWithAppIcon(double delaySeconds, std::string_view title,
+                                     std::string_view message, Color smallIconColor,
+                                     NotificationIcon smallIcon) {
+  ShowDue();
+  Notification n{nextId_++,          Now() + std::max(0.0, delaySeconds),
+                 std::string(title), std::string(message),
+                 smallIconColor,     smallIcon};
+  pending_.push_back(n);
+  Schedule(n);
+  return n.id;
+}
+
+std::vector<Notification> NotifyScheduler::Pending() {
+  ShowDue();
+  return pending_;
+}
+
+std::optional<double> NotifyScheduler::NextDueIn() {
+  ShowDue();
+  if (pending_.empty()) return std::nullopt;
+  return pending_.front().dueAt - Now();
+}
+
+const std::vector<Notification>& NotifyScheduler::Shown() {
+  ShowDue();
+  return shown_;
+}
+
+}  // namespace tp
