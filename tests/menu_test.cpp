@@ -28,9 +28,7 @@ TEST(MainMenu, StartAsksForTheStartupInterstitialFromLevelTwoOnEveryPress) {
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 1, out);
-    ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(level), "start"}));
-    r.game()->OpenMainMenu();
-    ASSERT_TRUE(RunAll(r, {"step 0.1"}));
+    ASSERT_TRUE(RunAll(r, {"pref levelId " + std::to_string(level), "menu", "start", "step 0.1"}));
     ASSERT_NE(r.game()->scene().Find("MainMenu"), nullptr);
     r.game()->calls().Take();
     ASSERT_TRUE(RunAll(r, {"tap StartButtonClick", "tap HomeButtonClick", "tap StartButtonClick"}));
@@ -40,6 +38,20 @@ TEST(MainMenu, StartAsksForTheStartupInterstitialFromLevelTwoOnEveryPress) {
               level >= 2 ? 2 : 0);
     EXPECT_EQ(std::count(events.begin(), events.end(), "sound:ButtonClickedSoundPlay"), 3);
   }
+}
+
+TEST_F(Menu, ScriptsStartOnTheBoardAndMenuFirstOpensAsTheGameDoes) {
+  Run({"start"});
+  EXPECT_NE(runner.StateJson().find("\"mainMenu\":false"), std::string::npos);
+  EXPECT_FALSE(runner.RunLine("menu")) << "too late once started";
+
+  MemoryPreferenceStore prefs2;
+  std::ostringstream out2;
+  ScriptRunner opened(prefs2, 1, out2);
+  ASSERT_TRUE(RunAll(opened, {"menu", "start"}));
+  EXPECT_NE(opened.StateJson().find("\"mainMenu\":true"), std::string::npos);
+  ASSERT_TRUE(RunAll(opened, {"tap StartButtonClick"}));
+  EXPECT_NE(opened.StateJson().find("\"mainMenu\":false"), std::string::npos);
 }
 
 TEST_F(Menu, TheHomeButtonCoversThePlayAndLeavesItAsItWas) {
@@ -106,17 +118,21 @@ TEST(MainMenuToggles, EachSwitchStoresItsStateAndShowsItOnItsButton) {
     const char* handler;
     const char* key;
     const char* button;
-  } cases[] = {{"SoundChangeStatus", "soundParam", "SoundToggle"},
-               {"MusicChangeStatus", "musicParam", "MusicToggle"},
-               {"VibroChangeStatus", "vibroParam", "VibrationToggle"}};
+    const char* state;  // the runner's state key
+  } cases[] = {{"SoundChangeStatus", "soundParam", "SoundToggle", "sound"},
+               {"MusicChangeStatus", "musicParam", "MusicToggle", "music"},
+               {"VibroChangeStatus", "vibroParam", "VibrationToggle", "vibration"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.handler);
     MemoryPreferenceStore prefs;
     std::ostringstream out;
     ScriptRunner r(prefs, 1, out);
-    ASSERT_TRUE(RunAll(r, {"start"}));
-    r.game()->OpenMainMenu();
-    ASSERT_TRUE(RunAll(r, {"step 0.1"}));
+    ASSERT_TRUE(RunAll(r, {"menu", "start", "step 0.1"}));
+    const auto shows = [&](bool on) {
+      return r.StateJson().find("\"" + std::string(c.state) + "\":" + (on ? "true" : "false")) !=
+             std::string::npos;
+    };
+    EXPECT_TRUE(shows(true));
     auto icon = [&] {
       GameObject* b = r.game()->scene().Find(c.button);
       return b ? b->FindChild("Icon")->GetComponent<Image>()->sprite : kNoSprite;
@@ -125,6 +141,7 @@ TEST(MainMenuToggles, EachSwitchStoresItsStateAndShowsItOnItsButton) {
     EXPECT_NE(on, kNoSprite);
     ASSERT_TRUE(RunAll(r, {std::string("tap ") + c.handler}));
     EXPECT_EQ(prefs.GetInt(c.key, -1), 0);
+    EXPECT_TRUE(shows(false));
     EXPECT_NE(icon(), on) << "the button shows the switch off";
     ASSERT_TRUE(RunAll(r, {std::string("tap ") + c.handler}));
     EXPECT_EQ(prefs.GetInt(c.key, -1), 1);

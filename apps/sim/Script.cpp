@@ -19,6 +19,9 @@
 #include "platform/skeleton.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
+#include "services/MusicController.h"
+#include "services/SoundController.h"
+#include "services/VibrationManager.h"
 
 namespace tp {
 
@@ -108,6 +111,8 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
        "values the game's random source returns next, before the seeded generator", -1, false,
        &R::Random},
       {"pref", "KEY INT | KEY \"TEXT\"", "write a preference before start", -1, false, &R::Pref},
+      {"menu", "", "start with the main menu shown, as the game opens (before start)", 0, false,
+       &R::Menu},
       {"start", "", "start the scene (runs its first frame)", 0, false, &R::Start},
       {"reload", "", "end the scene and start a new one on the same store", 0, true, &R::Reload},
       {"press", "X Y", "press the pointer at world coordinates (one frame)", 2, true, &R::Pointer},
@@ -254,11 +259,19 @@ bool ScriptRunner::Pref(std::string_view line, Args w) {
   return true;
 }
 
+bool ScriptRunner::Menu(std::string_view, Args) {
+  if (game_) return Fail("menu must come before start");
+  openMenu_ = true;
+  return true;
+}
+
 bool ScriptRunner::Start(std::string_view, Args) {
   if (game_) return Fail("the game has already started");
   NewGame(seed_);
   for (int v : queuedRandom_) game_->scene().random.Queue(v);
   queuedRandom_.clear();
+  // Scripts go straight to the board; `menu` first opens on the main menu, as the game does.
+  if (openMenu_) game_->OpenMainMenu();
   game_->Start();
   return Frame();
 }
@@ -501,8 +514,20 @@ std::string ScriptRunner::StateJson() {
     j << ",\"x3Text\":" << Bool(x3 && x3->activeInHierarchy());
   }
   j << ",\"mainMenu\":" << Bool(scene.Find("MainMenu") != nullptr);
-  j << ",\"paused\":" << Bool(scene.Find("PauseMenu") != nullptr)
+  j << ",\"pausePanel\":" << Bool(scene.Find("PauseMenu") != nullptr)
     << ",\"timeScale\":" << Num(scene.time.timeScale);
+  // The three switches as their controllers hold them (what plays, not what is stored).
+  const SoundController* sound = nullptr;
+  const MusicController* music = nullptr;
+  const VibrationManager* vibration = nullptr;
+  scene.ForEachObject([&](GameObject& o) {
+    if (!sound) sound = o.GetComponent<SoundController>();
+    if (!music) music = o.GetComponent<MusicController>();
+    if (!vibration) vibration = o.GetComponent<VibrationManager>();
+  });
+  j << ",\"sound\":" << Bool(sound && sound->SoundParam())
+    << ",\"music\":" << Bool(music && music->MusicParam())
+    << ",\"vibration\":" << Bool(vibration && vibration->VibroState());
   const std::optional<double> reminder = notifier().NextDueIn();
   j << ",\"reminder\":" << (reminder ? Num(*reminder) : std::string("null"));
 

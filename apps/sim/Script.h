@@ -79,6 +79,7 @@ class ScriptRunner {
   using Args = std::span<const std::string_view>;
   bool Random(std::string_view line, Args w);
   bool Pref(std::string_view line, Args w);
+  bool Menu(std::string_view line, Args w);
   bool Start(std::string_view line, Args w);
   bool Reload(std::string_view line, Args w);
   bool Pointer(std::string_view line, Args w);
@@ -111,6 +112,7 @@ class ScriptRunner {
   std::vector<int> queuedRandom_;
   Vec2 lastPointer_{};
   uint64_t reloads_ = 0;
+  bool openMenu_ = false;  // `menu`: the first scene opens on the main menu
   uint64_t frames_ = 0;  // played by the runner, for its clock
   NotifyScheduler ownNotify_{[this] { return ClockNow(); }};
   NotifyScheduler* notify_ = nullptr;

@@ -182,8 +182,8 @@ int main() {
   config.onReady = [] {
     // The page opens on the main menu, as the desktop game does; a script's reload starts
     // on the board, as the runner's does.
-    if (!page->runner->RunLine("start")) tp_console_log(page->runner->Error().c_str());
-    if (tp::Game* g = page->runner->game()) g->OpenMainMenu();
+    for (const char* line : {"menu", "start"})
+      if (!page->runner->RunLine(line)) tp_console_log(page->runner->Error().c_str());
   };
   tp::RunWebApp(std::move(config));
   return 0;

@@ -78,7 +78,7 @@ test('Escape and the back gesture reach the back key; the page stays', async () 
   // three leave it paused, time standing still.
   await h.nextFrames(page, 5);
   const s = await page.evaluate(() => window.tumbleplink.state());
-  h.assert.equal(s.paused, true);
+  h.assert.equal(s.pausePanel, true);
   h.assert.equal(s.timeScale, 0);
   h.assert.match(page.url(), /seed=73/);
   await h.run(page, 'shoot 0', 'settle');
