@@ -77,6 +77,18 @@ HudArt RegisterHudArt(Sprites& sprites) {
                                             s * 0.24f, s * 0.04f,
                                             Paint::Solid(Color::Rgb(0x6a4fe0)));
                             }});
+  a.iconShare = sprites.Add({"iconShare", {1, 1}, [](Bitmap& b) {
+                               const float s = static_cast<float>(std::min(b.width, b.height));
+                               const Vec2 c{b.width * 0.5f, b.height * 0.5f};
+                               const Paint white = Paint::Solid(Color::Rgb(0xffffff));
+                               const Vec2 from{c.x - s * 0.24f, c.y};
+                               const Vec2 up{c.x + s * 0.22f, c.y - s * 0.26f};
+                               const Vec2 down{c.x + s * 0.22f, c.y + s * 0.26f};
+                               StrokeLine(b, from, up, s * 0.07f, white);
+                               StrokeLine(b, from, down, s * 0.07f, white);
+                               for (const Vec2 dot : {from, up, down})
+                                 FillCircle(b, dot, s * 0.13f, white);
+                             }});
   return a;
 }
 

@@ -13,6 +13,7 @@ struct HudArt {
   SpriteId countBadge = kNoSprite;  // the small badge with the hammer count
   SpriteId plus = kNoSprite;        // the plus shown when no hammer is left
   SpriteId iconHome = kNoSprite;    // a house: the button that brings the main menu back
+  SpriteId iconShare = kNoSprite;   // three linked dots: the share button
 };
 
 HudArt RegisterHudArt(Sprites& sprites);

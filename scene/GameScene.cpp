@@ -162,6 +162,7 @@ void Game::Build() {
   BuildCelebration(p);
   BuildMainMenu(p);
   mainMenu_ = p.mainMenu;
+  BuildSharePanel(p);
 }
 
 void Game::OpenMainMenu() {

@@ -1,6 +1,7 @@
 // The loss panel: the round's numbers, continue for coins or for a video, and a new game.
 #include "board/UserController.h"
 #include "menus/LooseMenuButtonGroupController.h"
+#include "menus/Share.h"
 #include "platform/clip.h"
 #include "platform/ui.h"
 #include "scene/Clips.h"
@@ -36,6 +37,14 @@ void BuildLossPanel(SceneParts& p) {
   lg.looseMenuButtonGroup = group.Ref();
   Label(Ui(s, "LooseTitle", &group, {0.5f, 0.5f}, {0, 480}, {800, 100}), "No more moves", 72,
         Color::Rgb(0xffffff));
+  // Sharing the round's score, between the score and the best score.
+  const ObjectRef shareRef = p.share;
+  GameObject& share = RoundButton(s, "LooseShareButton", &group, {0.5f, 0.5f}, {0, 285},
+                                  art_.buttonRound, hud_.iconShare, "ClickShare", [shareRef] {
+                                    if (auto* sh = shareRef.Get<Share>()) sh->ClickShare();
+                                  });
+  share.GetComponent<RectTransform>()->sizeDelta = {120, 120};
+  share.FindChild("Icon")->GetComponent<RectTransform>()->sizeDelta = {74, 74};
   struct Stat {
     const char* label;
     const char* name;

@@ -29,6 +29,8 @@ struct SceneParts {
   ObjectRef rateUsManager;
   // The main menu and the pause (BuildMainMenu).
   ObjectRef mainMenu, pauseMenu;
+  // The score sharing (BuildTopBar), whose press the share buttons call.
+  ObjectRef share;
 };
 
 void BuildTopBar(SceneParts& p);
@@ -43,5 +45,7 @@ void BuildCelebration(SceneParts& p);
 void BuildRateUsPanel(SceneParts& p);
 // The main menu and the pause panel, over everything the game shows.
 void BuildMainMenu(SceneParts& p);
+// The share sheet the game draws itself (the desktop's), over everything else.
+void BuildSharePanel(SceneParts& p);
 
 }  // namespace tp

@@ -1,5 +1,6 @@
-// The top bar: the coins, the score with the best score, and the level bar between the
-// current and the next level number.
+// The top bar: the coins, the score with the best score and the share button, and the level
+// bar between the current and the next level number.
+#include "menus/Share.h"
 #include "platform/ui.h"
 #include "scene/SceneKit.h"
 #include "scene/SceneParts.h"
@@ -45,7 +46,26 @@ void BuildTopBar(SceneParts& p) {
   GameObject& nextLevel = Ui(s, "NextLevel", &canvas, {0.5f, 1.f}, {395, -178}, {96, 60});
   Label(nextLevel, "2", 44, Color::Rgb(0xffffff));
 
+  // Sharing the score, beside it.
+  GameObject& shareObject = s.CreateObject("Share");
+  auto& share = shareObject.AddComponent<Share>();
+  share.score = score.Ref();
+  const ObjectRef shareRef = shareObject.Ref();
+  GameObject& shareButton = Ui(s, "ShareButton", &canvas, {0.5f, 1.f}, {262, -64}, {88, 88});
+  auto& shareFace = shareButton.AddComponent<Image>();
+  shareFace.sprite = art_.buttonRound;
+  shareFace.color = Color::Rgb(0x6a4fe0);
+  auto& shareClick = shareButton.AddComponent<Button>();
+  shareClick.handler = "ClickShare";
+  shareClick.onClick = [shareRef] {
+    if (auto* sh = shareRef.Get<Share>()) sh->ClickShare();
+  };
+  GameObject& shareIcon = Ui(s, "Icon", &shareButton, {0.5f, 0.5f}, {0, 0}, {56, 56});
+  shareIcon.AddComponent<Image>().sprite = hud_.iconShare;
+  shareIcon.GetComponent<Image>()->raycastTarget = false;
+
   p.canvas = &canvas;
+  p.share = shareRef;
   p.coinIcon = coinIcon.Ref();
   p.coins = coins.Ref();
   p.score = score.Ref();

@@ -135,6 +135,9 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
        "the app goes to the background (true) or comes back (false), between two frames", 1, true,
        &R::Pause},
       {"back", "", "press the back key (Escape, a phone's back) (one frame)", 0, true, &R::Back},
+      {"share", "result Shared|NotShared|Unknown TARGET",
+       "the open share sheet's answer, with the target the player chose (one frame)", 3, true,
+       &R::ShareCommand},
   };
   return kCommands;
 }
@@ -154,6 +157,7 @@ void ScriptRunner::NewGame(uint64_t seed) {
     adClient_->Attach(game_->scene());
   else
     ads_.Attach(game_->scene());
+  game_->scene().services.share = &shareSheet();
   game_->scene().services.notify = &notifier();
   if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
 }
@@ -279,6 +283,7 @@ bool ScriptRunner::Start(std::string_view, Args) {
 bool ScriptRunner::Reload(std::string_view, Args) {
   // As a restart of the app: the scene ends and a new one starts on the same store.
   const std::deque<int> left = game_->scene().random.TakeQueued();
+  shareSheet().Forget();  // a sheet goes with the app that opened it
   backend_.reset();
   game_.reset();
   ++reloads_;
@@ -382,6 +387,17 @@ bool ScriptRunner::Ad(std::string_view, Args w) {
   } else {
     return Fail("ad takes available true|false, watch or close");
   }
+  return Frame();
+}
+
+bool ScriptRunner::ShareCommand(std::string_view, Args w) {
+  const auto result = ParseShareResult(w[2]);
+  if (w[1] != "result" || !result)
+    return Fail("share takes result Shared|NotShared|Unknown and a target");
+  std::string_view target = w[3];  // a quoted target may be empty or hold spaces
+  if (target.size() >= 2 && target.front() == '"' && target.back() == '"')
+    target = target.substr(1, target.size() - 2);
+  if (!shareSheet().Answer(*result, std::string(target))) return Fail("no share sheet is open");
   return Frame();
 }
 
@@ -547,6 +563,11 @@ std::string ScriptRunner::StateJson() {
   const VideoAdClient& ads = adClient_ ? *adClient_ : ads_;
   j << "},\"ad\":{\"available\":" << Bool(ads.Available())
     << ",\"showing\":" << (ads.Showing() ? Quote(*ads.Showing()) : std::string("null")) << '}';
+  if (const ShareRequest* r = shareSheet().Showing())
+    j << ",\"shareSheet\":{\"subject\":" << Quote(r->subject) << ",\"text\":" << Quote(r->text)
+      << ",\"file\":" << (r->files.empty() ? std::string("null") : Quote(r->files.front())) << '}';
+  else
+    j << ",\"shareSheet\":null";
   j << ",\"prefs\":{";
   first = true;
   for (const auto& [key, value] : prefs_.All()) {

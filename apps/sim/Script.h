@@ -19,6 +19,7 @@
 #include "platform/ads.h"
 #include "platform/notify.h"
 #include "platform/prefs.h"
+#include "platform/share.h"
 #include "scene/GameScene.h"
 
 namespace tp {
@@ -61,6 +62,12 @@ class ScriptRunner {
   // one, which must outlive the runner's games), or on the scripted one again with null.
   // `ad` commands drive only the scripted one.
   void UseAdClient(VideoAdClient* client) { adClient_ = client; }
+  // The share sheet of the runner's games: the recorded one (`share result` answers it), or
+  // from the next start or reload another that outlives them (the page's), or again the
+  // recorded one with null.
+  RecordingShareSheet& recordedShare() { return share_; }
+  void UseShareSheet(ShareSheet* sheet) { shareSheet_ = sheet; }
+  ShareSheet& shareSheet() { return shareSheet_ ? *shareSheet_ : share_; }
   // The wall clock of the runner's outside clients (the reminder's due time, the analytics
   // lines' times): a fixed start, moved on 1/60 s by each frame the runner plays.
   static constexpr double kClockStart = 1780315200;  // 2026-06-01 12:00 UTC
@@ -92,6 +99,7 @@ class ScriptRunner {
   bool State(std::string_view line, Args w);
   bool Ad(std::string_view line, Args w);
   bool Back(std::string_view line, Args w);
+  bool ShareCommand(std::string_view line, Args w);
   bool Pause(std::string_view line, Args w);
 
   bool Fail(std::string message);
@@ -107,6 +115,8 @@ class ScriptRunner {
   FrameHook frame_;
   ScriptedAdClient ads_;  // outlives the games it plays in
   VideoAdClient* adClient_ = nullptr;
+  RecordingShareSheet share_;  // outlives the games it plays in
+  ShareSheet* shareSheet_ = nullptr;
   std::unique_ptr<Game> game_;
   std::unique_ptr<HeadlessBackend> backend_;
   std::vector<int> queuedRandom_;

@@ -1,5 +1,7 @@
 #include "backends/headless/Headless.h"
 
+#include "platform/share.h"
+
 namespace tp {
 
 HeadlessBackend::HeadlessBackend(Scene& scene, int width, int height) : scene_(scene) {
@@ -13,6 +15,9 @@ HeadlessBackend::HeadlessBackend(Scene& scene, int width, int height) : scene_(s
 void HeadlessBackend::Frame() {
   scene_.Tick(kStep);
   if (drawEachFrame) BuildDrawList(scene_, drawList_);
+  // This backend draws no pixels: a frame asked for comes back empty.
+  if (ShareSheet* share = scene_.services.share; share && share->capture.Wanted())
+    share->capture.Deliver(Bitmap{});
 }
 
 Vec2 HeadlessBackend::WorldToScreen(Vec2 world) const {

@@ -1,0 +1,49 @@
+#include "menus/Share.h"
+
+#include "platform/config.h"
+#include "platform/png.h"
+#include "platform/services.h"
+#include "platform/ui.h"
+#include "services/AnalyticsController.h"
+
+namespace tp {
+
+void Share::ClickShare() {
+  scene().routines().Start(gameObject().Ref(), TakeScreenshotAndShare());
+}
+
+std::string Share::ShareText() const {
+  const Text* shown = score.Get<Text>();
+  const AppConfig* config = scene().services.config;
+  const auto& link = config ? config->Get(ConfigKey::ShareLink) : std::nullopt;
+  return "I scored " + (shown ? shown->text : std::string()) + " points in Tumbleplink! " +
+         link.value_or("");
+}
+
+Routine Share::TakeScreenshotAndShare() {
+  if (!scene().services.share) co_return;
+  // The frame in which the button was pressed, once the backend has drawn it.
+  const std::shared_ptr<const FrameCapture::Frame> frame =
+      scene().services.share->capture.Request();
+  while (!frame->done) co_await NextFrame{};
+  ShareSheet* sheet = scene().services.share;
+  if (!sheet) co_return;
+  const std::string path = sheet->CachePath(kFileName);
+  // A backend that draws no pixels (the headless one) leaves no picture to write.
+  if (const std::vector<uint8_t> png = EncodePngRgb(frame->pixels); !png.empty())
+    sheet->WriteFile(path, png);
+  ShareRequest request;
+  request.AddFile(path).SetSubject(kSubject).SetText(ShareText());
+  request.SetCallback([alive = std::weak_ptr<int>(alive_), self = this](ShareResult result,
+                                                                        const std::string& target) {
+    if (alive.lock()) self->OnShareResult(result, target);
+  });
+  sheet->Open(std::move(request));
+}
+
+void Share::OnShareResult(ShareResult result, const std::string& shareTarget) {
+  if (auto* a = analytics.Get<AnalyticsController>())
+    a->SendShare(std::string(ShareResultName(result)), shareTarget);
+}
+
+}  // namespace tp

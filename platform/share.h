@@ -1,0 +1,172 @@
+// Sharing: the share sheet of the platform, the request the game hands it, and the pixels
+// of a frame as it was drawn, read back by the backend that drew it.
+//
+// The game fills a request (a file, a subject, a text and a result callback) and opens the
+// sheet with it; the sheet answers each request once, with how it ended and the target the
+// player chose. ShareSheet holds what every backend shares: the open requests in order (a
+// request opened while an earlier one is still unanswered waits for it, and one line says
+// so), the answers by request, the cache folder's file writes and the frame capture.
+//   RecordingShareSheet (runner, tests): shows nothing; Answer() plays the player.
+//   OwnShareSheet (desktop): a sheet the game draws itself (scene/SharePanel.cpp): save the
+//     picture into the pictures folder, copy the text, or cancel; its backend gives the
+//     folders and the clipboard (backends/sdl/SdlShare.h).
+//   WebShareSheet (browser, backends/web/WebShare.h): the Web Share API, or a download.
+// A sheet that never answers holds nothing up: the game plays on beside it.
+// Dependencies: the standard library and the engine's Bitmap.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace tp {
+
+enum class ShareResult : uint8_t { Unknown, Shared, NotShared };
+std::string_view ShareResultName(ShareResult result);
+std::optional<ShareResult> ParseShareResult(std::string_view name);
+
+using ShareCallback = std::function<void(ShareResult result, const std::string& target)>;
+
+// What the sheet is handed, filled in the order the game fills it.
+struct ShareRequest {
+  std::vector<std::string> files;  // paths
+  std::string subject;
+  std::string text;
+  ShareCallback callback;
+
+  ShareRequest& AddFile(std::string path);
+  ShareRequest& SetSubject(std::string s);
+  ShareRequest& SetText(std::string t);
+  ShareRequest& SetCallback(ShareCallback c);
+};
+
+// The pixels of the frame under way once it has been drawn. The game asks; the backend that
+// draws (the desktop's window, the page's canvas) fills every pending ask right after it has
+// drawn a frame, with the view's pixels (RGBA, alpha opaque, rows top to bottom). A backend
+// that draws no pixels (the headless one) fills them with an empty bitmap.
+class FrameCapture {
+ public:
+  struct Frame {
+    bool done = false;
+    Bitmap pixels;
+  };
+  std::shared_ptr<const Frame> Request();
+  bool Wanted() const { return !pending_.empty(); }
+  void Deliver(const Bitmap& pixels);
+
+ private:
+  std::vector<std::shared_ptr<Frame>> pending_;
+};
+
+class ShareSheet {
+ public:
+  using LogSink = std::function<void(const std::string& line)>;
+  explicit ShareSheet(LogSink log = {}) : log_(std::move(log)) {}
+  virtual ~ShareSheet() = default;
+  ShareSheet(const ShareSheet&) = delete;
+  ShareSheet& operator=(const ShareSheet&) = delete;
+
+  // Opens the sheet on the request: shown now, or once those before it are answered.
+  void Open(ShareRequest request);
+  // The request shown now (the oldest unanswered one), or null when the sheet is closed.
+  const ShareRequest* Showing() const { return open_.empty() ? nullptr : &open_.front().request; }
+  uint64_t ShowingId() const { return open_.empty() ? 0 : open_.front().id; }
+  // Answers the request shown now (or only the one of that id): its callback gets the result
+  // and the target unchanged, then the next waiting request is shown. False when none is.
+  bool Answer(ShareResult result, const std::string& target, std::optional<uint64_t> id = {});
+  // Closes the sheet without an answer, as the end of the app does (a restart of the game).
+  void Forget();
+
+  // The app's own cache folder, where the game's files go; empty when it has none.
+  virtual std::string CacheFolder() const = 0;
+  // The path of a file of that name in the cache folder.
+  std::string CachePath(std::string_view name) const;
+  // Writes the bytes to path, making its folders and replacing an earlier file; false and one
+  // line when it could not.
+  virtual bool WriteFile(const std::string& path, std::span<const uint8_t> bytes);
+  // Whether the game draws this sheet itself (the scene's share panel shows Showing()).
+  virtual bool DrawnByGame() const { return false; }
+
+  FrameCapture capture;
+
+ protected:
+  // The request that is now shown; the backend shows it and later answers its id once.
+  virtual void Present(uint64_t /*id*/, const ShareRequest& /*request*/) {}
+  void Log(const std::string& line) const;
+
+ private:
+  struct Entry {
+    uint64_t id;
+    ShareRequest request;
+  };
+  static constexpr size_t kMaxWaiting = 8;
+  std::deque<Entry> open_;
+  uint64_t nextId_ = 1;
+  bool waitSaid_ = false;  // the line about a request that waits, once an unanswered sheet
+  LogSink log_;
+};
+
+// The runner's and the tests' sheet: every request stays open until Answer.
+class RecordingShareSheet : public ShareSheet {
+ public:
+  explicit RecordingShareSheet(std::string cacheFolder = "/cache", LogSink log = {})
+      : ShareSheet(std::move(log)), cacheFolder_(std::move(cacheFolder)) {}
+  std::string CacheFolder() const override { return cacheFolder_; }
+  // Every request shown so far, in order.
+  std::vector<ShareRequest> presented;
+
+ protected:
+  void Present(uint64_t id, const ShareRequest& request) override { presented.push_back(request); }
+
+ private:
+  std::string cacheFolder_;
+};
+
+// A sheet of the game's own, drawn by the scene over the board: save the picture into the
+// pictures folder (under a name that never replaces a file), copy the text, or cancel.
+class OwnShareSheet : public ShareSheet {
+ public:
+  using ShareSheet::ShareSheet;
+  bool DrawnByGame() const override { return true; }
+
+  // The three answers, for the request shown now (nothing when none is):
+  // "Shared" to "pictures" once the picture is saved ("NotShared" and one line when not);
+  void SavePicture();
+  // "Shared" to "clipboard" once the text is there ("NotShared" and one line when not);
+  void CopyText();
+  // "NotShared", no target.
+  void Cancel();
+  // Where the picture was saved last, and how many saves there were (the panel shows the
+  // path for a few seconds after each).
+  const std::string& LastSaved() const { return lastSaved_; }
+  uint64_t Saves() const { return saves_; }
+  // Called whenever the request shown or the saves change: the game's panel follows the
+  // sheet through it, in the same frame.
+  std::function<void()> onChange;
+
+  // The name of the n-th copy in a folder (from 1): "tumbleplink-score.png", then
+  // "tumbleplink-score-2.png" and on; a save takes the first that is not there.
+  static std::string PictureName(int n);
+
+ protected:
+  virtual std::string PicturesFolder() const = 0;
+  virtual bool SetClipboard(const std::string& text) = 0;
+  void Present(uint64_t, const ShareRequest&) override { Changed(); }
+  void Changed() {
+    if (onChange) onChange();
+  }
+
+ private:
+  std::string lastSaved_;
+  uint64_t saves_ = 0;
+};
+
+}  // namespace tp

@@ -1,0 +1,157 @@
+// The desktop's share sheet, drawn by the game over the board: save the picture, copy the
+// text, or cancel; then the saved picture's path for a few seconds. It shows whatever
+// request the platform's own sheet (platform/share.h, OwnShareSheet) holds open; with any
+// other sheet (the browser's, the runner's) it never shows.
+#include <memory>
+
+#include "menus/Share.h"
+#include "platform/clip.h"
+#include "platform/routine.h"
+#include "platform/services.h"
+#include "platform/share.h"
+#include "platform/ui.h"
+#include "scene/Clips.h"
+#include "scene/SceneKit.h"
+#include "scene/SceneParts.h"
+
+namespace tp {
+
+using namespace scenekit;
+
+namespace {
+
+constexpr float kSavedSeconds = 4.f;  // the saved path's time on screen, in real seconds
+
+// The panel's animated group: brings the panel in and takes it out, hiding it at the end of
+// its closing clip.
+class SharePanelGroup : public ComponentOf<SharePanelGroup> {
+ public:
+  ObjectRef panel;
+
+  void On() {
+    if (GameObject* p = panel.Get()) p->SetActive(true);
+    SetButtonsInteractable(gameObject(), true);
+    if (auto* a = gameObject().GetComponent<Animation>()) a->Play("MenuOnAnimation");
+  }
+  void Off() {
+    SetButtonsInteractable(gameObject(), false);
+    if (auto* a = gameObject().GetComponent<Animation>()) a->Play("MenuOffAnimation");
+  }
+  void OnAnimationEvent(std::string_view name) override {
+    if (name == "OnEndTriggered")
+      if (GameObject* p = panel.Get()) p->SetActive(false);
+  }
+};
+
+// Follows the sheet: shows the panel while it holds a request open, and the saved path after
+// each save.
+class SharePanelController : public ComponentOf<SharePanelController> {
+ public:
+  ObjectRef group;  // carries SharePanelGroup
+  ObjectRef text;   // the share text, as the request holds it
+  ObjectRef saved;  // the saved picture's path
+
+  void Start() override {
+    // The sheet outlives the game: a change after the game has gone finds the token gone.
+    if (OwnShareSheet* sheet = Sheet())
+      sheet->onChange = [alive = std::weak_ptr<int>(alive_), self = this] {
+        if (alive.lock()) self->Sync();
+      };
+    Sync();
+  }
+  void Sync() {
+    OwnShareSheet* sheet = Sheet();
+    const uint64_t showing = sheet ? sheet->ShowingId() : 0;
+    if (sheet && sheet->Saves() != saves_) {
+      saves_ = sheet->Saves();
+      ShowSaved(sheet->LastSaved());
+    }
+    if (showing == shown_) return;
+    auto* g = group.Get<SharePanelGroup>();
+    if (shown_ != 0 && g) g->Off();
+    shown_ = showing;
+    if (showing == 0 || !g) return;
+    if (Text* t = text.Get<Text>()) t->text = sheet->Showing()->text;
+    g->On();
+  }
+  // The three buttons: each answers the request shown once.
+  void SavePicture() { Answer(&OwnShareSheet::SavePicture); }
+  void CopyText() { Answer(&OwnShareSheet::CopyText); }
+  void CancelShare() { Answer(&OwnShareSheet::Cancel); }
+
+ private:
+  OwnShareSheet* Sheet() const { return dynamic_cast<OwnShareSheet*>(scene().services.share); }
+  void Answer(void (OwnShareSheet::*answer)()) {
+    OwnShareSheet* sheet = Sheet();
+    if (!sheet || sheet->ShowingId() != shown_ || shown_ == 0) return;
+    if (GameObject* g = group.Get()) SetButtonsInteractable(*g, false);
+    (sheet->*answer)();
+  }
+  void ShowSaved(const std::string& path) {
+    GameObject* o = saved.Get();
+    if (!o) return;
+    if (Text* t = o->GetComponent<Text>()) t->text = "Picture saved: " + path;
+    o->SetActive(true);
+    scene().routines().Start(gameObject().Ref(), HideSaved(saves_), /*ambient=*/true);
+  }
+  Routine HideSaved(uint64_t save) {
+    co_await WaitForSecondsRealtime{kSavedSeconds};
+    // A later save keeps the line up for its own time.
+    if (save == saves_)
+      if (GameObject* o = saved.Get()) o->SetActive(false);
+  }
+  uint64_t shown_ = 0;
+  uint64_t saves_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace
+
+void BuildSharePanel(SceneParts& p) {
+  Scene& s = p.s;
+  const Art& art_ = p.art;
+  GameObject& canvas = *p.canvas;
+  if (auto* share = p.share.Get<Share>()) share->analytics = p.analytics;
+
+  GameObject& panel = Ui(s, "ShareMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  auto& dim = panel.AddComponent<Image>();
+  dim.sprite = art_.panel;
+  dim.color = {0.02f, 0.01f, 0.08f, 0.72f};
+  GameObject& group = Ui(s, "ShareMenuButtonGroup", &panel, {0.5f, 0.5f}, {0, 40}, {880, 980});
+  auto& groupImage = group.AddComponent<Image>();
+  groupImage.sprite = art_.panel;
+  groupImage.color = Color::Rgb(0x3a2a8c);
+  group.AddComponent<Animation>().clips = MenuClips();
+  group.AddComponent<SharePanelGroup>().panel = panel.Ref();
+  Label(Ui(s, "ShareTitle", &group, {0.5f, 0.5f}, {0, 400}, {800, 100}), "Share your score", 66,
+        Color::Rgb(0xffffff));
+  GameObject& text = Ui(s, "ShareText", &group, {0.5f, 0.5f}, {0, 250}, {760, 160});
+  Label(text, "", 40, Color::Rgb(0xffd66b));
+
+  GameObject& manager = s.CreateObject("SharePanelManager");
+  auto& controller = manager.AddComponent<SharePanelController>();
+  controller.group = group.Ref();
+  controller.text = text.Ref();
+  const ObjectRef c = manager.Ref();
+  TextButton(s, "SavePictureButton", &group, {0, 60}, {640, 130}, Color::Rgb(0x2fc65b),
+             "Save picture", "SavePicture", [c] {
+               if (auto* m = c.Get<SharePanelController>()) m->SavePicture();
+             });
+  TextButton(s, "CopyTextButton", &group, {0, -110}, {640, 130}, Color::Rgb(0x2f8cff), "Copy text",
+             "CopyText", [c] {
+               if (auto* m = c.Get<SharePanelController>()) m->CopyText();
+             });
+  TextButton(s, "CancelShareButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x8a84a8), "Cancel",
+             "CancelShare", [c] {
+               if (auto* m = c.Get<SharePanelController>()) m->CancelShare();
+             });
+  panel.SetActive(false);
+
+  // The saved picture's path, over the board near the bottom, for a few seconds.
+  GameObject& saved = Ui(s, "SharePictureSaved", &canvas, {0.5f, 0.f}, {0, 330}, {1040, 60});
+  Label(saved, "", 30, Color::Rgb(0xffffff));
+  saved.SetActive(false);
+  controller.saved = saved.Ref();
+}
+
+}  // namespace tp
