@@ -8,7 +8,7 @@ want=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsqlite3-
       fonts-dejavu-core)
 if [ "${1:-play}" = test ]; then
   want+=(googletest libgtest-dev libbenchmark-dev sqlite3 xvfb xauth xdotool imagemagick
-         desktop-file-utils)
+         desktop-file-utils sox)
 fi
 
 missing=()

@@ -61,6 +61,8 @@ stage "soak (quick)" scripts/soak.sh --quick --build-dir build/asan
 
 echo "== desktop smoke test under Xvfb"
 stage "desktop smoke test" tests/smoke/desktop_smoke.sh build/test/tumbleplink
+echo "== the desktop's real mix through SDL's disk audio driver"
+stage "desktop audio mix" tests/smoke/audio_mix.sh build/test/tumbleplink
 
 echo "== browser tests: the page as a phone in headless chromium (tests/web)"
 TP_SIM="$PWD/build/test/tumbleplink-sim" tests/web/run.sh 2>&1 | tee "$log" || true

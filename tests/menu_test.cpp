@@ -149,5 +149,33 @@ TEST(MainMenuToggles, EachSwitchStoresItsStateAndShowsItOnItsButton) {
   }
 }
 
+TEST(MainMenuToggles, OnlyAStoredOneIsOn) {
+  // What the store holds for a switch, and whether the game plays with it on. Missing and
+  // mistyped values read as the store's default, which is on.
+  const struct {
+    const char* stored;  // the pref line's value, or null for none
+    bool on;
+  } values[] = {{"1", true}, {"0", false}, {"2", false}, {"-1", false}, {nullptr, true},
+                {"\"1\"", true}, {"\"0\"", true}};
+  const struct {
+    const char* key;
+    const char* state;
+  } switches[] = {{"soundParam", "sound"}, {"musicParam", "music"}, {"vibroParam", "vibration"}};
+  for (const auto& sw : switches) {
+    for (const auto& v : values) {
+      SCOPED_TRACE(std::string(sw.key) + " " + (v.stored ? v.stored : "(none)"));
+      MemoryPreferenceStore prefs;
+      std::ostringstream out;
+      ScriptRunner r(prefs, 1, out);
+      if (v.stored) {
+        ASSERT_TRUE(RunAll(r, {std::string("pref ") + sw.key + " " + v.stored}));
+      }
+      ASSERT_TRUE(RunAll(r, {"start"}));
+      const std::string want = "\"" + std::string(sw.state) + "\":" + (v.on ? "true" : "false");
+      EXPECT_NE(r.StateJson().find(want), std::string::npos) << r.StateJson();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tp::testing
