@@ -117,15 +117,15 @@ void BuildSharePanel(SceneParts& p) {
   auto& dim = panel.AddComponent<Image>();
   dim.sprite = art_.panel;
   dim.color = {0.02f, 0.01f, 0.08f, 0.72f};
-  GameObject& group = Ui(s, "ShareMenuButtonGroup", &panel, {0.5f, 0.5f}, {0, 40}, {880, 980});
+  GameObject& group = Ui(s, "ShareMenuButtonGroup", &panel, {0.5f, 0.5f}, {0, 40}, {880, 900});
   auto& groupImage = group.AddComponent<Image>();
   groupImage.sprite = art_.panel;
   groupImage.color = Color::Rgb(0x3a2a8c);
   group.AddComponent<Animation>().clips = MenuClips();
   group.AddComponent<SharePanelGroup>().panel = panel.Ref();
-  Label(Ui(s, "ShareTitle", &group, {0.5f, 0.5f}, {0, 400}, {800, 100}), "Share your score", 66,
+  Label(Ui(s, "ShareTitle", &group, {0.5f, 0.5f}, {0, 355}, {800, 100}), "Share your score", 66,
         Color::Rgb(0xffffff));
-  GameObject& text = Ui(s, "ShareText", &group, {0.5f, 0.5f}, {0, 250}, {760, 160});
+  GameObject& text = Ui(s, "ShareText", &group, {0.5f, 0.5f}, {0, 215}, {760, 160});
   Label(text, "", 40, Color::Rgb(0xffd66b));
 
   GameObject& manager = s.CreateObject("SharePanelManager");
@@ -133,15 +133,15 @@ void BuildSharePanel(SceneParts& p) {
   controller.group = group.Ref();
   controller.text = text.Ref();
   const ObjectRef c = manager.Ref();
-  TextButton(s, "SavePictureButton", &group, {0, 60}, {640, 130}, Color::Rgb(0x2fc65b),
+  TextButton(s, "SavePictureButton", &group, {0, 35}, {640, 130}, Color::Rgb(0x2fc65b),
              "Save picture", "SavePicture", [c] {
                if (auto* m = c.Get<SharePanelController>()) m->SavePicture();
              });
-  TextButton(s, "CopyTextButton", &group, {0, -110}, {640, 130}, Color::Rgb(0x2f8cff), "Copy text",
+  TextButton(s, "CopyTextButton", &group, {0, -130}, {640, 130}, Color::Rgb(0x2f8cff), "Copy text",
              "CopyText", [c] {
                if (auto* m = c.Get<SharePanelController>()) m->CopyText();
              });
-  TextButton(s, "CancelShareButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x8a84a8), "Cancel",
+  TextButton(s, "CancelShareButton", &group, {0, -295}, {640, 130}, Color::Rgb(0x8a84a8), "Cancel",
              "CancelShare", [c] {
                if (auto* m = c.Get<SharePanelController>()) m->CancelShare();
              });
@@ -149,7 +149,7 @@ void BuildSharePanel(SceneParts& p) {
 
   // The saved picture's path, over the board near the bottom, for a few seconds.
   GameObject& saved = Ui(s, "SharePictureSaved", &canvas, {0.5f, 0.f}, {0, 330}, {1040, 60});
-  Label(saved, "", 30, Color::Rgb(0xffffff));
+  Label(saved, "", 32, Color::Rgb(0xffffff));
   saved.SetActive(false);
   controller.saved = saved.Ref();
 }

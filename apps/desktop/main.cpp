@@ -19,6 +19,7 @@
 #include "backends/desktop/DesktopNotify.h"
 #include "backends/sdl/SdlApp.h"
 #include "backends/sdl/SdlAudio.h"
+#include "backends/sdl/SdlShare.h"
 #include "backends/store/SqlitePreferenceStore.h"
 #include "platform/ads.h"
 #include "platform/config.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
   // the desktop has no haptic engine and asks for no rumble in its place.
   tp::SdlAudio audio(debugLog);
   tp::RecordingHaptics haptics;
+  // The game's own share sheet, with the desktop's cache and pictures folders and clipboard.
+  tp::SdlShareSheet share(debugLog);
   // The return reminder as a timer of the user's service manager (none: only recorded). A
   // start is a return too: a reminder left by the last run is withdrawn.
   tp::DesktopNotifier reminders({}, {}, debugLog);
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
   game.scene().services.config = &appConfig;
   game.scene().services.audio = &audio;
   game.scene().services.haptics = &haptics;
+  game.scene().services.share = &share;
   game.scene().services.notify = &reminders;
   ads.Attach(game.scene());
   // SDL hands the address to the desktop's opener as an argument, never to a shell.
@@ -124,6 +128,7 @@ int main(int argc, char** argv) {
   // Escape is the back key: it opens and closes the pause; closing the window quits.
   config.onBack = [&] { game.scene().BackKey(); };
   config.onPause = [&](bool paused) { game.scene().ApplicationPause(paused); };
+  config.capture = &share.capture;  // the frame in which the share button was pressed
   return tp::RunSdlApp(
       config, game.scene(), [&](float dt) { game.Tick(dt); },
       [&](tp::DrawList& list) { game.Draw(list); });

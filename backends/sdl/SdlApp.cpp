@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "backends/sdl/SdlRenderer.h"
+#include "backends/sdl/SdlShare.h"
 #include "platform/font.h"
 #include "platform/frameclock.h"
 
@@ -137,10 +138,13 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
           std::fprintf(stderr, "tumbleplink: no screenshot, the window has no pixels\n");
           exitCode = 1;
         }
+        if (config.capture && config.capture->Wanted()) config.capture->Deliver(Bitmap{});
         return;
       }
       draw(list);
-      if (!clock.Changed(list) && !capture) return;
+      // A frame the game asks for (the shared picture) is drawn even when unchanged.
+      const bool asked = config.capture && config.capture->Wanted();
+      if (!clock.Changed(list) && !capture && !asked) return;
       SDL_RenderSetViewport(renderer, nullptr);
       const Color bar = config.barColor;
       SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(Clamp01(bar.r) * 255.f),
@@ -149,6 +153,10 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
       SDL_RenderClear(renderer);
       const ViewRect& v = layout.view;
       drawer.Draw(list, scene.sprites(), SDL_Rect{v.x, v.y, v.w, v.h});
+      if (asked) {
+        const SDL_Rect view{v.x, v.y, v.w, v.h};
+        DeliverDrawnFrame(drawer, *config.capture, &view);
+      }
       if (capture) {  // read before presenting: the back buffer is undefined after
         Bitmap shot;
         if (!drawer.ReadPixels(shot) || !SavePng(screenshot, shot)) exitCode = 1;

@@ -21,6 +21,7 @@
 
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/share.h"
 #include "platform/view.h"
 
 namespace tp {
@@ -42,6 +43,9 @@ struct SdlAppConfig {
   std::function<void()> onBack;
   // The window was minimised or hidden (true), or came back (false).
   std::function<void(bool paused)> onPause;
+  // Where the game asks for a drawn frame's pixels (platform/share.h): the view of each
+  // frame asked for, read right after it is drawn. None: nothing is read.
+  FrameCapture* capture = nullptr;
 };
 
 // Runs until the window closes, Escape is pressed or the frame limit is reached.
