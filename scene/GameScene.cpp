@@ -70,6 +70,7 @@ void Game::Build() {
   GameObject& analytics = s.CreateObject("AnalyticsObject");
   analytics.AddComponent<AnalyticsController>();
   s.CreateObject("NotifyManager").AddComponent<NotifyManager>();
+  s.CreateObject("AttributionObject").AddComponent<AttributionObject>();
   GameObject& winAnimation = s.CreateObject("WinAnimationManager");
   winAnimation.AddComponent<WinAnimationManager>();
 

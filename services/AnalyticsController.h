@@ -1,5 +1,8 @@
-// The game's only way to send product analytics. For now every call is recorded in the
-// scene's call log; the analytics client comes with its own backend.
+// The game's only way to send product analytics, through the platform's analytics client
+// (platform/analytics.h): the first-run date and the current level as user properties, and
+// the level and share events. It starts the client when it is created, so the client is
+// ready before any component starts. Every send is also recorded in the scene's call log.
+// AttributionObject starts the install-attribution client once, when it starts.
 #pragma once
 
 #include <string>
@@ -8,12 +11,33 @@
 
 namespace tp {
 
+class AnalyticsClient;
+
 class AnalyticsController : public ComponentOf<AnalyticsController> {
  public:
-  void SetUserCurrentLevel(int level);
-  void SendLevelComplete(int level);
+  void Awake() override;
+  void Start() override;
+
+  // "sign_up_date", set once: the local date now as yyyy-MM-dd.
+  void SetUserProperties();
+  void SetUserCurrentLevel(int levelID);
+  void SetUserConversionData(const std::string& data);
+  void SendLevelStart(int levelId);
+  void SendLevelEnd(int levelId);
+  void SendLevelComplete(int levelId);
   // The "Share" event: the share sheet's result and the target the player chose, unchanged.
   void SendShare(const std::string& result, const std::string& shareTarget);
+
+ private:
+  void Record(const std::string& call);
+  void SendLevelEvent(const char* name, int levelId);
+
+  AnalyticsClient* client_ = nullptr;  // the client's shared instance, taken on creation
+};
+
+class AttributionObject : public ComponentOf<AttributionObject> {
+ public:
+  void Start() override;
 };
 
 }  // namespace tp

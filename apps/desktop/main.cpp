@@ -17,11 +17,13 @@
 #include <string_view>
 
 #include "backends/desktop/DesktopNotify.h"
+#include "backends/desktop/FileKeep.h"
 #include "backends/sdl/SdlApp.h"
 #include "backends/sdl/SdlAudio.h"
 #include "backends/sdl/SdlShare.h"
 #include "backends/store/SqlitePreferenceStore.h"
 #include "platform/ads.h"
+#include "platform/analytics.h"
 #include "platform/config.h"
 #include "platform/haptics.h"
 #include "platform/prefs.h"
@@ -109,6 +111,20 @@ int main(int argc, char** argv) {
   // start is a return too: a reminder left by the last run is withdrawn.
   tp::DesktopNotifier reminders({}, {}, debugLog);
   reminders.CancelAll();
+  // The analytics and attribution clients' outbox and user properties, beside the store
+  // (in memory when there is no data folder).
+  const std::string keepDir = prefsPath.substr(0, prefsPath.rfind('/') + 1);
+  std::unique_ptr<tp::TextKeep> outboxKeep, userKeep;
+  if (prefsPath.empty()) {
+    outboxKeep = std::make_unique<tp::MemoryKeep>();
+    userKeep = std::make_unique<tp::MemoryKeep>();
+  } else {
+    outboxKeep = std::make_unique<tp::FileKeep>(keepDir + "outbox.jsonl");
+    userKeep = std::make_unique<tp::FileKeep>(keepDir + "analytics-user.json");
+  }
+  tp::Outbox outbox(*outboxKeep, {}, debugLog);
+  tp::AnalyticsClient analytics(outbox, *userKeep, debugLog);
+  tp::AttributionClient attribution(outbox, debugLog);
   tp::Game game(*prefs, seed);
   if (!game.scene().services.log) game.scene().services.log = debugLog;
   game.scene().services.config = &appConfig;
@@ -116,6 +132,8 @@ int main(int argc, char** argv) {
   game.scene().services.haptics = &haptics;
   game.scene().services.share = &share;
   game.scene().services.notify = &reminders;
+  analytics.Attach(game.scene());
+  game.scene().services.attribution = &attribution;
   ads.Attach(game.scene());
   // SDL hands the address to the desktop's opener as an argument, never to a shell.
   game.scene().services.openUrl = [](const std::string& address) {

@@ -159,6 +159,9 @@ void ScriptRunner::NewGame(uint64_t seed) {
     ads_.Attach(game_->scene());
   game_->scene().services.share = &shareSheet();
   game_->scene().services.notify = &notifier();
+  analytics().Attach(game_->scene());
+  game_->scene().services.attribution = &attribution();
+  if (config_) game_->scene().services.config = config_;
   if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
 }
 
@@ -546,6 +549,14 @@ std::string ScriptRunner::StateJson() {
     << ",\"vibration\":" << Bool(vibration && vibration->VibroState());
   const std::optional<double> reminder = notifier().NextDueIn();
   j << ",\"reminder\":" << (reminder ? Num(*reminder) : std::string("null"));
+  j << ",\"outbox\":[";  // each line is a JSON object already
+  bool firstLine = true;
+  for (const std::string& sent : analytics().outbox().TakeWritten()) {
+    if (!firstLine) j << ',';
+    firstLine = false;
+    j << sent;
+  }
+  j << ']';
 
   // Texts by object name; where several share a name (the floating bonus texts), the first.
   j << ",\"texts\":{";

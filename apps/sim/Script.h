@@ -17,6 +17,8 @@
 
 #include "backends/headless/Headless.h"
 #include "platform/ads.h"
+#include "platform/analytics.h"
+#include "platform/config.h"
 #include "platform/notify.h"
 #include "platform/prefs.h"
 #include "platform/share.h"
@@ -76,6 +78,17 @@ class ScriptRunner {
   // (the page's, which must outlive the runner's games), from the next start or reload.
   NotifyScheduler& notifier() { return notify_ ? *notify_ : ownNotify_; }
   void UseNotifier(NotifyScheduler* scheduler) { notify_ = scheduler; }
+  // The analytics and attribution clients of the runner's games: its own, whose outbox is in
+  // memory, unless others are given (the page's), from the next start or reload.
+  AnalyticsClient& analytics() { return analytics_ ? *analytics_ : ownAnalytics_; }
+  AttributionClient& attribution() { return attribution_ ? *attribution_ : ownAttribution_; }
+  void UseAnalytics(AnalyticsClient* analytics, AttributionClient* attribution) {
+    analytics_ = analytics;
+    attribution_ = attribution;
+  }
+  // The configuration values of the runner's games (none: every client needing one stays
+  // off), from the next start or reload; it must outlive them.
+  void UseConfig(const AppConfig* config) { config_ = config; }
   // The state line, and what a `state` command prints.
   std::string StateJson();
   // Steps frames until the game waits only for the player; false after 120 s of game time.
@@ -117,6 +130,16 @@ class ScriptRunner {
   VideoAdClient* adClient_ = nullptr;
   RecordingShareSheet share_;  // outlives the games it plays in
   ShareSheet* shareSheet_ = nullptr;
+  // The runner's own outside clients, on its clock; they outlive the games they play in.
+  NotifyScheduler ownNotify_{[this] { return ClockNow(); }};
+  NotifyScheduler* notify_ = nullptr;
+  MemoryKeep outboxKeep_, userKeep_;
+  Outbox ownOutbox_{outboxKeep_, [this] { return ClockNow(); }};
+  AnalyticsClient ownAnalytics_{ownOutbox_, userKeep_};
+  AttributionClient ownAttribution_{ownOutbox_};
+  AnalyticsClient* analytics_ = nullptr;
+  AttributionClient* attribution_ = nullptr;
+  const AppConfig* config_ = nullptr;
   std::unique_ptr<Game> game_;
   std::unique_ptr<HeadlessBackend> backend_;
   std::vector<int> queuedRandom_;
@@ -124,8 +147,6 @@ class ScriptRunner {
   uint64_t reloads_ = 0;
   bool openMenu_ = false;  // `menu`: the first scene opens on the main menu
   uint64_t frames_ = 0;  // played by the runner, for its clock
-  NotifyScheduler ownNotify_{[this] { return ClockNow(); }};
-  NotifyScheduler* notify_ = nullptr;
   std::string error_;
 };
 

@@ -1,5 +1,7 @@
 // tumbleplink-sim: plays the game's scene on the headless backend from a script.
-//   tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] < script
+//   tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH] < script
+// --config PATH: the configuration values from a file of config.json's kind (the
+// environment is not read, so that a run is the same everywhere).
 // Exit status: 0 when the script ran to its end, 2 on a bad line or bad arguments.
 #include <cstdlib>
 #include <fstream>
@@ -10,12 +12,14 @@
 
 #include "apps/sim/Script.h"
 #include "backends/store/SqlitePreferenceStore.h"
+#include "platform/config.h"
 #include "platform/prefs.h"
 
 int main(int argc, char** argv) {
   uint64_t seed = 1;
   std::string scriptPath;
   std::string prefsPath;
+  std::string configPath;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     auto value = [&]() -> const char* {
@@ -37,8 +41,10 @@ int main(int argc, char** argv) {
       scriptPath = value();
     } else if (a == "--prefs") {
       prefsPath = value();
+    } else if (a == "--config") {
+      configPath = value();
     } else if (a == "--help" || a == "-h") {
-      std::cout << "usage: tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH]\n"
+      std::cout << "usage: tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH]\n"
                    "Reads a script from FILE or standard input; see the README.\n";
       return 0;
     } else {
@@ -55,7 +61,13 @@ int main(int argc, char** argv) {
     prefs = tp::SqlitePreferenceStore::Open(prefsPath, &log);
     if (!log.empty()) std::cerr << log << '\n';
   }
+  tp::AppConfig config;
+  if (!configPath.empty()) {
+    config = tp::LoadConfig(configPath, {});
+    for (const std::string& line : config.problems) std::cerr << line << '\n';
+  }
   tp::ScriptRunner runner(*prefs, seed, std::cout);
+  if (!configPath.empty()) runner.UseConfig(&config);
   if (!scriptPath.empty()) {
     std::ifstream in(scriptPath);
     if (!in) {

@@ -22,8 +22,10 @@
 #include "backends/web/LocalStore.h"
 #include "backends/web/WebApp.h"
 #include "backends/web/WebAudio.h"
+#include "backends/web/StorageKeep.h"
 #include "backends/web/WebNotify.h"
 #include "platform/ads.h"
+#include "platform/analytics.h"
 #include "platform/config.h"
 #include "platform/font.h"
 #include "platform/prefs.h"
@@ -53,6 +55,13 @@ struct Page {
   // for the runner's scripted one with ?ads=scripted.
   std::unique_ptr<tp::SimulatedAdClient> ads;
   std::unique_ptr<tp::WebNotifier> reminders;  // only recorded: a page cannot schedule
+  // The analytics and attribution clients: their outbox and user properties in localStorage
+  // (tumbleplink.outbox, tumbleplink.analytics), in memory with ?store=memory or where
+  // storage is disabled.
+  std::unique_ptr<tp::TextKeep> outboxKeep, userKeep;
+  std::unique_ptr<tp::Outbox> outbox;
+  std::unique_ptr<tp::AnalyticsClient> analytics;
+  std::unique_ptr<tp::AttributionClient> attribution;
 };
 
 Page* page = nullptr;
@@ -149,6 +158,20 @@ int main() {
 
   page->reminders = std::make_unique<tp::WebNotifier>(PageClock, ConsoleLine);
   page->runner->UseNotifier(page->reminders.get());
+  if (memory || !tp::StorageKeep::Available()) {
+    page->outboxKeep = std::make_unique<tp::MemoryKeep>();
+    page->userKeep = std::make_unique<tp::MemoryKeep>();
+  } else {
+    page->outboxKeep = std::make_unique<tp::StorageKeep>("tumbleplink.outbox");
+    page->userKeep = std::make_unique<tp::StorageKeep>("tumbleplink.analytics");
+  }
+  page->outbox = std::make_unique<tp::Outbox>(*page->outboxKeep, PageClock, ConsoleLine);
+  page->analytics =
+      std::make_unique<tp::AnalyticsClient>(*page->outbox, *page->userKeep, ConsoleLine);
+  page->attribution = std::make_unique<tp::AttributionClient>(*page->outbox, ConsoleLine);
+  page->runner->UseAnalytics(page->analytics.get(), page->attribution.get());
+  // The analytics client starts as its game is made, before the game's first frame.
+  page->runner->UseConfig(&page->config);
   const bool scriptedAds = Query("ads", present) == "scripted" && present;
   if (!scriptedAds) {
     page->ads = std::make_unique<tp::SimulatedAdClient>(
