@@ -3,7 +3,6 @@
 // stays off and one console line names the missing value, never its content.
 'use strict';
 const {test, before, after} = require('node:test');
-const os = require('node:os');
 const h = require('./helpers');
 
 let browser;
@@ -14,16 +13,8 @@ after(async () => {
   await browser?.close();
 });
 
-// A copy of the site with a config.json of its own.
-function siteWithConfig(config) {
-  const dir = h.fs.mkdtempSync(h.path.join(os.tmpdir(), 'tp-site-'));
-  for (const f of h.fs.readdirSync(h.site)) h.fs.copyFileSync(h.path.join(h.site, f), h.path.join(dir, f));
-  h.fs.writeFileSync(h.path.join(dir, 'config.json'), JSON.stringify(config));
-  return dir;
-}
-
 test('with an ad key in config.json a video becomes available and plays in its overlay', async () => {
-  const dir = siteWithConfig({adAppKey: '1a2b3c4d', storeId: 'com.example.tumbleplink'});
+  const dir = h.siteWithConfig({adAppKey: '1a2b3c4d', storeId: 'com.example.tumbleplink'});
   const server = await h.serve(dir);
   const {context, page} = await h.phonePage(browser);
   try {
@@ -44,7 +35,7 @@ test('with an ad key in config.json a video becomes available and plays in its o
 });
 
 test('without an ad key the video client stays off and one line names the missing key', async () => {
-  const dir = siteWithConfig({});
+  const dir = h.siteWithConfig({});
   const server = await h.serve(dir);
   const {context, page} = await h.phonePage(browser);
   try {

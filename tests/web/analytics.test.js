@@ -5,7 +5,6 @@
 // or the console.
 'use strict';
 const {test, before, after} = require('node:test');
-const os = require('node:os');
 const h = require('./helpers');
 
 const ANALYTICS_KEY = '00112233445566778899aabbccddeeff';
@@ -18,21 +17,6 @@ after(async () => {
   await browser?.close();
 });
 
-function siteWithConfig(config) {
-  const dir = h.fs.mkdtempSync(h.path.join(os.tmpdir(), 'tp-site-'));
-  for (const f of h.fs.readdirSync(h.site)) h.fs.copyFileSync(h.path.join(h.site, f), h.path.join(dir, f));
-  h.fs.writeFileSync(h.path.join(dir, 'config.json'), JSON.stringify(config));
-  return dir;
-}
-
-async function setHidden(page, hidden) {
-  await page.evaluate((hid) => {
-    Object.defineProperty(document, 'visibilityState', {value: hid ? 'hidden' : 'visible', configurable: true});
-    Object.defineProperty(document, 'hidden', {value: hid, configurable: true});
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
-
 async function outbox(page) {
   const item = await page.evaluate(() => localStorage.getItem('tumbleplink.outbox'));
   h.assert.ok(item !== null, 'the outbox is in localStorage');
@@ -41,17 +25,17 @@ async function outbox(page) {
 }
 
 test('the outbox lands in localStorage in order and survives a reload', async () => {
-  const dir = siteWithConfig({analyticsKey: ANALYTICS_KEY, attributionKey: ATTRIBUTION_KEY,
+  const dir = h.siteWithConfig({analyticsKey: ANALYTICS_KEY, attributionKey: ATTRIBUTION_KEY,
                               attributionCallback: 'AttributionCallbacks'});
   const server = await h.serve(dir);
   const {context, page} = await h.phonePage(browser);
   try {
     await h.openGame(page, `${server.url}?seed=31`);
     await h.closeMenu(page);
-    await setHidden(page, true);
+    await h.setHidden(page, true);
     const away = await page.evaluate(() => window.tumbleplink.state());
     h.assert.ok(away.reminder > 86390 && away.reminder <= 86400, `reminder ${away.reminder}`);
-    await setHidden(page, false);
+    await h.setHidden(page, false);
     h.assert.equal(await page.evaluate(() => window.tumbleplink.state().reminder), null);
     h.assert.ok(page.logs.some((l) => /reminder: .*only recorded/.test(l)), page.logs.join('\n'));
 

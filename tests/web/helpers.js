@@ -225,7 +225,26 @@ async function touchDrag(page, from, to, steps = 5) {
   await cdp.detach();
 }
 
+// A copy of the site with a config.json of its own; the caller removes the folder.
+function siteWithConfig(config) {
+  const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'tp-site-'));
+  for (const f of fs.readdirSync(site)) fs.copyFileSync(path.join(site, f), path.join(dir, f));
+  fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(config));
+  return dir;
+}
+
+// Headless tabs are never hidden by the browser itself: the page's visibility is set as a
+// browser sets it, and its events fire as a browser fires them.
+async function setHidden(page, hidden) {
+  await page.evaluate((hid) => {
+    Object.defineProperty(document, 'visibilityState', {value: hid ? 'hidden' : 'visible', configurable: true});
+    Object.defineProperty(document, 'hidden', {value: hid, configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
 module.exports = {closeMenu, nextFrames, worldToCss, letterbox, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, fs, path};
+Object.assign(module.exports, {siteWithConfig, setHidden});

@@ -16,22 +16,12 @@ after(async () => {
   await server?.stop();
 });
 
-// Headless tabs are never hidden by the browser itself: the page's visibility is set as a
-// browser sets it, and its events fire as a browser fires them.
-async function setHidden(page, hidden) {
-  await page.evaluate((hid) => {
-    Object.defineProperty(document, 'visibilityState', {value: hid ? 'hidden' : 'visible', configurable: true});
-    Object.defineProperty(document, 'hidden', {value: hid, configurable: true});
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
-
 test('hidden, then shown: the pause hook is called with true and then false', async () => {
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, `${server.url}?seed=71&store=memory`);
-  await setHidden(page, true);
+  await h.setHidden(page, true);
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));  // no second call
-  await setHidden(page, false);
+  await h.setHidden(page, false);
   await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pageshow')));
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
   await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pageshow')));
@@ -52,12 +42,12 @@ test('a hidden page steps no game time: a shot let go as it hides flies only onc
   await h.nextFrames(page, 3);
   // Hiding lets go of the held finger (the game must not keep a drag behind the player's
   // back); with the page paused, that release waits for the next frame of game time.
-  await setHidden(page, true);
+  await h.setHidden(page, true);
   await page.waitForTimeout(1000);
   const hidden = await page.evaluate(() => window.tumbleplink.state());
   h.assert.deepEqual(hidden.columns, before.columns, 'nothing flew while hidden');
   h.assert.equal(hidden.shooter, before.shooter);
-  await setHidden(page, false);
+  await h.setHidden(page, false);
   await page.waitForFunction((c) => JSON.stringify(window.tumbleplink.state().columns) !== c,
                              JSON.stringify(before.columns), {timeout: 10000});
   await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
