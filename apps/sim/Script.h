@@ -146,7 +146,7 @@ class ScriptRunner {
   Vec2 lastPointer_{};
   uint64_t reloads_ = 0;
   bool openMenu_ = false;  // `menu`: the first scene opens on the main menu
-  uint64_t frames_ = 0;  // played by the runner, for its clock
+  uint64_t frames_ = 0;    // played by the runner, for its clock
   std::string error_;
 };
 

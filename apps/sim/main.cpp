@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     } else if (a == "--config") {
       configPath = value();
     } else if (a == "--help" || a == "-h") {
-      std::cout << "usage: tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH]\n"
-                   "Reads a script from FILE or standard input; see the README.\n";
+      std::cout
+          << "usage: tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH]\n"
+             "Reads a script from FILE or standard input; see the README.\n";
       return 0;
     } else {
       std::cerr << "tumbleplink-sim: unknown argument " << a << '\n';

@@ -20,9 +20,9 @@
 
 #include "apps/sim/Script.h"
 #include "backends/web/LocalStore.h"
+#include "backends/web/StorageKeep.h"
 #include "backends/web/WebApp.h"
 #include "backends/web/WebAudio.h"
-#include "backends/web/StorageKeep.h"
 #include "backends/web/WebNotify.h"
 #include "platform/ads.h"
 #include "platform/analytics.h"
