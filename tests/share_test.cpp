@@ -506,14 +506,16 @@ TEST(SharePictureTest, IsTheFrameInWhichTheButtonWasPressed) {
   EXPECT_GT(differing(drawn[pressed + 1]), w * h) << "the frame after the press";
   stbi_image_free(rgb);
 
-  // No configuration value is in the picture's bytes, nor in any line, and only the link is
-  // in the text.
+  // No configuration value is in the picture's bytes, only the link is in the text, and no
+  // key nor the link is in any line (the callback object's name is a scene object's, which
+  // the attribution client's own line may name).
   const std::string bytes(png.begin(), png.end());
   for (const ConfigValueInfo& v : ConfigValues()) {
     const std::string value = *config.Get(v.key);
     EXPECT_FALSE(Holds(bytes, value)) << v.field;
-    for (const std::string& l : log) EXPECT_FALSE(Holds(l, value)) << l;
     EXPECT_EQ(Holds(sheet.Showing()->text, value), v.key == ConfigKey::ShareLink) << v.field;
+    if (v.key == ConfigKey::AttributionCallback) continue;
+    for (const std::string& l : log) EXPECT_FALSE(Holds(l, value)) << l;
   }
 }
 

@@ -24,6 +24,7 @@
 #include "backends/web/WebApp.h"
 #include "backends/web/WebAudio.h"
 #include "backends/web/WebNotify.h"
+#include "backends/web/WebShare.h"
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
@@ -55,6 +56,8 @@ struct Page {
   // for the runner's scripted one with ?ads=scripted.
   std::unique_ptr<tp::SimulatedAdClient> ads;
   std::unique_ptr<tp::WebNotifier> reminders;  // only recorded: a page cannot schedule
+  // Web Share, or the download; its lines go to the console.
+  tp::WebShareSheet share{[](const std::string& line) { tp_console_log(line.c_str()); }};
   // The analytics and attribution clients: their outbox and user properties in localStorage
   // (tumbleplink.outbox, tumbleplink.analytics), in memory with ?store=memory or where
   // storage is disabled.
@@ -154,10 +157,13 @@ int main() {
     GivePageServices(g);
     tp::ApplyWebView(g.scene());
     g.Tick(1.f / 60.f);
+    // A frame a script played is drawn when the game wants its picture.
+    if (page->share.capture.Wanted()) tp::DrawWebFrame();
   });
 
   page->reminders = std::make_unique<tp::WebNotifier>(PageClock, ConsoleLine);
   page->runner->UseNotifier(page->reminders.get());
+  page->runner->UseShareSheet(&page->share);
   if (memory || !tp::StorageKeep::Available()) {
     page->outboxKeep = std::make_unique<tp::MemoryKeep>();
     page->userKeep = std::make_unique<tp::MemoryKeep>();
@@ -194,6 +200,7 @@ int main() {
     if (tp::Game* g = page->runner->game()) g->Draw(list);
   };
   config.clockSteps = [] { return !page->scripted; };
+  config.capture = &page->share.capture;  // the frame in which the share button was pressed
   config.onPause = [](bool paused) {
     Lifecycle(paused ? "pause:true" : "pause:false");
     if (tp::Game* g = page->runner->game()) g->scene().ApplicationPause(paused);

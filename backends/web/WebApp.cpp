@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "backends/web/WebRenderer.h"
+#include "backends/web/WebShare.h"
 #include "platform/frameclock.h"
 #include "platform/view.h"
 
@@ -72,6 +73,23 @@ void Layout() {
 
 EM_BOOL Frame(double now, void*);
 
+// Draws the list when it differs from the picture shown, or when the game asks for this
+// frame's pixels (the shared picture), and hands those over.
+void DrawNow(Scene* scene) {
+  FrameCapture* capture = app->config.capture;
+  const bool asked = capture && capture->Wanted();
+  bool drawn = false;
+  if (scene && !app->contextLost) {
+    app->config.draw(app->list);
+    if (app->clock.Changed(app->list) || asked) {
+      app->renderer->Draw(app->list, scene->sprites(), app->view, app->canvasW, app->canvasH,
+                          app->config.barColor);
+      drawn = true;
+    }
+  }
+  if (asked) DeliverCanvasView(*capture, app->view, app->canvasH, drawn);
+}
+
 void WakeAtTimer(void*) {
   app->timer = 0;
   WakeWebApp();
@@ -91,12 +109,7 @@ EM_BOOL Frame(double now, void*) {
   } else {
     app->clock.Forget();
   }
-  if (scene && !app->contextLost) {
-    app->config.draw(app->list);
-    if (app->clock.Changed(app->list))
-      app->renderer->Draw(app->list, scene->sprites(), app->view, app->canvasW, app->canvasH,
-                          app->config.barColor);
-  }
+  DrawNow(scene);
   if (app->frames++ == 0) EM_ASM(window.tumbleplinkFirstFrame = performance.now(););
   app->frameTimes.push_back(emscripten_get_now() - start);
   if (app->frameTimes.size() > kKeptFrameTimes)
@@ -176,6 +189,12 @@ void WakeWebApp() {
 
 bool WebAppResting() {
   return app && !app->looping;
+}
+
+void DrawWebFrame() {
+  if (!app) return;
+  Layout();
+  DrawNow(CurrentScene());
 }
 
 void ApplyWebView(Scene& scene) {

@@ -17,6 +17,7 @@
 
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/share.h"
 
 namespace tp {
 
@@ -32,6 +33,9 @@ struct WebAppConfig {
   std::function<void()> onBack;
   // Runs once the canvas has its size and scene.screen the view's, before the first step.
   std::function<void()> onReady;
+  // Where the game asks for a drawn frame's pixels (platform/share.h): the view of each
+  // frame asked for, read right after it is drawn. None: nothing is read.
+  FrameCapture* capture = nullptr;
 };
 
 // Starts the frame loop and returns; the browser runs the frames from then on. False (the
@@ -41,6 +45,9 @@ bool RunWebApp(WebAppConfig config);
 // Gives the scene the view's size as the page last laid it out (for frames a script steps
 // outside the loop, so they see the same screen as the loop's).
 void ApplyWebView(Scene& scene);
+// Draws the scene as it stands now (for a frame a script stepped outside the loop that the
+// game wants the pixels of).
+void DrawWebFrame();
 
 // Asks for frames again after a rest (the loop stops itself when nothing moves).
 void WakeWebApp();

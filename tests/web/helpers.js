@@ -246,5 +246,5 @@ async function setHidden(page, hidden) {
 const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
 module.exports = {closeMenu, nextFrames, worldToCss, letterbox, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
-                  screenshotPixels, fs, path};
+                  screenshotPixels, decodePng, fs, path};
 Object.assign(module.exports, {siteWithConfig, setHidden});

@@ -1,0 +1,82 @@
+// The browser's share sheet and the canvas read-back; see WebShare.h.
+#include "backends/web/WebShare.h"
+
+#include <GLES3/gl3.h>
+#include <emscripten.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" {
+// share.js: shares or downloads; answers through tp_web_share_done, never from inside the call.
+void tp_web_share(double id, const uint8_t* bytes, int size, const char* name, const char* subject,
+                  const char* text);
+}
+
+namespace tp {
+
+namespace {
+
+WebShareSheet* sheet = nullptr;  // the page's one
+
+}  // namespace
+
+WebShareSheet::WebShareSheet(LogSink log) : ShareSheet(std::move(log)) {
+  sheet = this;
+}
+
+WebShareSheet::~WebShareSheet() {
+  if (sheet == this) sheet = nullptr;
+}
+
+void WebShareSheet::Present(uint64_t id, const ShareRequest& request) {
+  std::vector<uint8_t> bytes;
+  std::string name = "shared.png";
+  if (!request.files.empty()) {
+    const std::string& path = request.files.front();
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    name = path.substr(path.rfind('/') + 1);
+  }
+  tp_web_share(static_cast<double>(id), bytes.data(), static_cast<int>(bytes.size()), name.c_str(),
+               request.subject.c_str(), request.text.c_str());
+}
+
+void DeliverCanvasView(FrameCapture& capture, const ViewRect& view, int canvasH, bool drawn) {
+  if (!capture.Wanted()) return;
+  Bitmap frame;
+  if (drawn && view.w > 0 && view.h > 0) {
+    Bitmap upside(view.w, view.h);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // GL's rows run from the bottom.
+    glReadPixels(view.x, canvasH - view.y - view.h, view.w, view.h, GL_RGBA, GL_UNSIGNED_BYTE,
+                 upside.pixels.data());
+    if (glGetError() == GL_NO_ERROR) {
+      frame = Bitmap(view.w, view.h);
+      const size_t row = static_cast<size_t>(view.w) * 4;
+      for (int y = 0; y < view.h; ++y)
+        std::memcpy(&frame.pixels[static_cast<size_t>(y) * row],
+                    &upside.pixels[static_cast<size_t>(view.h - 1 - y) * row], row);
+      for (size_t i = 3; i < frame.pixels.size(); i += 4) frame.pixels[i] = 255;
+    }
+  }
+  capture.Deliver(frame);
+}
+
+}  // namespace tp
+
+extern "C" {
+
+// result: 0 Unknown, 1 Shared, 2 NotShared.
+EMSCRIPTEN_KEEPALIVE void tp_web_share_done(double id, int result, const char* target) {
+  if (!tp::sheet) return;
+  const tp::ShareResult r = result == 1   ? tp::ShareResult::Shared
+                            : result == 2 ? tp::ShareResult::NotShared
+                                          : tp::ShareResult::Unknown;
+  tp::sheet->Answer(r, target ? target : "", static_cast<uint64_t>(id));
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+// The browser's share sheet: the Web Share API with the picture, the subject and the text
+// where the browser can share files (navigator.canShare), else the picture offered as a
+// download with the text put on the clipboard where the page may (backends/web/share.js).
+// Answers: "Shared" to "webshare" when the Web Share resolves, "NotShared" to "webshare"
+// when the player cancels it; a Web Share the browser refuses (no touch left to allow it, a
+// policy) falls back to the download; the download is "Shared" to "download". The browser
+// does not say which app the player chose. The cache folder is in memory (emscripten's file
+// system), so the picture lives only as long as the page.
+// Limits: one sheet a page. Dependencies: emscripten, -lGL, platform/share, share.js.
+#pragma once
+
+#include <string>
+
+#include "platform/share.h"
+#include "platform/view.h"
+
+namespace tp {
+
+class WebShareSheet : public ShareSheet {
+ public:
+  explicit WebShareSheet(LogSink log = {});
+  ~WebShareSheet() override;
+  std::string CacheFolder() const override { return "/cache"; }
+
+ protected:
+  void Present(uint64_t id, const ShareRequest& request) override;
+};
+
+// When the game asks for the frame, hands it the view's pixels of what was just drawn on the
+// canvas (the GL context current, before the browser shows it); an empty frame when there is
+// no picture to read.
+void DeliverCanvasView(FrameCapture& capture, const ViewRect& view, int canvasH, bool drawn);
+
+}  // namespace tp

@@ -1,0 +1,73 @@
+// The page side of the browser's share sheet (an emscripten JS library, see WebShare.h):
+// the Web Share API with the picture where the browser can share files, else the picture as
+// a download and the text on the clipboard where the page may write it. The answer reaches
+// the game through _tp_web_share_done, always after the call has returned.
+mergeInto(LibraryManager.library, {
+  tp_web_share: function(id, bytes, size, name, subject, text) {
+    var SHARED = 1, NOT_SHARED = 2;
+    var done = function(result, target) {
+      Module.ccall('tp_web_share_done', null, ['number', 'number', 'string'], [id, result, target]);
+    };
+    var later = function(result, target) {
+      Promise.resolve().then(function() { done(result, target); });
+    };
+    var fileName = UTF8ToString(name), title = UTF8ToString(subject), body = UTF8ToString(text);
+    var png = size > 0 ? HEAPU8.slice(bytes, bytes + size) : null;
+    var file = null;
+    try {
+      if (png) file = new File([png], fileName, {type: 'image/png'});
+    } catch (e) {}
+    var copy = function() {
+      try {
+        if (navigator.clipboard && navigator.clipboard.writeText)
+          return navigator.clipboard.writeText(body).then(function() { return true; },
+                                                          function() { return false; });
+      } catch (e) {}
+      return Promise.resolve(false);
+    };
+    // No Web Share of files: the picture as a download, the text to the clipboard.
+    var fallback = function() {
+      if (!png) {
+        copy().then(function(ok) { done(ok ? SHARED : NOT_SHARED, 'clipboard'); });
+        return;
+      }
+      try {
+        var url = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
+        var a = document.createElement('a');
+        a.href = url;
+        a.download = fileName;
+        a.style.display = 'none';
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+      } catch (e) {
+        copy();
+        later(NOT_SHARED, 'download');
+        return;
+      }
+      copy();
+      later(SHARED, 'download');
+    };
+    var data = {title: title, text: body};
+    var canShare = false;
+    try {
+      canShare = !!(file && navigator.share && navigator.canShare &&
+                    navigator.canShare({files: [file]}));
+    } catch (e) {}
+    if (!canShare) return fallback();
+    data.files = [file];
+    var sharing;
+    try {
+      sharing = navigator.share(data);
+    } catch (e) {
+      return fallback();
+    }
+    Promise.resolve(sharing).then(function() { done(SHARED, 'webshare'); }, function(e) {
+      // The player's cancel; any other refusal (no touch left to allow it, a policy, a
+      // share still open) falls back to the download.
+      if (e && e.name === 'AbortError') done(NOT_SHARED, 'webshare');
+      else fallback();
+    });
+  },
+});

@@ -1,0 +1,166 @@
+// Score sharing in the page: the Web Share API (stubbed here as a browser would answer)
+// gets the picture of the frame in which the button was pressed, the subject and the text;
+// its answer, the player's cancel included, reaches the Share event unchanged; where files
+// cannot be shared the picture is downloaded and the text put on the clipboard; a sheet that
+// never answers leaves the game playing with one console line. No key and not the link
+// shows in a console line.
+'use strict';
+const {test, before, after} = require('node:test');
+const h = require('./helpers');
+
+const config = {
+  analyticsKey: '0123456789abcdef0123456789abcdef',
+  attributionKey: 'AbCdEfGhIjKlMnOpQrStUv',
+  attributionCallback: 'AttributionReceiverObject',
+  adAppKey: '9f8e7d6c',
+  storeId: 'com.example.tumbleplinkstore',
+  shareLink: 'https://example.com/tumbleplink',
+};
+const text = `I scored 0 points in Tumbleplink! ${config.shareLink}`;
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// A phone page whose browser answers shares as `answer` says: 'resolve', 'abort' (the
+// player cancels), 'never', or 'nofiles' (no Web Share of files: canShare says no). What
+// the page hands over is kept in window.shares and window.clipboardText.
+async function sharePage(answer) {
+  const {context, page} = await h.phonePage(browser, {serviceWorkers: 'block'});
+  await page.route('**/config.json', (r) => r.fulfill({contentType: 'application/json',
+                                                       body: JSON.stringify(config)}));
+  await page.addInitScript((how) => {
+    window.shares = [];
+    window.clipboardText = null;
+    const define = (o, name, value) => Object.defineProperty(o, name, {value, configurable: true});
+    define(navigator, 'canShare', (d) => how !== 'nofiles' && !!(d && d.files && d.files.length));
+    define(navigator, 'share', async (d) => {
+      const files = [];
+      for (const f of d.files || [])
+        files.push({name: f.name, type: f.type, bytes: Array.from(new Uint8Array(await f.arrayBuffer()))});
+      window.shares.push({title: d.title, text: d.text, files});
+      if (how === 'abort') throw new DOMException('Share canceled', 'AbortError');
+      if (how === 'never') await new Promise(() => {});
+    });
+    define(navigator, 'clipboard', {writeText: async (t) => { window.clipboardText = t; }});
+  }, answer);
+  await h.openGame(page, `${server.url}?seed=5&store=memory`);
+  await h.closeMenu(page);
+  return {context, page};
+}
+
+// Reads the state until the Share event has come (each state line hands its events over
+// once) and the sheet is closed; the events seen on the way.
+async function shareEvents(page) {
+  const handle = await page.waitForFunction(() => {
+    const s = window.tumbleplink.state();
+    window.seenEvents = (window.seenEvents || []).concat(s.events);
+    const sent = window.seenEvents.filter((e) => e.startsWith('analytics:Share'));
+    return s.shareSheet === null && sent.length > 0 ? sent : null;
+  });
+  return handle.jsonValue();
+}
+
+// The keys and the link never show in a console line (the callback object's name is a scene
+// object's, which the attribution client's own line names).
+function checkLogs(page) {
+  h.assert.deepEqual(page.errors, []);
+  for (const line of page.logs)
+    for (const [field, value] of Object.entries(config))
+      if (field !== 'attributionCallback')
+        h.assert.ok(!line.includes(value), `${field} in the console line "${line}"`);
+}
+
+// Where the top bar's share button is on the page, in CSS pixels.
+async function shareButtonCss(page) {
+  const c = await page.evaluate(() => {
+    const e = document.getElementById('canvas');
+    return {w: e.width, h: e.height, cssW: e.clientWidth};
+  });
+  const view = h.letterbox(c.w, c.h);
+  const k = c.cssW / c.w;
+  return {x: (view.x + ((540 + 262) / 1080) * view.w) * k, y: (view.y + (64 / 1920) * view.h) * k,
+          view};
+}
+
+test('a touch on the share button hands Web Share the picture of that frame, the subject and the text', async () => {
+  const {context, page} = await sharePage('resolve');
+  const at = await shareButtonCss(page);
+  await h.nextFrames(page, 10);
+  const before = await h.screenshotPixels(page);
+  await page.touchscreen.tap(at.x, at.y);
+  await page.waitForFunction(() => window.shares.length === 1);
+  const [shared] = await page.evaluate(() => window.shares);
+  h.assert.equal(shared.title, 'Tumbleplink');
+  h.assert.equal(shared.text, text);
+  h.assert.equal(shared.files.length, 1);
+  h.assert.equal(shared.files[0].name, 'shared.png');
+  h.assert.equal(shared.files[0].type, 'image/png');
+  const png = Buffer.from(shared.files[0].bytes);
+  h.assert.equal(png[25], 2, 'a 24-bit RGB picture, no alpha');
+  const pic = h.decodePng(png);
+  h.assert.deepEqual([pic.width, pic.height], [at.view.w, at.view.h], 'the full view');
+  // The page at rest before the touch shows what the touch's frame drew: the picture matches
+  // the screenshot's view within the screenshot's colour handling.
+  let off = 0;
+  for (let y = 0; y < pic.height; y += 7)
+    for (let x = 0; x < pic.width; x += 7)
+      for (let k = 0; k < 3; ++k)
+        off += Math.abs(pic.data[(y * pic.width + x) * 4 + k] -
+                        before.data[((y + at.view.y) * before.width + x + at.view.x) * 4 + k]);
+  const samples = Math.ceil(pic.height / 7) * Math.ceil(pic.width / 7) * 3;
+  h.assert.ok(off / samples < 4, `the picture is the frame on screen (mean difference ${off / samples})`);
+  h.assert.deepEqual(await shareEvents(page), ['analytics:Share:Shared:webshare']);
+  checkLogs(page);
+  await context.close();
+});
+
+test('a cancelled Web Share is sent as NotShared', async () => {
+  const {context, page} = await sharePage('abort');
+  await h.run(page, 'tap ClickShare', 'settle');
+  h.assert.deepEqual(await shareEvents(page), ['analytics:Share:NotShared:webshare']);
+  h.assert.equal(await page.evaluate(() => window.shares.length), 1);
+  checkLogs(page);
+  await context.close();
+});
+
+test('where files cannot be shared, the picture is downloaded and the text copied', async () => {
+  const {context, page} = await sharePage('nofiles');
+  const download = page.waitForEvent('download');
+  await h.run(page, 'tap ClickShare', 'settle');
+  const file = await download;
+  h.assert.equal(file.suggestedFilename(), 'shared.png');
+  const png = h.fs.readFileSync(await file.path());
+  h.assert.equal(png.toString('latin1', 1, 4), 'PNG');
+  h.assert.equal(png[25], 2);
+  h.assert.deepEqual(await shareEvents(page), ['analytics:Share:Shared:download']);
+  h.assert.equal(await page.evaluate(() => window.clipboardText), text);
+  h.assert.equal(await page.evaluate(() => window.shares.length), 0, 'no Web Share was tried');
+  checkLogs(page);
+  await context.close();
+});
+
+test('a Web Share that never answers leaves the game playing, with one console line', async () => {
+  const {context, page} = await sharePage('never');
+  await h.run(page, 'tap ClickShare', 'settle');
+  await page.waitForFunction(() => window.shares.length === 1);
+  const open = await page.evaluate(() => window.tumbleplink.state());
+  h.assert.equal(open.shareSheet.text, text);
+  h.assert.equal(open.shareSheet.file, '/cache/shared.png');
+  await h.run(page, 'shoot 4', 'settle');
+  const after = await page.evaluate(() => window.tumbleplink.state());
+  h.assert.notDeepEqual(after.columns, open.columns, 'the shot landed');
+  h.assert.equal(after.inputOpen, true);
+  await h.run(page, 'tap ClickShare', 'settle', 'tap ClickShare', 'settle');
+  const lines = page.logs.filter((l) => l.startsWith('share:'));
+  h.assert.equal(lines.length, 1, lines.join('\n'));
+  h.assert.equal(await page.evaluate(() => window.shares.length), 1, 'the others wait');
+  checkLogs(page);
+  await context.close();
+});
