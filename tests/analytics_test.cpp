@@ -4,7 +4,9 @@
 // written. No configuration value ever reaches a log line or an outbox line.
 #include "platform/analytics.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +341,44 @@ TEST_F(DataFolder, AReadOnlyOutboxLeavesTheGamePlayingWithOneLineAndTheFileUntou
   for (const std::string& l : logs)
     said += l.find("outbox.jsonl cannot be written") != std::string::npos;
   EXPECT_EQ(said, 1);
+}
+
+TEST_F(DataFolder, ALockHeldByAnotherCopyIsNeverWaitedForAndTheLinesComeLaterWhole) {
+  FileKeep keep(outboxPath().string());
+  Outbox outbox(
+      keep, [] { return 1780315200.0; }, [this](const std::string& l) { logs.push_back(l); });
+  outbox.Write("event", "LevelStart", {{"Level", int64_t{1}}});
+  {
+    // Another copy of the game in the middle of its own write.
+    const int other = ::open(outboxPath().c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    outbox.Write("event", "LevelStart", {{"Level", int64_t{2}}});
+    outbox.Write("event", "LevelStart", {{"Level", int64_t{3}}});
+    EXPECT_FALSE(outbox.Durable());
+    EXPECT_EQ(SplitLines(ReadFile(outboxPath())).size(), 1u) << "nothing written under the lock";
+    ::close(other);
+  }
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_NE(logs[0].find("another copy of the game holds it"), std::string::npos) << logs[0];
+  outbox.Write("event", "LevelStart", {{"Level", int64_t{4}}});
+  EXPECT_TRUE(outbox.Durable());
+  const std::string text = ReadFile(outboxPath());
+  EXPECT_TRUE(WholeLines(text));
+  std::vector<std::string> levels;
+  for (const std::string& l : SplitLines(text)) levels.push_back(l.substr(l.find("\"Level\"")));
+  EXPECT_EQ(levels, (std::vector<std::string>{"\"Level\":1}}", "\"Level\":2}}", "\"Level\":3}}",
+                                              "\"Level\":4}}"}));
+}
+
+TEST_F(DataFolder, AnAppendAfterAnotherCopysRewriteLandsInTheFileThatIsThere) {
+  FileKeep a(outboxPath().string()), b(outboxPath().string());
+  std::string error;
+  ASSERT_TRUE(a.Append("a1\n", error)) << error;
+  ASSERT_TRUE(b.Append("b1\n", error)) << error;
+  ASSERT_TRUE(a.Replace("r\n", error)) << error;
+  ASSERT_TRUE(b.Append("b2\n", error)) << error;
+  EXPECT_EQ(ReadFile(outboxPath()), "r\nb2\n");
 }
 
 TEST(OutboxBound, PastItsLimitTheOldestQuarterGoesAndTheFirstLineCountsThem) {

@@ -100,14 +100,29 @@ TextKeep::ReadResult FileKeep::Read(size_t maxBytes) {
 }
 
 bool FileKeep::Append(std::string_view text, std::string& error) {
-  if (fd_ < 0) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  for (int attempt = 0;; ++attempt) {
     if (fd_ < 0) {
-      error = ErrorText(errno);
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+      if (fd_ < 0) {
+        error = ErrorText(errno);
+        return false;
+      }
+    }
+    if (!Lock(fd_, error)) return false;
+    // Another copy's rewrite put a new file in place: the line goes to that one, not to the
+    // old one nobody reads any more.
+    struct stat mine {
+    }, named{};
+    if (fstat(fd_, &mine) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+        mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
+      break;
+    flock(fd_, LOCK_UN);
+    Close();
+    if (attempt == 1) {
+      error = "it keeps being replaced";
       return false;
     }
   }
-  if (!Lock(fd_, error)) return false;
   struct stat st {};
   bool ok = fstat(fd_, &st) == 0;
   if (ok && !WriteAll(fd_, text)) {
@@ -128,10 +143,18 @@ bool FileKeep::Replace(std::string_view text, std::string& error) {
     error = ErrorText(errno);
     return false;
   }
+  // The old file's lock is taken, as an append takes it, so that no copy's line lands in the
+  // file this one is putting aside.
+  const int old = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (old >= 0 && !Lock(old, error)) {
+    ::close(old);
+    return false;
+  }
   const std::string temp = path_ + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = ErrorText(errno);
+    if (old >= 0) ::close(old);
     return false;
   }
   bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
@@ -142,7 +165,8 @@ bool FileKeep::Replace(std::string_view text, std::string& error) {
     ok = false;
   }
   if (!ok) ::unlink(temp.c_str());
-  Close();  // the old file, if one was open, is gone: appends go to the new one
+  if (old >= 0) ::close(old);  // and its lock with it
+  Close();                     // the old file, if one was open, is gone: appends go to the new one
   return ok;
 }
 

@@ -4,9 +4,10 @@
 // An append is one write() at the file's end under an advisory lock (flock, never waited
 // for: a file another copy of the game holds locked fails the write, which the outbox
 // writes whole later); a write that lands in part is cut back, so the file never ends in a
-// half line. A replace writes a temporary file beside it and renames it over the old one,
-// so the file is the old text or the new one, never a mix; a file its owner made read-only
-// is never replaced. A damaged text is kept aside as <file>.damaged.
+// half line, and goes to the file the name holds now (another copy may have replaced it). A
+// replace takes the same lock, writes a temporary file beside it and renames it over the old
+// one, so the file is the old text or the new one, never a mix; a file its owner made
+// read-only is never replaced. A damaged text is kept aside as <file>.damaged.
 // Dependencies: POSIX file calls; platform/analytics.h.
 #pragma once
 
