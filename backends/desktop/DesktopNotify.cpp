@@ -85,6 +85,13 @@ std::string CommandArgument(std::string_view text) {
   return out;
 }
 
+// Why a program did not do its part, for the one line.
+std::string Why(const std::string& program, const ProgramResult& r, const std::string& refusal) {
+  if (!r.started) return program + ": " + r.error;
+  if (!r.finished) return program + " " + r.error;
+  return refusal + " (" + program + " exited with " + std::to_string(r.exitStatus) + ")";
+}
+
 }  // namespace
 
 DesktopNotifier::DesktopNotifier(DesktopNotifyOptions options, WallClock clock, LogSink log)
@@ -133,13 +140,7 @@ void DesktopNotifier::Schedule(const Notification& n) {
     timerSet_ = true;
     return;
   }
-  if (!r.started)
-    NoScheduler("systemd-run: " + r.error);
-  else if (!r.finished)
-    NoScheduler("systemd-run " + r.error);
-  else
-    NoScheduler("the user's service manager did not take the timer (systemd-run exited with " +
-                std::to_string(r.exitStatus) + ")");
+  NoScheduler(Why("systemd-run", r, "the user's service manager did not take the timer"));
 }
 
 void DesktopNotifier::Withdraw() {
@@ -147,13 +148,7 @@ void DesktopNotifier::Withdraw() {
   const ProgramResult r = RunProgram(CancelArguments(options_), options_.waitSeconds);
   // 5: the units are not loaded, so nothing was pending.
   if (r.finished && (r.exitStatus == 0 || r.exitStatus == 5)) return;
-  if (!r.started)
-    NoScheduler("systemctl: " + r.error);
-  else if (!r.finished)
-    NoScheduler("systemctl " + r.error);
-  else
-    NoScheduler("the user's service manager did not stop the timer (systemctl exited with " +
-                std::to_string(r.exitStatus) + ")");
+  NoScheduler(Why("systemctl", r, "the user's service manager did not stop the timer"));
 }
 
 }  // namespace tp
