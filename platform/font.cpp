@@ -26,6 +26,11 @@
 #include "stb_truetype.h"
 #pragma GCC diagnostic pop
 
+#ifdef TP_FONT_IN_PROGRAM
+extern const unsigned char kTumbleplinkFont[];
+extern const unsigned long kTumbleplinkFontSize;
+#endif
+
 namespace tp {
 
 struct Font::Impl {
@@ -86,11 +91,13 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
   return !out.empty();
 }
 
+#ifndef TP_FONT_IN_PROGRAM
 std::string ExecutableDir() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : exe.parent_path().string();
 }
+#endif
 
 float Scale(const stbtt_fontinfo& info, float px) {
   return stbtt_ScaleForMappingEmToPixels(&info, px);
@@ -125,6 +132,14 @@ Font& Font::Default() {
   static bool tried = false;
   if (tried) return font;
   tried = true;
+#ifdef TP_FONT_IN_PROGRAM
+  // The browser build carries the font inside the program (apps/web makes font_data.cpp):
+  // a page has no font files, and reading none keeps the file and stream code out of its
+  // download.
+  if (!font.LoadMemory({kTumbleplinkFont, kTumbleplinkFont + kTumbleplinkFontSize}))
+    std::fprintf(stderr, "tumbleplink: the font inside the program does not load\n");
+  return font;
+#else
   std::vector<std::string> candidates;
   if (const char* env = std::getenv("TP_FONT"); env && *env) {
     std::error_code ec;
@@ -142,6 +157,7 @@ Font& Font::Default() {
   std::fprintf(stderr, "tumbleplink: font %s not found (set TP_FONT); text is not drawn\n",
                kDefaultFile);
   return font;
+#endif
 }
 
 bool Font::LoadFile(const std::string& path) {

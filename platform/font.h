@@ -4,7 +4,8 @@
 // the file named by the TP_FONT environment variable, a `fonts/` folder next to the
 // executable (or one a backend adds), then the system's DejaVu folder. A font that cannot
 // be loaded logs one line and then measures as zero and draws nothing, so a machine without
-// the font still runs the game.
+// the font still runs the game. The browser build reads no file: its font is compiled into
+// the program (TP_FONT_IN_PROGRAM, apps/web).
 // Layout: UTF-8, lines split at '\n' and, when a wrap width is given, at spaces; the block
 // is centred vertically on the middle of its capitals, which keeps digits centred in balls.
 // Limits: no shaping (ligatures, right-to-left) and no fallback fonts. Not thread-safe.

@@ -113,6 +113,19 @@ void BlendPixel(Bitmap& bitmap, int x, int y, Color c, float coverage) {
   p[3] = ToByte(oa);
 }
 
+void BlendRow(Bitmap& bitmap, int x0, int x1, int y, Color c) {
+  const float sa = Clamp01(c.a);
+  if (sa <= 0.f) return;
+  const uint8_t px[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(sa)};
+  uint8_t* p = &bitmap.pixels[(static_cast<size_t>(y) * bitmap.width + x0) * 4];
+  for (int x = x0; x < x1; ++x, p += 4) {
+    if (sa >= 1.f || p[3] == 0)
+      std::copy(px, px + 4, p);
+    else
+      BlendPixel(bitmap, x, y, c, 1.f);
+  }
+}
+
 void Clear(Bitmap& bitmap, Color c) {
   const uint8_t px[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
   for (size_t i = 0; i + 3 < bitmap.pixels.size(); i += 4)
@@ -384,6 +397,9 @@ Bitmap BlurMask(const Bitmap& mask, int radius) {
 }
 
 void BleedEdges(Bitmap& b) {
+  bool clear = false;  // an opaque picture (the backdrop) has no edge to bleed into
+  for (size_t i = 3; i < b.pixels.size() && !clear; i += 4) clear = b.pixels[i] == 0;
+  if (!clear) return;
   const std::vector<uint8_t> src = b.pixels;
   const int w = b.width, h = b.height;
   for (int y = 0; y < h; ++y)

@@ -40,6 +40,9 @@ struct Paint {
 
 // Straight-alpha "over": blends c (with its alpha times coverage) onto pixel (x, y).
 void BlendPixel(Bitmap& bitmap, int x, int y, Color c, float coverage = 1.f);
+// BlendPixel of c at full coverage on pixels x0 to x1 - 1 of row y (all in the bitmap), the
+// same bytes at a fraction of the work: where nothing shows through, one copy a pixel.
+void BlendRow(Bitmap& bitmap, int x0, int x1, int y, Color c);
 void Clear(Bitmap& bitmap, Color c = {0, 0, 0, 0});
 
 // Edge coverage from a signed distance (negative inside), blurred over `feather` pixels.
@@ -62,6 +65,9 @@ void FillShape(Bitmap& bitmap, float x0, float y0, float x1, float y1, Sdf&& sdf
   const int ix1 = std::min(bitmap.width, static_cast<int>(std::ceil(x1 + pad)));
   const int iy1 = std::min(bitmap.height, static_cast<int>(std::ceil(y1 + pad)));
   const bool solid = paint.kind == Paint::Kind::Solid;
+  // A flat colour or a gradient straight down is one colour along a row: the tiles deep
+  // inside take it once a row instead of once a pixel (large panels are mostly such tiles).
+  const bool rowPaint = solid || (paint.kind == Paint::Kind::Linear && paint.from.x == paint.to.x);
   const float margin = kTile * 0.7072f + feather * 0.5f + 1.f;
   for (int ty = iy0; ty < iy1; ty += kTile) {
     const int ty1 = std::min(iy1, ty + kTile);
@@ -70,6 +76,13 @@ void FillShape(Bitmap& bitmap, float x0, float y0, float x1, float y1, Sdf&& sdf
       const float d = sdf(static_cast<float>(tx + tx1) * 0.5f, static_cast<float>(ty + ty1) * 0.5f);
       if (d > margin) continue;
       const bool inside = d < -margin;
+      if (inside && rowPaint) {
+        for (int y = ty; y < ty1; ++y)
+          BlendRow(bitmap, tx, tx1, y,
+                   solid ? paint.stops[0].color
+                         : paint.At(static_cast<float>(tx) + 0.5f, static_cast<float>(y) + 0.5f));
+        continue;
+      }
       for (int y = ty; y < ty1; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         for (int x = tx; x < tx1; ++x) {

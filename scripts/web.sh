@@ -32,9 +32,9 @@ build_site() {
   # output only without its own fetch.
   export NODE_PATH=/usr/share/nodejs
   local node=(node --no-experimental-fetch)
-  # -O2, not -Os: the art is painted before the first frame, and at -O2 that takes half the
-  # time for a tenth more bytes.
-  emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  # -Oz: the download is most of a first visit's wait. The code that paints the art and runs
+  # every frame is built at -O2 all the same (apps/web/CMakeLists.txt).
+  emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -DNDEBUG" \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch" >/dev/null
   cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))"
   local out="$build/apps/web"
@@ -45,10 +45,14 @@ build_site() {
   # The configuration values of the site (its ad key, its store identifier): web/config.json
   # when the one who serves the game keeps one there (it is never committed), else none.
   if [ -f web/config.json ]; then cp web/config.json "$site/"; else echo '{}' > "$site/config.json"; fi
+  # The icons as palette PNGs of 256 colours (web/png.py): half the bytes of RGB ones.
+  local pngs=()
   for size in 192 512; do
     (cd "$out" && "${node[@]}" tumbleplink-icon.js "$size" "$out/icon-$size.rgba")
-    /usr/bin/python3 web/png.py "$out/icon-$size.rgba" "$size" "$size" "$site/icon-$size.png" 64
+    /usr/bin/python3 web/png.py "$out/icon-$size.rgba" "$size" "$size" "$site/icon-$size.png" 256 &
+    pngs+=($!)
   done
+  for p in "${pngs[@]}"; do wait "$p"; done
   # The worker's version is a hash of every other file, so each new build replaces the cache.
   local files=(index.html tumbleplink.js tumbleplink.wasm manifest.webmanifest icon-192.png icon-512.png
                config.json)

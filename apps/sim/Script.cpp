@@ -7,7 +7,7 @@
 #include <deque>
 #include <istream>
 #include <ostream>
-#include <sstream>
+#include <type_traits>
 
 #include "board/BallController.h"
 #include "board/UserController.h"
@@ -79,6 +79,31 @@ const char* Bool(bool b) {
   return b ? "true" : "false";
 }
 
+// The state line is put together as plain text rather than through a string stream: the
+// browser page runs this file too, and a stream would bring the whole C++ locale library
+// into its download. Numbers other than integers go through Num.
+class StateLine {
+ public:
+  StateLine& operator<<(std::string_view s) {
+    text_ += s;
+    return *this;
+  }
+  StateLine& operator<<(char c) {
+    text_ += c;
+    return *this;
+  }
+  template <class T, class = std::enable_if_t<std::is_integral_v<T>>>
+  StateLine& operator<<(T v) {
+    text_ += std::to_string(v);
+    return *this;
+  }
+  StateLine& operator<<(double) = delete;  // a float or double must say its digits by Num
+  std::string str() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
 // The on-screen control bound to the handler that a press at its centre would reach.
 // covered tells when one is shown but something lies over it.
 Button* ShownButton(Scene& scene, std::string_view handler, bool& covered) {
@@ -98,9 +123,8 @@ Button* ShownButton(Scene& scene, std::string_view handler, bool& covered) {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(PreferenceStore& prefs, uint64_t seed, std::ostream& out,
-                           FrameHook frame)
-    : prefs_(prefs), seed_(seed), out_(out), frame_(std::move(frame)) {}
+ScriptRunner::ScriptRunner(PreferenceStore& prefs, uint64_t seed, Print print, FrameHook frame)
+    : prefs_(prefs), seed_(seed), print_(std::move(print)), frame_(std::move(frame)) {}
 
 ScriptRunner::~ScriptRunner() = default;
 
@@ -363,8 +387,7 @@ bool ScriptRunner::SettleCommand(std::string_view, Args) {
 }
 
 bool ScriptRunner::State(std::string_view, Args) {
-  out_ << StateJson() << '\n';
-  out_.flush();
+  print_(StateJson() + '\n');
   return true;
 }
 
@@ -418,7 +441,7 @@ int ScriptRunner::Run(std::istream& in, std::ostream& err) {
 }
 
 std::string ScriptRunner::StateJson() {
-  std::ostringstream j;
+  StateLine j;
   Scene& scene = game_->scene();
   const UserController* board = game_->board();
   const DataManagerController* data = game_->data();

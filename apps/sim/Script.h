@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,8 +42,19 @@ class ScriptRunner {
  public:
   // Plays one frame of 1/60 s on the game; by default the runner's own headless backend does.
   using FrameHook = std::function<void(Game&)>;
+  // What the runner prints (a `state` line with its newline) goes to print.
+  using Print = std::function<void(std::string_view)>;
   // The store outlives the runner's games (a reload plays on the same store).
-  ScriptRunner(PreferenceStore& prefs, uint64_t seed, std::ostream& out, FrameHook frame = {});
+  ScriptRunner(PreferenceStore& prefs, uint64_t seed, Print print, FrameHook frame = {});
+  // The same, printing to a stream (the runner's standard output, a test's string).
+  ScriptRunner(PreferenceStore& prefs, uint64_t seed, std::ostream& out, FrameHook frame = {})
+      : ScriptRunner(
+            prefs, seed,
+            [&out](std::string_view text) {
+              out.write(text.data(), static_cast<std::streamsize>(text.size()));
+              out.flush();
+            },
+            std::move(frame)) {}
   ~ScriptRunner();
 
   // Every command, in the order the help lists them.
@@ -124,7 +135,7 @@ class ScriptRunner {
 
   PreferenceStore& prefs_;
   uint64_t seed_;
-  std::ostream& out_;
+  Print print_;
   FrameHook frame_;
   ScriptedAdClient ads_;  // outlives the games it plays in
   VideoAdClient* adClient_ = nullptr;

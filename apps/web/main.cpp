@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "apps/sim/Script.h"
@@ -28,7 +27,6 @@
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
-#include "platform/font.h"
 #include "platform/prefs.h"
 
 extern "C" {
@@ -38,15 +36,11 @@ void tp_console_log(const char* line);
 int tp_web_open_url(const char* address);
 }
 
-// The font subset made at build time (apps/web/CMakeLists.txt).
-extern const unsigned char kTumbleplinkFont[];
-extern const unsigned long kTumbleplinkFontSize;
-
 namespace {
 
 struct Page {
   std::unique_ptr<tp::PreferenceStore> prefs;
-  std::ostringstream out;
+  std::string printed;  // what script lines print, handed to the console after each
   std::unique_ptr<tp::ScriptRunner> runner;
   bool scripted = false;
   std::string lifecycle = "[";  // JSON array, closed when read
@@ -94,15 +88,6 @@ void ConsoleLine(const std::string& line) {
   tp_console_log(line.c_str());
 }
 
-// The font goes where the engine's font loader looks, so text draws as on the desktop.
-void InstallFont() {
-  if (std::FILE* f = std::fopen("/DejaVuSans-Bold.ttf", "wb")) {
-    std::fwrite(kTumbleplinkFont, 1, kTumbleplinkFontSize, f);
-    std::fclose(f);
-  }
-  tp::Font::AddSearchDir("/");
-}
-
 // What the page offers the game's services: the console for their debug lines, a new tab
 // for an address. A game made by a script's reload gets them before its first frame.
 void GivePageServices(tp::Game& g) {
@@ -123,7 +108,6 @@ void GivePageServices(tp::Game& g) {
 
 int main() {
   page = new Page{};  // lives as long as the page
-  InstallFont();
 
   bool present = false;
   uint64_t seed = static_cast<uint64_t>(EM_ASM_DOUBLE(return Date.now();));
@@ -153,13 +137,15 @@ int main() {
   }
   page->config = tp::ParseConfig(configText, {}, "config.json");
   for (const std::string& line : page->config.problems) tp_console_log(line.c_str());
-  page->runner = std::make_unique<tp::ScriptRunner>(*page->prefs, seed, page->out, [](tp::Game& g) {
-    GivePageServices(g);
-    tp::ApplyWebView(g.scene());
-    g.Tick(1.f / 60.f);
+  page->runner = std::make_unique<tp::ScriptRunner>(
+      *page->prefs, seed, [](std::string_view text) { page->printed += text; },
+      [](tp::Game& g) {
+        GivePageServices(g);
+        tp::ApplyWebView(g.scene());
+        g.Tick(1.f / 60.f);
     // A frame a script played is drawn when the game wants its picture.
     if (page->share.capture.Wanted()) tp::DrawWebFrame();
-  });
+      });
 
   page->reminders = std::make_unique<tp::WebNotifier>(PageClock, ConsoleLine);
   page->runner->UseNotifier(page->reminders.get());
@@ -228,10 +214,11 @@ EMSCRIPTEN_KEEPALIVE const char* tp_web_run(const char* line) {
   page->scripted = true;
   page->answer = page->runner->RunLine(line ? line : "") ? "" : page->runner->Error();
   tp::WakeWebApp();  // the line may have changed the picture
-  const std::string printed = page->out.str();
+  std::string& printed = page->printed;
   if (!printed.empty()) {
-    tp_console_log(printed.substr(0, printed.size() - (printed.back() == '\n')).c_str());
-    page->out.str("");
+    if (printed.back() == '\n') printed.pop_back();
+    tp_console_log(printed.c_str());
+    printed.clear();
   }
   return page->answer.c_str();
 }
