@@ -15,24 +15,36 @@
 
 namespace tp {
 
-std::vector<uint8_t> EncodePngRgb(const Bitmap& bitmap) {
+namespace {
+
+std::vector<uint8_t> Encode(int width, int height, int channels, const uint8_t* pixels) {
   std::vector<uint8_t> out;
-  if (bitmap.width <= 0 || bitmap.height <= 0) return out;
+  if (width <= 0 || height <= 0) return out;
+  const auto append = [](void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes->insert(bytes->end(), p, p + size);
+  };
+  if (!stbi_write_png_to_func(append, &out, width, height, channels, pixels, width * channels))
+    out.clear();
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePngRgb(const Bitmap& bitmap) {
+  if (bitmap.width <= 0 || bitmap.height <= 0) return {};
   std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * bitmap.height * 3);
   for (size_t i = 0, j = 0; j < rgb.size(); i += 4, j += 3) {
     rgb[j] = bitmap.pixels[i];
     rgb[j + 1] = bitmap.pixels[i + 1];
     rgb[j + 2] = bitmap.pixels[i + 2];
   }
-  const auto append = [](void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes->insert(bytes->end(), p, p + size);
-  };
-  if (!stbi_write_png_to_func(append, &out, bitmap.width, bitmap.height, 3, rgb.data(),
-                              bitmap.width * 3))
-    out.clear();
-  return out;
+  return Encode(bitmap.width, bitmap.height, 3, rgb.data());
+}
+
+std::vector<uint8_t> EncodePngRgba(const Bitmap& bitmap) {
+  return Encode(bitmap.width, bitmap.height, 4, bitmap.pixels.data());
 }
 
 }  // namespace tp

@@ -1,4 +1,4 @@
-// PNG encoding of the engine's bitmaps, for pictures the game writes (the shared score).
+// PNG encoding of the engine's bitmaps: the shared score's picture, screenshots.
 // Dependencies: stb_image_write.
 #pragma once
 
@@ -11,5 +11,7 @@ namespace tp {
 
 // The bitmap as a 24-bit RGB PNG (its alpha dropped); empty for an empty bitmap.
 std::vector<uint8_t> EncodePngRgb(const Bitmap& bitmap);
+// The same with its alpha, as a 32-bit RGBA PNG.
+std::vector<uint8_t> EncodePngRgba(const Bitmap& bitmap);
 
 }  // namespace tp

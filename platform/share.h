@@ -92,8 +92,6 @@ class ShareSheet {
   // Writes the bytes to path, making its folders and replacing an earlier file; false and one
   // line when it could not.
   virtual bool WriteFile(const std::string& path, std::span<const uint8_t> bytes);
-  // Whether the game draws this sheet itself (the scene's share panel shows Showing()).
-  virtual bool DrawnByGame() const { return false; }
 
   FrameCapture capture;
 
@@ -135,7 +133,6 @@ class RecordingShareSheet : public ShareSheet {
 class OwnShareSheet : public ShareSheet {
  public:
   using ShareSheet::ShareSheet;
-  bool DrawnByGame() const override { return true; }
 
   // The three answers, for the request shown now (nothing when none is):
   // "Shared" to "pictures" once the picture is saved ("NotShared" and one line when not);

@@ -8,21 +8,8 @@
 #include <string_view>
 
 #include "platform/font.h"
+#include "platform/png.h"
 #include "platform/raster.h"
-
-// The single-header library is not written for our warning set; keep its noise out.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "stb_image_write.h"
-#pragma GCC diagnostic pop
 
 namespace tp {
 
@@ -485,13 +472,12 @@ void SdlHeadless::Draw(const DrawList& list, const Sprites& sprites) {
 }
 
 bool SavePng(const std::string& path, const Bitmap& bitmap) {
-  if (bitmap.width <= 0 || bitmap.height <= 0 ||
-      !stbi_write_png(path.c_str(), bitmap.width, bitmap.height, 4, bitmap.pixels.data(),
-                      bitmap.width * 4)) {
-    std::fprintf(stderr, "tumbleplink: could not write %s\n", path.c_str());
-    return false;
-  }
-  return true;
+  const std::vector<uint8_t> png = EncodePngRgba(bitmap);
+  std::FILE* f = png.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) std::fprintf(stderr, "tumbleplink: could not write %s\n", path.c_str());
+  return ok;
 }
 
 }  // namespace tp

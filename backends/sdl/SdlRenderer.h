@@ -7,7 +7,7 @@
 // the same way frame after frame are baked into textures of their own and then copied
 // unscaled, its fastest path. Every cache is bounded.
 // Limits: one SDL_Renderer per SdlRenderer; its textures belong to it, so destroy this first.
-// Dependencies: SDL2 (2.0.18 or later), platform/drawcache, platform/font, stb_image_write.
+// Dependencies: SDL2 (2.0.18 or later), platform/drawcache, platform/font, platform/png.
 #pragma once
 
 #include <SDL.h>
