@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace tp {
 namespace {
@@ -232,7 +233,8 @@ TEST(Config, FilesAndTheEnvironment) {
 }
 
 TEST(Config, TheFileIsReadFromItsPathAndAMissingOneIsNoProblem) {
-  const std::string path = ::testing::TempDir() + "/tp_config_test.json";
+  const std::string path =
+      ::testing::TempDir() + "/tp_config_test_" + std::to_string(::getpid()) + ".json";
   std::remove(path.c_str());
   AppConfig none = LoadConfig(path, Lookup({}));
   EXPECT_EQ(none.problems.size(), ConfigValues().size()) << "only the six values are missing";

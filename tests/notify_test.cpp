@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "backends/desktop/DesktopNotify.h"
 #include "game_fixture.h"
@@ -95,7 +96,7 @@ TEST_F(Reminder, TheRunnersStateGivesTheDueTimeInSecondsFromNow) {
 class StandIns : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = ::testing::TempDir() + "tp_notify_" +
+    dir = ::testing::TempDir() + "tp_notify_" + std::to_string(::getpid()) + "_" +
           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     for (const char* name : {"systemd-run", "systemctl"}) Program(name, 0);
