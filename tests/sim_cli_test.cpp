@@ -56,6 +56,8 @@ TEST(SimCli, BadLinesStopTheScriptWithTheirNumberAndStatus2) {
       {"state\n", "has not started", 1},
       {"pref count abc\nstart\nstate\n", "neither", 1},
       {"start\nstart\nstate\n", "already started", 2},
+      {"start\nshare result Shared pictures\nstate\n", "no share sheet is open", 2},
+      {"start\ntap ClickShare\nshare result Sent pictures\nstate\n", "share takes result", 3},
   };
   for (const Case& c : cases) {
     const Result r = RunSim(c.script);
@@ -70,10 +72,10 @@ TEST(SimCli, BadLinesStopTheScriptWithTheirNumberAndStatus2) {
 TEST(SimCli, StateLineHasTheDocumentedKeys) {
   const Result r = RunSim("start\nstate\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* key :
-       {"\"columns\":[", "\"balls\":[", "\"shooter\":", "\"shooterX\":", "\"inputOpen\":true",
-        "\"line\":{\"shown\":false", "\"score\":0", "\"maxBallValue\":4", "\"finger\":true",
-        "\"hammerButton\":false", "\"events\":[", "\"texts\":{", "\"prefs\":{"})
+  for (const char* key : {"\"columns\":[", "\"balls\":[", "\"shooter\":", "\"shooterX\":",
+                          "\"inputOpen\":true", "\"line\":{\"shown\":false", "\"score\":0",
+                          "\"maxBallValue\":4", "\"finger\":true", "\"hammerButton\":false",
+                          "\"events\":[", "\"texts\":{", "\"prefs\":{", "\"shareSheet\":null"})
     EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "one line";
 }
