@@ -187,9 +187,26 @@ void UserController::Aim(const PointerEvent& e, float halfWidth) {
   if (isActiveBall || strikeRunning_) return;
   tapPosition = PointerWorld(e);
   if (!InArea(tapPosition, halfWidth)) return;
-  if (GameObject* ball = currentBall.Get())
+  if (GameObject* ball = currentBall.Get()) {
+    scene().tweens().KillAll(currentBall);  // the finger takes the ball from a refusal's shake
     SetBallPosition(tapPosition.x, ball->Position().y, *ball);
+  }
   DrawLine(true);
+}
+
+void UserController::RefuseShot(GameObject& ball) {
+  // The ball shakes its head under the full column, then goes back to wait at the shooter.
+  // Only the picture moves: the board, the score and the store are as they were.
+  const ObjectRef ref = ball.Ref();
+  scene().tweens().KillAll(ref);
+  const Vec3 at = ball.Position();
+  const GameObject* tpl = ballsObject.Get();
+  const Vec3 home{tpl ? tpl->Position().x : 0.f, at.y, at.z};
+  tp::Sequence& shake = scene().tweens().NewSequence(ref);
+  for (const float dx : {0.16f, -0.16f, 0.11f, -0.06f, 0.f})
+    shake.Append(Tweener::Move(ref, {at.x + dx, at.y, at.z}, 0.045f).SetEase(Ease::InOutQuad));
+  shake.Append(Tweener::Move(ref, home, 0.22f));
+  if (auto* s = soundManager.Get<SoundController>()) s->RefusePlay();
 }
 
 void UserController::OnPointerDown(const PointerEvent& e) {
@@ -246,8 +263,10 @@ void UserController::BallShoot() {
   SetBallPosition(ballPos[c][0].x, ball->Position().y, *ball);
   auto* shot = ball->GetComponent<BallController>();
   if (static_cast<int>(balls[c].size()) >= LineSize - 1 &&
-      GetBallValue(c, LineSize - 2) != shot->_ballValue)
+      GetBallValue(c, LineSize - 2) != shot->_ballValue) {
+    RefuseShot(*ball);
     return;
+  }
   if (auto* bubbles = backGround.Get<BackGroundBabblesController>())
     bubbles->SetBubblesAnimation(true);
   isActiveBall = true;
@@ -317,9 +336,8 @@ void UserController::FindProcessing1(int i, int j, int changeValue, bool left, b
   if (BallController* survivor = Ball(i, top ? j - 1 : j)) {
     // A merge stops at the last ball sprite: the stored board reader takes no value past it,
     // so a higher one would lose the round at the next start.
-    const int last = survivor->ballsType.empty()
-                         ? std::numeric_limits<int>::max()
-                         : static_cast<int>(survivor->ballsType.size()) - 1;
+    const int last = survivor->ballsType.empty() ? std::numeric_limits<int>::max()
+                                                 : static_cast<int>(survivor->ballsType.size()) - 1;
     const int newValue = std::min(survivor->_ballValue + changeValue, last);
     survivor->SetValue(newValue, true, newValue > maxBallValue);
     if (newValue > maxBallValue) maxBallValue = newValue;

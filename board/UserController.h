@@ -119,6 +119,9 @@ class UserController : public ComponentOf<UserController> {
   // Leaves hammer mode at once, as a new round must: nothing of a strike carries over.
   void AbandonHammerMode();
   void SetRings(float scale, bool pulse);
+  // A shot the full column will not take: the ball shakes, sounds its refusal and eases
+  // back to the shooter's centre.
+  void RefuseShot(GameObject& ball);
 
   bool strikeRunning_ = false;
 };

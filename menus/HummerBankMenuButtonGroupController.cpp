@@ -1,5 +1,6 @@
 #include "menus/HummerBankMenuButtonGroupController.h"
 
+#include "menus/PricedButton.h"
 #include "platform/clip.h"
 #include "platform/ui.h"
 
@@ -9,6 +10,7 @@ void HummerBankMenuButtonGroupController::BankMenuOn() {
   if (GameObject* shop = hummerBankMenu.Get()) shop->SetActive(true);
   // A closing shop takes no more presses; an open one sells as often as it is asked.
   SetButtonsInteractable(gameObject(), true);
+  RefreshPricedButtons(gameObject());
   if (auto* a = gameObject().GetComponent<Animation>()) a->Play("MenuOnAnimation");
 }
 

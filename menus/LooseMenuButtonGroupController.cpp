@@ -1,5 +1,6 @@
 #include "menus/LooseMenuButtonGroupController.h"
 
+#include "menus/PricedButton.h"
 #include "platform/clip.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
@@ -33,6 +34,10 @@ void LooseMenuButtonGroupController::LooseMenuOn(int score, int bestScore, int m
   SetText(_bestScore, bestScore == 0 ? "-" : IntFormat(bestScore));
   SetText(_maxBallValue, IntFormat(maxBallValue));
   SetText(_bestMaxBallValue, bestMaxBallValue == 0 ? "-" : IntFormat(bestMaxBallValue));
+  // The best is raised from the round when it is given up, and only by a higher score
+  // (DataManagerController::ResetResultCount): an equal score is no new best.
+  if (GameObject* newBest = _newBest.Get()) newBest->SetActive(score > bestScore);
+  if (GameObject* g = looseMenuButtonGroup.Get()) RefreshPricedButtons(*g);
   TakePresses(looseMenuButtonGroup, true);
   Play(looseMenuButtonGroup, "MenuOnAnimation");
 }

@@ -18,6 +18,7 @@ class LooseMenuButtonGroupController : public ComponentOf<LooseMenuButtonGroupCo
   ObjectRef _bestScore;
   ObjectRef _maxBallValue;
   ObjectRef _bestMaxBallValue;
+  ObjectRef _newBest;  // "New best!", shown when the lost round's score beats the best
 
   static std::string IntFormat(int val);
   void LooseMenuOn(int score, int bestScore, int maxBallValue, int bestMaxBallValue);

@@ -58,6 +58,12 @@ Tweener Tweener::AnchorPosY(ObjectRef target, float to, float duration, bool sna
   t.snapping = snapping;
   return t;
 }
+Tweener Tweener::AnchorPosX(ObjectRef target, float to, float duration, bool snapping) {
+  Tweener t = AnchorPosY(target, 0, duration, snapping);
+  t.property = TweenProperty::AnchoredX;
+  t.to = {to, 0, 0};
+  return t;
+}
 Tweener Tweener::Fade(ObjectRef target, float to, float duration) {
   Tweener t;
   t.target = target;
@@ -116,6 +122,9 @@ void Sequence::BeginStep(Step& step) {
       case TweenProperty::AnchoredY:
         if (auto* rt = o->GetComponent<RectTransform>()) t.from_ = {0, rt->anchoredPosition.y, 0};
         break;
+      case TweenProperty::AnchoredX:
+        if (auto* rt = o->GetComponent<RectTransform>()) t.from_ = {rt->anchoredPosition.x, 0, 0};
+        break;
       case TweenProperty::Alpha:
         t.from_ = {AlphaOf(*o), 0, 0};
         break;
@@ -143,6 +152,10 @@ void Sequence::Apply(Tweener& t, float eased) {
     case TweenProperty::AnchoredY:
       if (auto* rt = o->GetComponent<RectTransform>())
         rt->anchoredPosition.y = mix(t.from_, t.to).y;
+      break;
+    case TweenProperty::AnchoredX:
+      if (auto* rt = o->GetComponent<RectTransform>())
+        rt->anchoredPosition.x = mix(t.from_, t.to).x;
       break;
     case TweenProperty::Alpha:
       SetAlphaOf(*o, Lerp(t.from_.x, t.to.x, eased));

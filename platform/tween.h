@@ -24,6 +24,7 @@ enum class TweenProperty {
   Scale,      // local scale (3 floats)
   Position,   // world position (3 floats)
   AnchoredY,  // anchored y of a rect transform
+  AnchoredX,  // anchored x of a rect transform
   Alpha,      // alpha of the sprite renderer, image or text
 };
 
@@ -40,6 +41,7 @@ struct Tweener {
   static Tweener Scale(ObjectRef target, Vec3 to, float duration);
   static Tweener Move(ObjectRef target, Vec3 to, float duration, bool snapping = false);
   static Tweener AnchorPosY(ObjectRef target, float to, float duration, bool snapping = false);
+  static Tweener AnchorPosX(ObjectRef target, float to, float duration, bool snapping = false);
   static Tweener Fade(ObjectRef target, float to, float duration);
   static Tweener Interval(float duration);
   Tweener&& SetEase(Ease e) && {

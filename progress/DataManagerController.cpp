@@ -193,10 +193,16 @@ void DataManagerController::ShowCoins(int val) {
   SetText(coinCountText1, IntFormat(val));
 }
 
+void DataManagerController::TellWalletWatchers() {
+  for (const auto& watcher : walletWatchers)
+    if (watcher) watcher();
+}
+
 void DataManagerController::LoadCoinCount() {
   auto* store = gameObject().GetComponent<SaveProgressController>();
   currentCoinCount = store ? store->GetCoinCount() : 200;
   ShowCoins(currentCoinCount);
+  TellWalletWatchers();
 }
 
 void DataManagerController::LoadHummerCount() {
@@ -214,6 +220,7 @@ bool DataManagerController::SpendCoin(int val) {
   ShowCoins(currentCoinCount);
   if (auto* store = gameObject().GetComponent<SaveProgressController>())
     store->SaveCoinCount(currentCoinCount);
+  TellWalletWatchers();
   return true;
 }
 
@@ -222,6 +229,7 @@ void DataManagerController::ByCoin(int val, bool isSound) {
   currentCoinCount = SaturatingAdd(from, val);
   if (auto* store = gameObject().GetComponent<SaveProgressController>())
     store->SaveCoinCount(currentCoinCount);
+  TellWalletWatchers();
   scene().routines().Start(gameObject().Ref(),
                            ChangeCoinsVal(from, currentCoinCount, 0.5f, isSound));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -25,6 +26,8 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   ObjectRef coinCountText1;
   // The level-complete celebration, connected by the scene: progress knows nothing of it.
   std::function<void()> winAnimationStart;
+  // Told whenever the coins held change (the priced buttons follow the wallet).
+  std::vector<std::function<void()>> walletWatchers;
   ObjectRef soundManager;
   ObjectRef progressBar;  // UI image: its fill shows the level progress
 
@@ -80,6 +83,7 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   Routine ChangeCoinsVal(int from, int to, float timer, bool isSound);
   void SetHummerImage();
   void ShowCoins(int val);
+  void TellWalletWatchers();
   static void SetText(const ObjectRef& text, const std::string& value);
 
   int currentCount = 0;

@@ -111,6 +111,7 @@ void Game::Build() {
   sound.buttonClicked = sounds.buttonClicked;
   sound.buyItem = sounds.buyItem;
   sound.hummerCrash = sounds.hummerCrash;
+  sound.refuse = sounds.refuse;
   sound.onSoundImage = toggles.soundOn;
   sound.offSoundImage = toggles.soundOff;
   dm.soundManager = soundManager.Ref();

@@ -4,6 +4,7 @@
 // opening.
 #include "board/UserController.h"
 #include "menus/HummerBankMenuButtonGroupController.h"
+#include "menus/PricedButton.h"
 #include "platform/clip.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
@@ -49,14 +50,18 @@ void BuildHammerShop(SceneParts& p) {
   shopCoinIcon.AddComponent<Image>().sprite = hud_.coin;
   GameObject& shopCoins = Ui(s, "ShopCoinCount", &shopGroup, {0.5f, 0.5f}, {180, 190}, {260, 80});
   Label(shopCoins, "0", 56, Color::Rgb(0xffe27a), TextAlign::Left);
-  TextButton(s, "BuyOneHammer", &shopGroup, {0, 30}, {640, 130}, Color::Rgb(0x2fc65b),
-             "1 hammer   100 coins", "ByX1Hummer", [dmRef] {
-               if (auto* d = dmRef.Get<DataManagerController>()) d->ByX1Hummer(1);
-             });
-  TextButton(s, "BuyThreeHammers", &shopGroup, {0, -130}, {640, 130}, Color::Rgb(0x2fc65b),
-             "3 hammers   250 coins", "ByX3Hummer", [dmRef] {
-               if (auto* d = dmRef.Get<DataManagerController>()) d->ByX3Hummer(3);
-             });
+  GameObject& buyOne =
+      TextButton(s, "BuyOneHammer", &shopGroup, {0, 30}, {640, 130}, Color::Rgb(0x2fc65b),
+                 "1 hammer   100 coins", "ByX1Hummer", [dmRef] {
+                   if (auto* d = dmRef.Get<DataManagerController>()) d->ByX1Hummer(1);
+                 });
+  PricedButton::Attach(buyOne, 100, dmRef);
+  GameObject& buyThree =
+      TextButton(s, "BuyThreeHammers", &shopGroup, {0, -130}, {640, 130}, Color::Rgb(0x2fc65b),
+                 "3 hammers   250 coins", "ByX3Hummer", [dmRef] {
+                   if (auto* d = dmRef.Get<DataManagerController>()) d->ByX3Hummer(3);
+                 });
+  PricedButton::Attach(buyThree, 250, dmRef);
   GameObject& videoHammer =
       TextButton(s, "HammerVideoButton", &shopGroup, {0, -290}, {640, 130}, Color::Rgb(0x2f8cff),
                  "1 hammer for a video", "ShowRewardedVideoPowerupHammerButtonClicked", [adsRef] {

@@ -1,6 +1,7 @@
 // The loss panel: the round's numbers, continue for coins or for a video, and a new game.
 #include "board/UserController.h"
 #include "menus/LooseMenuButtonGroupController.h"
+#include "menus/PricedButton.h"
 #include "menus/Share.h"
 #include "platform/clip.h"
 #include "platform/ui.h"
@@ -61,6 +62,11 @@ void BuildLossPanel(SceneParts& p) {
     Label(value, "0", 60, Color::Rgb(0xffffff));
     *st.field = value.Ref();
   }
+  // Under the score, shown only when this round beat the best.
+  GameObject& newBest = Ui(s, "LooseNewBest", &group, {0.5f, 0.5f}, {-200, 182}, {420, 56});
+  Label(newBest, "New best!", 44, Color::Rgb(0xff9ad5));
+  newBest.SetActive(false);
+  lg._newBest = newBest.Ref();
   GameObject& cont = TextButton(s, "ContinueButton", &group, {0, -120}, {640, 130},
                                 Color::Rgb(0x2fc65b), "Continue for 250", "ByContinue", [mainRef] {
                                   if (auto* u = mainRef.Get<UserController>()) u->ByContinue();
@@ -68,6 +74,7 @@ void BuildLossPanel(SceneParts& p) {
   GameObject& contCoin = Ui(s, "ContinueCoin", &cont, {0.5f, 0.5f}, {262, 0}, {60, 60});
   contCoin.AddComponent<Image>().sprite = hud_.coin;
   contCoin.GetComponent<Image>()->raycastTarget = false;
+  PricedButton::Attach(cont, UserController::kContinuePrice, p.dataManager);
   GameObject& videoContinue =
       TextButton(s, "VideoContinueButton", &group, {0, -280}, {640, 130}, Color::Rgb(0x2f8cff),
                  "Continue for a video", "ShowRewardedVideoGameOverButtonClicked", [adsRef] {

@@ -233,6 +233,29 @@ std::vector<int16_t> Loose() {
   return synth::ToPcm(std::move(b), 0.45f);
 }
 
+// A shot the full column will not take: two muted knocks on wood, low and soft, so that it
+// says "no" without sounding like a fault; its peak stays well under the shot's.
+std::vector<int16_t> Refuse() {
+  Buffer b;
+  for (const auto& [at, hz] : {std::pair{0.0, 210.f}, std::pair{0.075, 165.f}}) {
+    Tone knock = Note(at, 0, 0.07, 1.f, 0.018f, {{1, 1, 1}, {2.1f, 0.25f, 0.5f}}, 0.002f, 0.02f);
+    knock.freq = hz;
+    knock.glideTo = hz * 0.8f;
+    synth::AddTone(b, knock);
+    synth::AddNoise(b, {.start = at,
+                        .length = 0.025,
+                        .amp = 0.12f,
+                        .attack = 0.001f,
+                        .decay = 0.006f,
+                        .release = 0.008f,
+                        .lowpassHz = 900,
+                        .highpassHz = 120,
+                        .seed = 51});
+  }
+  synth::LowPass(b, 1400);
+  return synth::ToPcm(std::move(b), 0.2f);
+}
+
 std::vector<int16_t> Touch() {
   Buffer b;
   synth::AddTone(b, Note(0, 81, 0.09, 0.5f, 0.025f, {{1, 1, 1}, {2, 0.15f, 0.5f}}, 0.002f, 0.02f));
@@ -326,7 +349,7 @@ AudioClipPtr Clip(const char* name, std::vector<int16_t> (*make)()) {
 
 std::vector<AudioClipPtr> GameSounds::All() const {
   return {loose,    shoot, touch,         kick,    merge,       maxBall, changeValue,
-          addCoins, wOW,   buttonClicked, buyItem, hummerCrash, music};
+          addCoins, wOW,   buttonClicked, buyItem, hummerCrash, refuse,  music};
 }
 
 GameSounds MakeGameSounds() {
@@ -343,6 +366,7 @@ GameSounds MakeGameSounds() {
   s.buttonClicked = Clip("buttonClicked", ButtonClicked);
   s.buyItem = Clip("buyItem", BuyItem);
   s.hummerCrash = Clip("hummerCrash", HummerCrash);
+  s.refuse = Clip("refuse", Refuse);
   s.music = Clip("music", Music);
   return s;
 }

@@ -1,4 +1,4 @@
-// The game's sounds, made by code: the twelve effects and the music loop.
+// The game's sounds, made by code: the thirteen effects and the music loop.
 //
 // Each clip is made on first use (a mixer loads them all when the sound and music
 // controllers start), and the process shares one set, so a test that never plays sound
@@ -14,7 +14,7 @@ namespace tp {
 
 struct GameSounds {
   AudioClipPtr loose, shoot, touch, kick, merge, maxBall, changeValue, addCoins, wOW, buttonClicked,
-      buyItem, hummerCrash;
+      buyItem, hummerCrash, refuse;
   AudioClipPtr music;  // a seamless loop
   // The effects in the order above, then the music.
   std::vector<AudioClipPtr> All() const;

@@ -15,7 +15,7 @@ void SoundController::Start() {
   // The mixer takes every clip now, so that no effect waits for its samples when it plays.
   if (AudioDevice* audio = scene().services.audio)
     for (const AudioClipPtr& c : {loose, shoot, touch, kick, merge, maxBall, changeValue, AddCoins,
-                                  wOW, buttonClicked, buyItem, hummerCrash})
+                                  wOW, buttonClicked, buyItem, hummerCrash, refuse})
       if (c) audio->Load(*c);
 }
 

@@ -31,6 +31,8 @@ class SoundController : public ComponentOf<SoundController> {
   void LevelUpAnimationSoundPlay() { Play("LevelUpAnimationSoundPlay", wOW); }
   void TouchPlay() { Play("TouchPlay", touch); }
   void LoosePlay() { Play("LoosePlay", loose); }
+  // A shot the full column refused.
+  void RefusePlay() { Play("RefusePlay", refuse); }
 
   // The sound toggle's press handler: flips the setting, stores 1 or 0, swaps the icon.
   void SoundChangeStatus();
@@ -42,7 +44,7 @@ class SoundController : public ComponentOf<SoundController> {
 
  public:
   AudioClipPtr loose, shoot, touch, kick, merge, maxBall, changeValue, AddCoins, wOW, buttonClicked,
-      buyItem, hummerCrash;
+      buyItem, hummerCrash, refuse;
   SpriteId onSoundImage = kNoSprite;
   SpriteId offSoundImage = kNoSprite;
 

@@ -227,12 +227,12 @@ TEST(AudioEffects, MusicOffStopsAtOnceAndOnStartsItAgainFromItsBeginning) {
   EXPECT_TRUE(g.audio.MusicPlaying());
 }
 
-TEST(AudioEffects, TwelveMethodsPlayTheirOwnClipsAndTwoInOneFrameBothSound) {
+TEST(AudioEffects, ThirteenMethodsPlayTheirOwnClipsAndTwoInOneFrameBothSound) {
   MemoryPreferenceStore prefs;
   AudioGame g(prefs);
   SoundController& s = g.Sound();
   // Every clip is loaded at start-up, the music too.
-  EXPECT_EQ(g.audio.LoadedCount(), 13u);
+  EXPECT_EQ(g.audio.LoadedCount(), 14u);
   s.MergePlay();
   s.ChangeValuePlay();
   EXPECT_EQ(g.audio.TakeOneShots(), (std::vector<std::string>{"merge", "changeValue"}));
@@ -246,9 +246,11 @@ TEST(AudioEffects, TwelveMethodsPlayTheirOwnClipsAndTwoInOneFrameBothSound) {
   s.LevelUpAnimationSoundPlay();
   s.TouchPlay();
   s.LoosePlay();
-  EXPECT_EQ(g.audio.TakeOneShots(),
-            (std::vector<std::string>{"shoot", "kick", "maxBall", "AddCoins", "buttonClicked",
-                                      "buyItem", "hummerCrash", "wOW", "touch", "loose"}));
+  s.RefusePlay();
+  EXPECT_EQ(
+      g.audio.TakeOneShots(),
+      (std::vector<std::string>{"shoot", "kick", "maxBall", "AddCoins", "buttonClicked", "buyItem",
+                                "hummerCrash", "wOW", "touch", "loose", "refuse"}));
   // At the source's own volume, scaled by 1.
   const float volume = g.S().Find("SoundManager")->GetComponent<AudioSource>()->volume;
   EXPECT_GT(volume, 0.f);
@@ -401,7 +403,7 @@ TEST(AudioClips, EveryEffectIsShortAudibleUnclippedAndStartsAndEndsAtRest) {
   const GameSounds& sounds = SharedGameSounds();
   std::vector<AudioClipPtr> effects = sounds.All();
   effects.pop_back();  // the music
-  ASSERT_EQ(effects.size(), 12u);
+  ASSERT_EQ(effects.size(), 13u);
   for (const AudioClipPtr& c : effects) {
     const auto s = c->Samples();
     ASSERT_FALSE(s.empty()) << c->name();

@@ -32,11 +32,11 @@ class Effects : public GameTest {
     return *runner.game()->scene().Find("BackGround")->GetComponent<BackGroundBabblesController>();
   }
   GameObject& Bubble(int i) { return *Bubbles().backGroundBubbles[static_cast<size_t>(i)].Get(); }
-  // Where a text stands for a ball: 100 canvas units left of the ball's screen point.
-  Vec2 ExpectedAt(const GameObject& ball) {
+  // A ball's centre in canvas units: its text stands in its column, under it.
+  Vec2 CanvasAt(const GameObject& ball) {
     const Scene& s = runner.game()->scene();
     const Vec3 p = s.camera.WorldToScreenPoint(ball.Position());
-    return {p.x / s.CanvasScale() - 100.f, p.y / s.CanvasScale()};
+    return {p.x / s.CanvasScale(), p.y / s.CanvasScale()};
   }
 };
 
@@ -68,10 +68,12 @@ TEST_F(Effects, EachTextStandsByItsOwnBallAndGoesTwoPointSevenSecondsAfterItsSta
   const ObjectRef first(texts[0]), second(texts[1]);
   const Vec2 firstAt = first.Get<RectTransform>()->anchoredPosition;
   const Vec2 secondAt = second.Get<RectTransform>()->anchoredPosition;
-  EXPECT_NEAR(secondAt.x, ExpectedAt(right).x, 0.5f);
-  EXPECT_NEAR(secondAt.y, ExpectedAt(right).y, 0.5f);
-  EXPECT_NEAR(firstAt.x, ExpectedAt(left).x, 0.5f);
-  EXPECT_GT(firstAt.y, ExpectedAt(left).y) << "the first has risen for half a second";
+  EXPECT_NEAR(secondAt.x, CanvasAt(right).x, 0.5f);
+  EXPECT_LT(secondAt.y + BonusTextManager::kRise, CanvasAt(right).y)
+      << "its whole rise stays under its ball";
+  EXPECT_NEAR(firstAt.x, CanvasAt(left).x, 0.5f);
+  // Both columns hold one ball, so both texts start at one height.
+  EXPECT_GT(firstAt.y, secondAt.y) << "the first has risen for half a second";
   EXPECT_EQ(first.Get<Text>()->text, "+4");
   EXPECT_EQ(second.Get<Text>()->text, "+16");
 

@@ -14,6 +14,7 @@
 #include "effects/CoinFlightManager.h"
 #include "effects/WinAnimationManager.h"
 #include "menus/LooseMenuButtonGroupController.h"
+#include "menus/PricedButton.h"
 #include "platform/json.h"
 #include "platform/physics.h"
 #include "platform/skeleton.h"
@@ -517,6 +518,19 @@ std::string ScriptRunner::StateJson() {
   const GameObject* shop = scene.Find("HummerBankMenu");
   j << ",\"shop\":" << Bool(shop != nullptr);
   {
+    // The shown buttons whose price the wallet cannot pay, by their handlers.
+    j << ",\"unaffordable\":[";
+    bool firstPriced = true;
+    scene.ForEachObject([&](GameObject& o) {
+      const auto* priced = o.GetComponent<PricedButton>();
+      const auto* button = o.GetComponent<Button>();
+      if (!priced || !button || !priced->Dimmed() || !IsShownUi(o)) return;
+      j << (firstPriced ? "" : ",") << Quote(button->handler);
+      firstPriced = false;
+    });
+    j << ']';
+  }
+  {
     const GameObject* group = scene.Find("LooseMenuButtonGroup");
     const auto* g = group ? group->GetComponent<LooseMenuButtonGroupController>() : nullptr;
     auto text = [](const ObjectRef& r) { return Quote(r.Get<Text>() ? r.Get<Text>()->text : ""); };
@@ -526,6 +540,7 @@ std::string ScriptRunner::StateJson() {
         << ",\"maxBallValue\":" << text(g->_maxBallValue)
         << ",\"bestMaxBallValue\":" << text(g->_bestMaxBallValue);
     j << '}';
+    j << ",\"newBest\":" << Bool(scene.Find("LooseNewBest") != nullptr);
   }
 
   {
