@@ -46,12 +46,12 @@ void BuildTopBar(SceneParts& p) {
   GameObject& nextLevel = Ui(s, "NextLevel", &canvas, {0.5f, 1.f}, {395, -178}, {96, 60});
   Label(nextLevel, "2", 44, Color::Rgb(0xffffff));
 
-  // Sharing the score, beside it.
+  // Sharing the score: at the right end of the level bar, where no number grows into it.
   GameObject& shareObject = s.CreateObject("Share");
   auto& share = shareObject.AddComponent<Share>();
   share.score = score.Ref();
   const ObjectRef shareRef = shareObject.Ref();
-  GameObject& shareButton = Ui(s, "ShareButton", &canvas, {0.5f, 1.f}, {262, -64}, {88, 88});
+  GameObject& shareButton = Ui(s, "ShareButton", &canvas, {1.f, 1.f}, {-46, -178}, {84, 84});
   auto& shareFace = shareButton.AddComponent<Image>();
   shareFace.sprite = art_.buttonRound;
   shareFace.color = Color::Rgb(0x6a4fe0);

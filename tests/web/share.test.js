@@ -85,7 +85,7 @@ async function shareButtonCss(page) {
   });
   const view = h.letterbox(c.w, c.h);
   const k = c.cssW / c.w;
-  return {x: (view.x + ((540 + 262) / 1080) * view.w) * k, y: (view.y + (64 / 1920) * view.h) * k,
+  return {x: (view.x + ((1080 - 46) / 1080) * view.w) * k, y: (view.y + (178 / 1920) * view.h) * k,
           view};
 }
 
