@@ -63,6 +63,8 @@ echo "== desktop smoke test under Xvfb"
 stage "desktop smoke test" tests/smoke/desktop_smoke.sh build/test/tumbleplink
 echo "== the desktop's real mix through SDL's disk audio driver"
 stage "desktop audio mix" tests/smoke/audio_mix.sh build/test/tumbleplink
+echo "== closing the desktop game leaves the return reminder"
+stage "desktop quit reminder" tests/smoke/quit_reminder.sh build/test/tumbleplink
 
 echo "== browser tests: the page as a phone in headless chromium (tests/web)"
 TP_SIM="$PWD/build/test/tumbleplink-sim" tests/web/run.sh 2>&1 | tee "$log" || true

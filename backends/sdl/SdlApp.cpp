@@ -185,6 +185,12 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
       while (SDL_PollEvent(&e)) {
         switch (e.type) {
           case SDL_QUIT:
+            // Closing the window is how a desktop player leaves: the game hears it as the
+            // app going away (its reminder, its last save), as a phone's game would.
+            if (config.onPause && !paused) {
+              paused = true;
+              config.onPause(true);
+            }
             running = false;
             break;
           case SDL_KEYDOWN:

@@ -34,11 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$root/tests/smoke/xvfb.sh"
+start_xvfb "$work" 720x1280
 
 # Plays one case; prints sox's maximum and RMS amplitude of the whole output.
 play() {

@@ -57,16 +57,8 @@ set -e
 [[ "$nodisplay" == *"no display to show the game on"* ]] ||
   fail "without a display the game said: $nodisplay"
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$root/tests/smoke/xvfb.sh"
+start_xvfb "$work"
 
 # Pixel position of world point (x, y) in a W x H window: prints "px py ppu".
 world_to_pixel() {
