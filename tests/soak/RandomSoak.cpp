@@ -17,6 +17,7 @@
 #include "apps/sim/Script.h"
 #include "board/UserController.h"
 #include "menus/MainMenuController.h"
+#include "platform/share.h"
 #include "platform/ui.h"
 #include "tests/invariants.h"
 #include "tests/soak/Soak.h"
@@ -74,6 +75,14 @@ class Player {
     if (a < 1) return "reload";
     // A paused player soon presses back again, so that pauses stay short.
     if (FailMenu::GameIsPaused && Roll(40) == 0) return "back";
+    // An open share sheet is answered before long, in any of its ways.
+    if (const ShareSheet* sheet = game.scene().services.share;
+        sheet && sheet->Showing() && Roll(30) == 0) {
+      static constexpr const char* kAnswers[] = {"share result Shared download",
+                                                 "share result NotShared none",
+                                                 "share result Unknown clipboard"};
+      return kAnswers[Roll(static_cast<int>(std::size(kAnswers)))];
+    }
     if (held_) {
       // A press on a control or a ball is most often a tap, let go where it was pressed.
       if (std::exchange(tap_, false) && a < 700) {
@@ -109,10 +118,11 @@ class Player {
       return Press(o->Position().x, o->Position().y);
     }
     if (a < 997) {
-      // The outside world: the video client's events in any order, and the back key.
+      // The outside world: the video client's events in any order, the back key, and the app
+      // going away and coming back at any moment (mid-chain, mid-celebration, twice over).
       static constexpr const char* kOutside[] = {
           "ad available true", "ad available false", "ad watch", "ad close", "back",
-          "ad available true"};
+          "ad available true", "pause true", "pause false"};
       return kOutside[Roll(static_cast<int>(std::size(kOutside)))];
     }
     return "release";  // a release with nothing held
