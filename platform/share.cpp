@@ -135,8 +135,10 @@ void OwnShareSheet::SavePicture() {
     if (ec && fs::exists(to)) ec.clear();  // taken meanwhile
   }
   if (saved.empty()) {
-    Log("share: could not save the picture in " + folder.string() + ": " +
-        (ec ? ec.message() : std::string("no free name")));
+    // A picture the cache could not take has had its line already.
+    if (std::error_code missing; fs::exists(source, missing))
+      Log("share: could not save the picture in " + folder.string() + ": " +
+          (ec ? ec.message() : std::string("no free name")));
     Answer(ShareResult::NotShared, "pictures");
     Changed();
     return;

@@ -405,6 +405,8 @@ TEST_F(OwnSheetTest, FoldersThatCannotBeWrittenLeaveTheGamePlayingWithOneLineEac
     const char* event;
   } cases[] = {
       {true, "tap CancelShare", "analytics:Share:NotShared:"},
+      // The picture the cache did not take cannot be saved either: its one line said so.
+      {true, "tap SavePicture", "analytics:Share:NotShared:pictures"},
       {false, "tap SavePicture", "analytics:Share:NotShared:pictures"},
       {false, "tap CopyText", "analytics:Share:NotShared:clipboard"},
   };
