@@ -112,7 +112,7 @@ bool SpriteCache::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h
   e.width = w;
   e.height = h;
   e.opaque = raster::IsOpaque(bitmap);
-  e.ink = InkRect(bitmap);
+  e.ink = e.opaque ? PixelRect{0, 0, w, h} : InkRect(bitmap);
   e.smallUses = 0;
   e.smallW = e.smallH = 0;
   pixels_ += static_cast<size_t>(w) * h;

@@ -397,10 +397,10 @@ Bitmap BlurMask(const Bitmap& mask, int radius) {
 }
 
 void BleedEdges(Bitmap& b) {
-  bool clear = false;  // an opaque picture (the backdrop) has no edge to bleed into
-  for (size_t i = 3; i < b.pixels.size() && !clear; i += 4) clear = b.pixels[i] == 0;
-  if (!clear) return;
-  const std::vector<uint8_t> src = b.pixels;
+  // Pixels are read where they are written: only clear ones change, only in colour, and a
+  // clear neighbour adds nothing (its weight is its alpha), so no copy of the picture is
+  // needed to read them as they were.
+  const std::vector<uint8_t>& src = b.pixels;
   const int w = b.width, h = b.height;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {

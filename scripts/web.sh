@@ -32,9 +32,9 @@ build_site() {
   # output only without its own fetch.
   export NODE_PATH=/usr/share/nodejs
   local node=(node --no-experimental-fetch)
-  # -Oz: the download is most of a first visit's wait. The code that paints the art and runs
-  # every frame is built at -O2 all the same (apps/web/CMakeLists.txt).
-  emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -DNDEBUG" \
+  # -Oz and link-time optimisation: the download is most of a first visit's wait. The code
+  # that paints the art is built at -O2 all the same (apps/web/CMakeLists.txt).
+  emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -flto -DNDEBUG" \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch" >/dev/null
   cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))"
   local out="$build/apps/web"

@@ -159,6 +159,8 @@ bool RunWebApp(WebAppConfig config) {
   attrs.stencil = EM_FALSE;
   attrs.antialias = EM_FALSE;
   attrs.premultipliedAlpha = EM_FALSE;
+  // The renderer needs only WebGL 2 itself; asking for every extension costs start-up time.
+  attrs.enableExtensionsByDefault = EM_FALSE;
   app->context = emscripten_webgl_create_context("#canvas", &attrs);
   if (app->context <= 0 ||
       emscripten_webgl_make_context_current(app->context) != EMSCRIPTEN_RESULT_SUCCESS) {
