@@ -118,11 +118,11 @@ class RecordingShareSheet : public ShareSheet {
   explicit RecordingShareSheet(std::string cacheFolder = "/cache", LogSink log = {})
       : ShareSheet(std::move(log)), cacheFolder_(std::move(cacheFolder)) {}
   std::string CacheFolder() const override { return cacheFolder_; }
-  // Every request shown so far, in order.
-  std::vector<ShareRequest> presented;
+  // How many requests were shown so far (a long run keeps no more than the count).
+  uint64_t presented = 0;
 
  protected:
-  void Present(uint64_t id, const ShareRequest& request) override { presented.push_back(request); }
+  void Present(uint64_t, const ShareRequest&) override { ++presented; }
 
  private:
   std::string cacheFolder_;

@@ -255,10 +255,10 @@ TEST_F(ShareTest, ASheetThatNeverAnswersLeavesTheGamePlayingWithOneLine) {
   // Two more presses: each waits behind the first, and one line says so.
   Run({"tap ClickShare", "settle", "tap ClickShare", "settle", "shoot 2", "settle"});
   EXPECT_EQ(ShareLines(sheetLog), 1u);
-  EXPECT_EQ(sheet.presented.size(), 1u);
+  EXPECT_EQ(sheet.presented, 1u);
   // Answered, the waiting ones are shown in turn, each answer to its own request.
   Run({"share result Shared a", "share result NotShared b", "share result Unknown c"});
-  EXPECT_EQ(sheet.presented.size(), 3u);
+  EXPECT_EQ(sheet.presented, 3u);
   EXPECT_EQ(ShareEvents(),
             (std::vector<std::string>{"analytics:Share:Shared:a", "analytics:Share:NotShared:b",
                                       "analytics:Share:Unknown:c"}));
