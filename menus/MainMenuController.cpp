@@ -26,6 +26,8 @@ void FailMenu::Start() {
 
 void FailMenu::Update() {
   if (!scene().BackKeyDown()) return;
+  // Over the game's own share sheet the back key closes the sheet, not the game.
+  if (scene().Find("ShareMenu")) return;
   if (GameIsPaused)
     Resume();
   else

@@ -29,11 +29,14 @@ Routine Share::TakeScreenshotAndShare() {
   ShareSheet* sheet = scene().services.share;
   if (!sheet) co_return;
   const std::string path = sheet->CachePath(kFileName);
-  // A backend that draws no pixels (the headless one) leaves no picture to write.
-  if (const std::vector<uint8_t> png = EncodePngRgb(frame->pixels); !png.empty())
-    sheet->WriteFile(path, png);
+  // Only a picture written now goes with the request: the file of an earlier share would
+  // show another moment. A backend that draws no pixels (the headless one) leaves none to
+  // write, and a cache that cannot take it has said so in its line.
+  const std::vector<uint8_t> png = EncodePngRgb(frame->pixels);
+  const bool written = !png.empty() && sheet->WriteFile(path, png);
   ShareRequest request;
-  request.AddFile(path).SetSubject(kSubject).SetText(ShareText());
+  if (written) request.AddFile(path);
+  request.SetSubject(kSubject).SetText(ShareText());
   request.SetCallback([alive = std::weak_ptr<int>(alive_), self = this](ShareResult result,
                                                                         const std::string& target) {
     if (alive.lock()) self->OnShareResult(result, target);

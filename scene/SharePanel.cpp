@@ -2,6 +2,7 @@
 // text, or cancel; then the saved picture's path for a few seconds. It shows whatever
 // request the platform's own sheet (platform/share.h, OwnShareSheet) holds open; with any
 // other sheet (the browser's, the runner's) it never shows.
+#include <limits>
 #include <memory>
 
 #include "menus/Share.h"
@@ -74,6 +75,12 @@ class SharePanelController : public ComponentOf<SharePanelController> {
     if (Text* t = text.Get<Text>()) t->text = sheet->Showing()->text;
     g->On();
   }
+  // The back key closes the sheet as its Cancel does (the pause stays shut meanwhile: see
+  // FailMenu).
+  void Update() override {
+    if (scene().BackKeyDown() && shown_ != 0) CancelShare();
+  }
+  double SecondsUntilChange() const override { return std::numeric_limits<double>::infinity(); }
   // The three buttons: each answers the request shown once.
   void SavePicture() { Answer(&OwnShareSheet::SavePicture); }
   void CopyText() { Answer(&OwnShareSheet::CopyText); }

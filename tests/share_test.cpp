@@ -177,8 +177,7 @@ TEST_F(ShareTest, TheTextHoldsTheScoreDisplayExactlyWithTheLink) {
     ASSERT_NE(req, nullptr);
     EXPECT_EQ(req->text, std::string("I scored ") + c.shown + " points in Tumbleplink! " + kLink);
     EXPECT_EQ(req->subject, "Tumbleplink");
-    ASSERT_EQ(req->files.size(), 1u);
-    EXPECT_EQ(req->files[0], "/cache/shared.png");
+    EXPECT_TRUE(req->files.empty()) << "the runner draws no picture to send";
   }
 }
 
@@ -233,7 +232,7 @@ TEST_F(ShareTest, TheRunnerShowsTheOpenSheetAndRefusesAnAnswerWithoutOne) {
   EXPECT_TRUE(Holds(runner.StateJson(),
                     std::string("\"shareSheet\":{\"subject\":\"Tumbleplink\",\"text\":\"I scored "
                                 "0 points in Tumbleplink! ") +
-                        kLink + "\",\"file\":\"/cache/shared.png\"}"));
+                        kLink + "\",\"file\":null}"));
   for (const char* bad : {"share result Maybe x", "share answer Shared x", "share result Shared"})
     EXPECT_FALSE(runner.RunLine(bad)) << bad;
   // A restart of the app takes its sheet away.
@@ -396,6 +395,34 @@ TEST_F(OwnSheetTest, CopyTextAndCancelAnswerOnce) {
   EXPECT_FALSE(runner.RunLine("tap SavePicture"));
   Run({"shoot 4", "settle"});
   EXPECT_EQ(runner.game()->board()->balls[4].size(), 2u);
+}
+
+TEST_F(OwnSheetTest, TheBackKeyClosesTheSheetAndNotTheGame) {
+  Start();
+  Run({"tap ClickShare", "settle", "back", "settle"});
+  EXPECT_EQ(ShareEvents(), std::vector<std::string>{"analytics:Share:NotShared:"});
+  EXPECT_FALSE(Shown("ShareMenu"));
+  EXPECT_FALSE(Shown("PauseMenu")) << "the back key went to the sheet only";
+  Run({"back"});
+  EXPECT_TRUE(Shown("PauseMenu")) << "with the sheet gone, back pauses as before";
+}
+
+TEST_F(OwnSheetTest, AShareWithoutAPictureOfItsOwnNeverSendsTheLastOne) {
+  Start();
+  Run({"tap ClickShare", "settle"});
+  ASSERT_NE(sheet.Showing(), nullptr);
+  ASSERT_EQ(sheet.Showing()->files.size(), 1u);
+  Run({"tap CancelShare", "settle"});
+  // The next frame comes without pixels (a read-back that failed): the earlier picture stays
+  // in the cache but must not go out as this one.
+  picture = Bitmap{};
+  Run({"tap ClickShare", "settle"});
+  ASSERT_NE(sheet.Showing(), nullptr);
+  EXPECT_TRUE(sheet.Showing()->files.empty());
+  ShareEvents();
+  Run({"tap SavePicture", "settle"});
+  EXPECT_EQ(ShareEvents(), std::vector<std::string>{"analytics:Share:NotShared:pictures"});
+  EXPECT_FALSE(fs::exists(dir.path() / "pictures" / OwnShareSheet::PictureName(1)));
 }
 
 TEST_F(OwnSheetTest, FoldersThatCannotBeWrittenLeaveTheGamePlayingWithOneLineEach) {
