@@ -3,9 +3,9 @@
 #include "platform/share.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace tp {
@@ -105,14 +105,41 @@ bool ShareSheet::WriteFile(const std::string& path, std::span<const uint8_t> byt
   const fs::path p(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
   if (!ec) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (out && out.flush()) return true;
+    errno = 0;
+    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+      const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+      if (std::fclose(out) == 0 && written) return true;
+    }
     ec = std::error_code(errno ? errno : EIO, std::generic_category());
   }
   Log("share: could not write " + path + ": " + ec.message());
   return false;
 }
+
+namespace {
+
+// Copies a file to a new one; false, with the error, when the copy cannot be made or the
+// name is taken. (Plain C files: the library's copy goes through streams, which would bring
+// the C++ locale library into the browser's download.)
+bool CopyNew(const std::string& from, const std::string& to, std::error_code& ec) {
+  errno = 0;
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = in ? std::fopen(to.c_str(), "wbx") : nullptr;
+  bool ok = in && out;
+  unsigned char buf[16384];
+  for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+    ok = std::fwrite(buf, 1, n, out) == n;
+  ok = ok && !std::ferror(in);
+  if (out && std::fclose(out) != 0) ok = false;
+  if (in) std::fclose(in);
+  if (!ok) {
+    ec = std::error_code(errno ? errno : EIO, std::generic_category());
+    if (out) std::remove(to.c_str());  // no half copy under the name
+  }
+  return ok;
+}
+
+}  // namespace
 
 std::string OwnShareSheet::PictureName(int n) {
   return n <= 1 ? std::string("tumbleplink-score.png")
@@ -131,7 +158,7 @@ void OwnShareSheet::SavePicture() {
   for (int n = 1; !ec && saved.empty() && n <= 10000; ++n) {
     const fs::path to = folder / PictureName(n);
     if (fs::exists(to, ec) || ec) continue;
-    if (fs::copy_file(source, to, fs::copy_options::none, ec)) saved = to.string();
+    if (CopyNew(source, to.string(), ec)) saved = to.string();
     if (ec && fs::exists(to)) ec.clear();  // taken meanwhile
   }
   if (saved.empty()) {

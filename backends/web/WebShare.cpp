@@ -5,8 +5,6 @@
 #include <emscripten.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 extern "C" {
@@ -31,17 +29,23 @@ WebShareSheet::~WebShareSheet() {
   if (sheet == this) sheet = nullptr;
 }
 
+bool WebShareSheet::WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
+  keptPath_ = path;
+  kept_.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
 void WebShareSheet::Present(uint64_t id, const ShareRequest& request) {
-  std::vector<uint8_t> bytes;
+  static const std::vector<uint8_t> none;
   std::string name = "shared.png";
+  const std::vector<uint8_t>* bytes = &none;
   if (!request.files.empty()) {
     const std::string& path = request.files.front();
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (path == keptPath_) bytes = &kept_;
     name = path.substr(path.rfind('/') + 1);
   }
-  tp_web_share(static_cast<double>(id), bytes.data(), static_cast<int>(bytes.size()), name.c_str(),
-               request.subject.c_str(), request.text.c_str());
+  tp_web_share(static_cast<double>(id), bytes->data(), static_cast<int>(bytes->size()),
+               name.c_str(), request.subject.c_str(), request.text.c_str());
 }
 
 void DeliverCanvasView(FrameCapture& capture, const ViewRect& view, int canvasH, bool drawn) {

@@ -4,12 +4,16 @@
 // Answers: "Shared" to "webshare" when the Web Share resolves, "NotShared" to "webshare"
 // when the player cancels it; a Web Share the browser refuses (no touch left to allow it, a
 // policy) falls back to the download; the download is "Shared" to "download". The browser
-// does not say which app the player chose. The cache folder is in memory (emscripten's file
-// system), so the picture lives only as long as the page.
+// does not say which app the player chose. The page has no file system (its build leaves
+// emscripten's out): the picture the game writes to the cache folder is kept in memory by the
+// sheet, and lives only as long as the page.
 // Limits: one sheet a page. Dependencies: emscripten, -lGL, platform/share, share.js.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/share.h"
 #include "platform/view.h"
@@ -21,9 +25,16 @@ class WebShareSheet : public ShareSheet {
   explicit WebShareSheet(LogSink log = {});
   ~WebShareSheet() override;
   std::string CacheFolder() const override { return "/cache"; }
+  // Keeps the bytes as the file of that path (the last one written; a page shares one
+  // picture at a time).
+  bool WriteFile(const std::string& path, std::span<const uint8_t> bytes) override;
 
  protected:
   void Present(uint64_t id, const ShareRequest& request) override;
+
+ private:
+  std::string keptPath_;
+  std::vector<uint8_t> kept_;
 };
 
 // When the game asks for the frame, hands it the view's pixels of what was just drawn on the
