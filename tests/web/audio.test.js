@@ -3,18 +3,10 @@
 // as separate sources and its landing asks navigator.vibrate for the light pulse; with sound
 // switched off no effect starts, and a browser without Web Audio plays on silent.
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = h.useSiteAndBrowser();
 
 // Records every buffer source started (its length and looping) and every vibration asked.
 function listen() {
@@ -46,9 +38,9 @@ function listen() {
 const heard = (page) => page.evaluate(() => window.heard);
 
 test('silent until the first touch, then the music loops; a shot sounds and is felt', async () => {
-  const {context, page} = await h.phonePage(browser);
+  const {context, page} = await h.phonePage(env.browser);
   await page.addInitScript(listen);
-  await h.openGame(page, server.url + '?store=memory&seed=3');
+  await h.openGame(page, env.server.url + '?store=memory&seed=3');
   await h.nextFrames(page, 10);
   // Before a touch the page sounds only where the browser lets it: a phone's browser holds
   // the context suspended, and nothing is heard; the test's browser may let it run, and then
@@ -76,13 +68,13 @@ test('silent until the first touch, then the music loops; a shot sounds and is f
 });
 
 test('sound and vibration stored off: the music plays, no effect starts, nothing is felt', async () => {
-  const {context, page} = await h.phonePage(browser);
+  const {context, page} = await h.phonePage(env.browser);
   await page.addInitScript(listen);
   await page.addInitScript(() => {
     // The store the page keeps, set before the game reads it.
     localStorage.setItem('tumbleplink.prefs', JSON.stringify({soundParam: 0, vibroParam: 0}));
   });
-  await h.openGame(page, server.url + '?seed=3');
+  await h.openGame(page, env.server.url + '?seed=3');
   await page.touchscreen.tap(20, 400);
   await page.waitForFunction(() => window.heard.length > 0, null, {timeout: 20000});
   await h.closeMenu(page);
@@ -98,12 +90,12 @@ test('sound and vibration stored off: the music plays, no effect starts, nothing
 });
 
 test('a browser without Web Audio plays on, silent, with one line', async () => {
-  const {context, page} = await h.phonePage(browser);
+  const {context, page} = await h.phonePage(env.browser);
   await page.addInitScript(() => {
     delete window.AudioContext;
     delete window.webkitAudioContext;
   });
-  await h.openGame(page, server.url + '?store=memory&seed=3');
+  await h.openGame(page, env.server.url + '?store=memory&seed=3');
   await page.touchscreen.tap(20, 400);
   await h.closeMenu(page);
   await h.run(page, 'shoot 2', 'settle');

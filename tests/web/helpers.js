@@ -55,6 +55,22 @@ async function serve(dir = site) {
   })};
 }
 
+// For a test file: serves the site and launches the browser before its tests, and closes
+// both after them. The returned object's server and browser are set once the hook has run.
+function useSiteAndBrowser() {
+  const {before, after} = require('node:test');
+  const env = {server: null, browser: null};
+  before(async () => {
+    env.server = await serve();
+    env.browser = await launch();
+  });
+  after(async () => {
+    await env.browser?.close();
+    await env.server?.stop();
+  });
+  return env;
+}
+
 async function launch() {
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -245,6 +261,6 @@ async function setHidden(page, hidden) {
 
 const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
-module.exports = {closeMenu, nextFrames, worldToCss, letterbox, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
+module.exports = {useSiteAndBrowser, closeMenu, nextFrames, worldToCss, letterbox, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, decodePng, fs, path};
 Object.assign(module.exports, {siteWithConfig, setHidden});

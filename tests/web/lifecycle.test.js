@@ -3,22 +3,14 @@
 // catch up the time it was away; Escape and the phone's back gesture reach the back key,
 // and the back gesture leaves the player on the page.
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = h.useSiteAndBrowser();
 
 test('hidden, then shown: the pause hook is called with true and then false', async () => {
-  const {context, page} = await h.phonePage(browser);
-  await h.openGame(page, `${server.url}?seed=71&store=memory`);
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, `${env.server.url}?seed=71&store=memory`);
   await h.setHidden(page, true);
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));  // no second call
   await h.setHidden(page, false);
@@ -32,8 +24,8 @@ test('hidden, then shown: the pause hook is called with true and then false', as
 });
 
 test('a hidden page steps no game time: a shot let go as it hides flies only once shown', async () => {
-  const {context, page} = await h.phonePage(browser);
-  await h.openGame(page, `${server.url}?seed=72&store=memory`);
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, `${env.server.url}?seed=72&store=memory`);
   await h.closeMenu(page);
   const before = await page.evaluate(() => window.tumbleplink.state());
   const cdp = await context.newCDPSession(page);
@@ -56,8 +48,8 @@ test('a hidden page steps no game time: a shot let go as it hides flies only onc
 });
 
 test('Escape and the back gesture reach the back key; the page stays', async () => {
-  const {context, page} = await h.phonePage(browser);
-  await h.openGame(page, `${server.url}?seed=73&store=memory`);
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, `${env.server.url}?seed=73&store=memory`);
   await page.keyboard.press('Escape');
   await page.evaluate(() => history.back());
   await page.waitForFunction(() => window.tumbleplink.lifecycle().length >= 2);

@@ -1,21 +1,13 @@
 // The page loads as a phone with no console error and draws the first row of balls.
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = h.useSiteAndBrowser();
 
 test('the page draws the five balls of row 0 and the shooter ball, no console error', async () => {
-  const {context, page} = await h.phonePage(browser);
-  await h.openGame(page, server.url + '?seed=11&store=memory');
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, env.server.url + '?seed=11&store=memory');
   h.assert.equal((await page.evaluate(() => window.tumbleplink.state())).mainMenu, true,
                  'the page opens on the main menu');
   await h.closeMenu(page);  // and past the balls' entry animation, however slow the machine
@@ -39,8 +31,8 @@ test('the page draws the five balls of row 0 and the shooter ball, no console er
 });
 
 test('the page neither scrolls, zooms nor selects', async () => {
-  const {context, page} = await h.phonePage(browser);
-  await h.openGame(page, server.url + '?store=memory');
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, env.server.url + '?store=memory');
   const css = await page.evaluate(() => {
     const c = getComputedStyle(document.getElementById('canvas'));
     const b = getComputedStyle(document.body);
@@ -64,14 +56,14 @@ test('the page neither scrolls, zooms nor selects', async () => {
 });
 
 test('without WebGL 2 the page says in one plain line that the browser cannot run the game', async () => {
-  const {context, page} = await h.phonePage(browser);
+  const {context, page} = await h.phonePage(env.browser);
   await context.addInitScript(() => {
     const get = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function(kind, ...rest) {
       return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
     };
   });
-  await page.goto(server.url + '?store=memory');
+  await page.goto(env.server.url + '?store=memory');
   await page.waitForSelector('p.nogame', {timeout: 30000});
   const text = await page.evaluate(() => document.body.innerText.trim());
   h.assert.match(text, /^This browser cannot run the game/);
@@ -81,8 +73,8 @@ test('without WebGL 2 the page says in one plain line that the browser cannot ru
 });
 
 test('a lost GPU context comes back and the board is drawn again', async () => {
-  const {context, page} = await h.phonePage(browser);
-  await h.openGame(page, server.url + '?seed=12&store=memory');
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, env.server.url + '?seed=12&store=memory');
   await h.closeMenu(page);
   await page.evaluate(() => {
     window.loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');

@@ -2,18 +2,10 @@
 // tumbleplink-sim, over a set of seeded random games (shots, hammer strikes, restarts, the
 // loss panel's buttons), and a bad line gives the runner's own error text without throwing.
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = h.useSiteAndBrowser();
 
 // A small seeded generator (mulberry32), so each game's script is the same on every run.
 function generator(seed) {
@@ -51,8 +43,8 @@ const seen = {strike: 0, lossPanelPress: 0};
 
 for (const seed of [1, 2, 3, 4, 5, 6]) {
   test(`seed ${seed}: page and runner print the same state lines`, async () => {
-    const {context, page} = await h.phonePage(browser);
-    await h.openGame(page, `${server.url}?seed=${seed}&store=memory`);
+    const {context, page} = await h.phonePage(env.browser);
+    await h.openGame(page, `${env.server.url}?seed=${seed}&store=memory`);
     // The page's first game ran on the clock; a reload starts a game that only the script
     // steps, as the runner's does after the same start and reload.
     const script = ['reload'];
@@ -90,12 +82,12 @@ for (const seed of [1, 2, 3, 4, 5, 6]) {
 const fullBoard = '5;6;5;6;5;0;|5;6;5;6;5;1;|5;6;5;6;5;2;|5;6;5;6;5;3;|5;6;5;6;5;0;|';
 for (const [seed, press] of [[31, 'tap ByContinue'], [32, 'tap LooseGame']]) {
   test(`seed ${seed}: a saved lost game, then ${press}, the same in page and runner`, async () => {
-    const {context, page} = await h.phonePage(browser);
+    const {context, page} = await h.phonePage(env.browser);
     const saved = {CoinCount: 300, bestValue: 64, count: 900, currentLevelData: fullBoard,
                    currentBallValue: 4};
-    await page.goto(`${server.url}?store=memory`);
+    await page.goto(`${env.server.url}?store=memory`);
     await page.evaluate((v) => localStorage.setItem('tumbleplink.prefs', JSON.stringify(v)), saved);
-    await h.openGame(page, `${server.url}?seed=${seed}`);
+    await h.openGame(page, `${env.server.url}?seed=${seed}`);
     const lines = ['settle', 'state', press, 'settle', 'state', ...randomLines(seed, 30)];
     const script = [];
     const rejected = [];
@@ -133,8 +125,8 @@ test('the seeded games reached hammer strikes, the loss panel and its buttons', 
 });
 
 test('a bad line answers the runner\'s error text and the game goes on', async () => {
-  const {context, page} = await h.phonePage(browser);
-  await h.openGame(page, `${server.url}?seed=9&store=memory`);
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, `${env.server.url}?seed=9&store=memory`);
   const cases = [
     ['fly 3', 'unknown command: fly'],
     ['shoot 9', 'shoot takes a column from 0 to 4'],

@@ -1,31 +1,23 @@
 // Rest: a board that stands still asks the browser for no frame at all; a touch wakes the
 // page, the shot plays in real time, and the page comes to rest again with the ball in place.
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = h.useSiteAndBrowser();
 
 const frames = (page) => page.evaluate(() => window.tumbleplink.frames());
 const resting = (page) => page.waitForFunction(() => window.tumbleplink.resting(), null,
                                                {timeout: 20000});
 
 test('a board standing still draws no frame until a touch, then rests again', async () => {
-  const {context, page} = await h.phonePage(browser);
+  const {context, page} = await h.phonePage(env.browser);
   // A returning player (a best score): no finger hint moves on the board.
   await page.addInitScript(() => {
     if (!localStorage.getItem('tumbleplink.prefs'))
       localStorage.setItem('tumbleplink.prefs', JSON.stringify({bestCount: 120}));
   });
-  await h.openGame(page, `${server.url}?seed=31`);
+  await h.openGame(page, `${env.server.url}?seed=31`);
   await h.closeMenu(page);
   await resting(page);
   const still = await frames(page);

@@ -5,7 +5,7 @@
 // never answers leaves the game playing with one console line. No key and not the link
 // shows in a console line.
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
 const config = {
@@ -18,21 +18,13 @@ const config = {
 };
 const text = `I scored 0 points in Tumbleplink! ${config.shareLink}`;
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = h.useSiteAndBrowser();
 
 // A phone page whose browser answers shares as `answer` says: 'resolve', 'abort' (the
 // player cancels), 'never', or 'nofiles' (no Web Share of files: canShare says no). What
 // the page hands over is kept in window.shares and window.clipboardText.
 async function sharePage(answer) {
-  const {context, page} = await h.phonePage(browser, {serviceWorkers: 'block'});
+  const {context, page} = await h.phonePage(env.browser, {serviceWorkers: 'block'});
   await page.route('**/config.json', (r) => r.fulfill({contentType: 'application/json',
                                                        body: JSON.stringify(config)}));
   await page.addInitScript((how) => {
@@ -50,7 +42,7 @@ async function sharePage(answer) {
     });
     define(navigator, 'clipboard', {writeText: async (t) => { window.clipboardText = t; }});
   }, answer);
-  await h.openGame(page, `${server.url}?seed=5&store=memory`);
+  await h.openGame(page, `${env.server.url}?seed=5&store=memory`);
   await h.closeMenu(page);
   return {context, page};
 }

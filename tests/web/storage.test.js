@@ -2,19 +2,11 @@
 // foreign and hand-edited values give a playable game; storage that throws (disabled, full)
 // plays on in memory with one console line; two tabs leave one whole save, the last one's.
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
 const KEY = 'tumbleplink.prefs';
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = h.useSiteAndBrowser();
 
 async function stored(page) {
   return page.evaluate((k) => localStorage.getItem(k), KEY);
@@ -32,15 +24,15 @@ async function assertPlayable(page) {
 }
 
 test('a reload resumes the unfinished board, score and wallet', async () => {
-  const {context, page} = await h.phonePage(browser);
-  await h.openGame(page, `${server.url}?seed=41`);
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, `${env.server.url}?seed=41`);
   await h.closeMenu(page);
   await h.run(page, 'shoot 0', 'settle', 'shoot 1', 'settle', 'shoot 1', 'settle', 'shoot 4', 'settle');
   const played = await page.evaluate(() => window.tumbleplink.state());
   const item = JSON.parse(await stored(page));
   h.assert.equal(item.currentLevelData, played.prefs.currentLevelData, 'the board is saved whole');
   await page.reload();
-  await h.openGame(page, `${server.url}?seed=99`);
+  await h.openGame(page, `${env.server.url}?seed=99`);
   const resumed = await page.evaluate(() => window.tumbleplink.state());
   for (const key of ['columns', 'shooter', 'score', 'bestScore', 'coins', 'hammers', 'level'])
     h.assert.deepEqual(resumed[key], played[key], key);
@@ -67,10 +59,10 @@ const damaged = [
 
 for (const c of damaged) {
   test(`an item of ${c.name} gives a playable game`, async () => {
-    const {context, page} = await h.phonePage(browser);
-    await page.goto(`${server.url}?store=memory`);
+    const {context, page} = await h.phonePage(env.browser);
+    await page.goto(`${env.server.url}?store=memory`);
     await page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, c.item]);
-    await h.openGame(page, `${server.url}?seed=42`);
+    await h.openGame(page, `${env.server.url}?seed=42`);
     await assertPlayable(page);
     const s = await page.evaluate(() => window.tumbleplink.state());
     if (c.name === 'values of the wrong kind') {
@@ -105,9 +97,9 @@ const throwing = [
 
 for (const c of throwing) {
   test(`storage ${c.name}: play goes on in memory, one console line, no error`, async () => {
-    const {context, page} = await h.phonePage(browser);
+    const {context, page} = await h.phonePage(env.browser);
     await context.addInitScript(c.script);
-    await h.openGame(page, `${server.url}?seed=43`);
+    await h.openGame(page, `${env.server.url}?seed=43`);
     await assertPlayable(page);
     await h.run(page, 'shoot 3', 'settle', 'shoot 0', 'settle');  // more saves that cannot land
     const s = await page.evaluate(() => window.tumbleplink.state());
@@ -119,13 +111,13 @@ for (const c of throwing) {
 }
 
 test('two tabs on one game: the item stays whole and the last save wins', async () => {
-  const context = await browser.newContext(h.phone);
+  const context = await env.browser.newContext(h.phone);
   const errors = [];
   const tab = async (seed) => {
     const page = await context.newPage();
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-    await h.openGame(page, `${server.url}?seed=${seed}`);
+    await h.openGame(page, `${env.server.url}?seed=${seed}`);
     await h.closeMenu(page);
     return page;
   };
@@ -139,7 +131,7 @@ test('two tabs on one game: the item stays whole and the last save wins', async 
   h.assert.deepEqual(item, last.prefs, 'the item is the last tab\'s store, whole');
   await b.close();
   await a.reload();
-  await h.openGame(a, `${server.url}?seed=53`);
+  await h.openGame(a, `${env.server.url}?seed=53`);
   const resumed = await a.evaluate(() => window.tumbleplink.state());
   h.assert.deepEqual(resumed.columns, last.columns);
   h.assert.equal(resumed.score, last.score);

@@ -1,18 +1,10 @@
 // A touch press, drag and release on the canvas shoots the column under the finger, and the
 // game after settle is what the runner gives for the same seed and the same presses.
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = h.useSiteAndBrowser();
 
 // Press under one column, drag to another, let go: the shot goes where the finger left.
 const cases = [
@@ -23,8 +15,8 @@ const cases = [
 
 for (const c of cases) {
   test(`seed ${c.seed}: pressed under column ${c.from}, released under ${c.to}`, async () => {
-    const {context, page} = await h.phonePage(browser);
-    await h.openGame(page, `${server.url}?seed=${c.seed}&store=memory`);
+    const {context, page} = await h.phonePage(env.browser);
+    await h.openGame(page, `${env.server.url}?seed=${c.seed}&store=memory`);
     await h.closeMenu(page);
     const before = await page.evaluate(() => window.tumbleplink.state());
     const from = await h.worldToCss(page, h.columnsX[c.from], -4);

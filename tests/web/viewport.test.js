@@ -2,18 +2,10 @@
 // are plain, the first row is drawn inside the view, and a touch shoots the column under it.
 // Turning the phone redraws at the new size.
 'use strict';
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const h = require('./helpers');
 
-let server, browser;
-before(async () => {
-  server = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const env = h.useSiteAndBrowser();
 
 const BAR = [0x07, 0x06, 0x1a];
 
@@ -48,8 +40,8 @@ const sizes = [
 
 for (const c of sizes) {
   test(`${c.name} ${c.viewport.width}x${c.viewport.height}: letterboxed and playable`, async () => {
-    const {context, page} = await h.phonePage(browser, {viewport: c.viewport, deviceScaleFactor: c.scale});
-    await h.openGame(page, `${server.url}?seed=81&store=memory`);
+    const {context, page} = await h.phonePage(env.browser, {viewport: c.viewport, deviceScaleFactor: c.scale});
+    await h.openGame(page, `${env.server.url}?seed=81&store=memory`);
     await h.run(page, 'tap StartButtonClick', 'settle');  // from now on lines step the game
     await h.nextFrames(page, 2);
     await checkView(page, c.viewport);
@@ -65,8 +57,8 @@ for (const c of sizes) {
 }
 
 test('turning the phone redraws at the new size', async () => {
-  const {context, page} = await h.phonePage(browser);
-  await h.openGame(page, `${server.url}?seed=82&store=memory`);
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, `${env.server.url}?seed=82&store=memory`);
   await h.closeMenu(page);
   await page.setViewportSize({width: 844, height: 390});
   await h.nextFrames(page, 3);
