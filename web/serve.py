@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Serves the built site: serve.py DIR HOST PORT.
 
+With PORT 0 the system picks a free port, and its number is the first line printed (for
+tests, which may run several servers at once).
+
 The standard library's file server with the types the page needs (wasm, manifest) and no
 caching by the browser's HTTP cache, so the service worker alone decides what is kept.
 """
@@ -29,6 +32,8 @@ def main():
     directory, host, port = sys.argv[1], sys.argv[2], int(sys.argv[3])
     handler = functools.partial(Handler, directory=directory)
     with http.server.ThreadingHTTPServer((host, port), handler) as httpd:
+        if port == 0:
+            print(httpd.server_address[1], flush=True)
         httpd.serve_forever()
 
 

@@ -4,7 +4,6 @@
 const assert = require('node:assert/strict');
 const {spawn, execFileSync} = require('node:child_process');
 const fs = require('node:fs');
-const net = require('node:net');
 const path = require('node:path');
 const {chromium} = require('playwright-core');
 
@@ -20,25 +19,21 @@ const phone = {
   hasTouch: true,
 };
 
-// A free port in the project's range, 8760 to 8799 (each test file takes its own).
-async function freePort() {
-  for (let port = 8761 + Math.floor(Math.random() * 38), n = 0; n < 39; ++n) {
-    port = 8761 + ((port - 8761 + 1) % 38);
-    const ok = await new Promise((resolve) => {
-      const s = net.createServer();
-      s.once('error', () => resolve(false));
-      s.listen(port, '127.0.0.1', () => s.close(() => resolve(true)));
-    });
-    if (ok) return port;
-  }
-  throw new Error('no free port in 8761..8799');
-}
-
 // Serves the site (or another folder) with web/serve.py; resolves once it answers.
 async function serve(dir = site) {
-  const port = await freePort();
-  const proc = spawn('python3', [path.join(root, 'web/serve.py'), dir, '127.0.0.1', String(port)],
-                     {stdio: 'ignore'});
+  // The server takes a port the system gives it and says which: a port chosen here and
+  // bound there could be taken meanwhile by another test file's server.
+  const proc = spawn('python3', [path.join(root, 'web/serve.py'), dir, '127.0.0.1', '0'],
+                     {stdio: ['ignore', 'pipe', 'ignore']});
+  const port = await new Promise((resolve, reject) => {
+    let out = '';
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const nl = out.indexOf('\n');
+      if (nl >= 0) resolve(Number(out.slice(0, nl)));
+    });
+    proc.once('exit', (code) => reject(new Error(`the site's server ended (${code})`)));
+  });
   const url = `http://127.0.0.1:${port}/`;
   for (let i = 0; i < 100; ++i) {
     try {
