@@ -113,6 +113,9 @@ bool WebRenderer::Init() {
 }
 
 TextureHandle WebRenderer::Upload(const Bitmap& b) {
+  // Quads waiting in the batch belong to the texture bound now: they are drawn before the
+  // binding moves (a sprite or text met for the first time in the middle of a frame).
+  Flush();
   GLuint t = 0;
   glGenTextures(1, &t);
   if (!t) return 0;

@@ -30,6 +30,44 @@ test('the page draws the five balls of row 0 and the shooter ball, no console er
   await context.close();
 });
 
+// The loss panel brings many pictures and texts the frame meets for the first time: each
+// quad is drawn with its own (a texture made in the middle of a frame once took the place of
+// the one the quads before it were waiting for, and the panel showed stretched texts).
+test('a panel met in one frame is drawn with its own pictures: the loss panel', async () => {
+  const {context, page} = await h.phonePage(env.browser);
+  const fullBoard = '5;6;5;6;5;0;|5;6;5;6;5;1;|5;6;5;6;5;2;|5;6;5;6;5;3;|5;6;5;6;5;0;|';
+  await page.goto(env.server.url + '?store=memory');
+  await page.evaluate((v) => localStorage.setItem('tumbleplink.prefs', JSON.stringify(v)),
+                      {count: 900, currentLevelData: fullBoard, currentBallValue: 4});
+  await h.openGame(page, env.server.url + '?seed=31');
+  await h.run(page, 'reload', 'settle');
+  h.assert.equal((await page.evaluate(() => window.tumbleplink.state())).lossPanel.shown, true);
+  await h.nextFrames(page, 2);
+  const shot = await h.screenshotPixels(page);
+  const c = await page.evaluate(() => {
+    const e = document.getElementById('canvas');
+    return {w: e.width, h: e.height};
+  });
+  const view = h.letterbox(c.w, c.h);
+  const k = shot.width / c.w;  // screenshot pixels per canvas pixel
+  // The panel's side margins, beside its rows of texts and buttons, are its own flat colour.
+  const colours = [];
+  for (const fx of [0.13, 0.87]) {
+    for (const fy of [0.26, 0.4, 0.55, 0.7]) {
+      const x = Math.round((view.x + fx * view.w) * k), y = Math.round((view.y + fy * view.h) * k);
+      const i = (y * shot.width + x) * 4;
+      colours.push([shot.data[i], shot.data[i + 1], shot.data[i + 2]]);
+    }
+  }
+  for (const [r, g, b] of colours) {
+    h.assert.ok(b > r + 50 && b > g + 50, `the panel's blue at every point: ${JSON.stringify(colours)}`);
+    h.assert.ok(colours.every(([r2, g2, b2]) => Math.abs(r - r2) + Math.abs(g - g2) + Math.abs(b - b2) <= 24),
+                `one flat colour: ${JSON.stringify(colours)}`);
+  }
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('the page neither scrolls, zooms nor selects', async () => {
   const {context, page} = await h.phonePage(env.browser);
   await h.openGame(page, env.server.url + '?store=memory');
