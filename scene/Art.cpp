@@ -265,6 +265,12 @@ void PaintPanel(Bitmap& b) {
                           std::max(1.f, lip * 0.5f), Paint::Solid(White(0.8f)));
 }
 
+// A flat white square: tinted by its image, it shades the whole screen to its very corners
+// (a rounded panel would leave them bright).
+void PaintShade(Bitmap& b) {
+  std::fill(b.pixels.begin(), b.pixels.end(), uint8_t{255});
+}
+
 // The top bar: a dark translucent band that fades downwards, with a light line at its foot.
 void PaintBarBack(Bitmap& b) {
   const float w = W(b), h = H(b);
@@ -417,6 +423,7 @@ Art RegisterArt(Sprites& sprites) {
   art.background = Add(sprites, "background", {6.75f, 12.f}, PaintBackground);
   art.bubble = Add(sprites, "bubble", {1.6f, 1.6f}, PaintBubble);
   art.panel = Add(sprites, "panel", {1.f, 1.f}, PaintPanel);
+  art.shade = Add(sprites, "shade", {1.f, 1.f}, PaintShade);
   art.barBack = Add(sprites, "barBack", {6.75f, 1.2f}, PaintBarBack);
   art.buttonRound = Add(sprites, "buttonRound", {1.f, 1.f}, PaintButtonRound);
   art.iconRestart = Add(sprites, "iconRestart", {1.f, 1.f}, PaintRestartIcon);

@@ -19,6 +19,7 @@ struct Art {
   SpriteId background = kNoSprite;   // the board backdrop, 6.75 x 12 units (the whole view)
   SpriteId bubble = kNoSprite;       // a background bubble, 1.6 units
   SpriteId panel = kNoSprite;        // a rounded panel for UI rects (any size)
+  SpriteId shade = kNoSprite;        // UI: a flat square, tinted into a full-screen shade
   SpriteId barBack = kNoSprite;      // UI: top bar backdrop
   SpriteId buttonRound = kNoSprite;  // UI: a round button face
   SpriteId iconRestart = kNoSprite;  // UI: circular arrow

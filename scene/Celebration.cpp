@@ -35,7 +35,7 @@ void BuildCelebration(SceneParts& p) {
 
   GameObject& blocker = Ui(s, "WinBlocker", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
   auto& dim = blocker.AddComponent<Image>();
-  dim.sprite = art_.panel;
+  dim.sprite = art_.shade;
   dim.color = {0.02f, 0.01f, 0.08f, 0.55f};
   blocker.SetActive(false);
 

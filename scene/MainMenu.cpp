@@ -25,7 +25,7 @@ void BuildMainMenu(SceneParts& p) {
 
   GameObject& menu = Ui(s, "MainMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
   auto& dim = menu.AddComponent<Image>();
-  dim.sprite = art_.panel;
+  dim.sprite = art_.shade;
   dim.color = {0.05f, 0.03f, 0.16f, 0.93f};
   Label(Ui(s, "GameTitle", &menu, {0.5f, 0.5f}, {0, 430}, {1000, 170}), "Tumbleplink", 140,
         Color::Rgb(0xffd66b));
@@ -74,7 +74,7 @@ void BuildMainMenu(SceneParts& p) {
   // The pause: the back key opens it and closes it; no button resumes.
   GameObject& pause = Ui(s, "PauseMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
   auto& pauseDim = pause.AddComponent<Image>();
-  pauseDim.sprite = art_.panel;
+  pauseDim.sprite = art_.shade;
   pauseDim.color = {0.02f, 0.01f, 0.08f, 0.78f};
   Label(Ui(s, "PauseTitle", &pause, {0.5f, 0.5f}, {0, 300}, {900, 150}), "Paused", 120,
         Color::Rgb(0xffffff));
