@@ -18,12 +18,16 @@ for tool in Xvfb xdotool; do
 done
 [ -x "$game" ] && [ -x "$sim" ] || { echo "rest_cpu: build $build first" >&2; exit 1; }
 
+fail() {
+  echo "rest_cpu: $*" >&2
+  exit 1
+}
 work="$(mktemp -d)"
-xvfb=""
+xvfb_pid=""
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -32,11 +36,8 @@ trap cleanup EXIT
 printf 'pref bestCount 120\nstart\nshoot 1\nsettle\nshoot 3\nsettle\n' |
   "$sim" --seed 7 --prefs "$work/prefs.db" >/dev/null
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 720x1280x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+source "$root/tests/smoke/xvfb.sh"
+start_xvfb "$work" 720x1280
 
 HOME="$work" XDG_DATA_HOME="$work" "$game" --seed 7 --prefs "$work/prefs.db" --size 540x960 \
   2>"$work/game.log" &
