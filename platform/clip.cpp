@@ -77,22 +77,27 @@ void ClipPlayer::Register(ObjectRef animated) {
     animated_.push_back(animated);
 }
 
-bool ClipPlayer::AnyBusy() const {
-  for (const ObjectRef& r : animated_) {
+namespace {
+
+// Whether an active object of the list carries an Animation for which test holds.
+template <class Test>
+bool AnyAnimation(const std::vector<ObjectRef>& animated, Test test) {
+  for (const ObjectRef& r : animated) {
     GameObject* o = r.Get();
     if (!o || !o->activeInHierarchy()) continue;
-    if (auto* a = o->GetComponent<Animation>(); a && a->IsBusy()) return true;
+    if (auto* a = o->GetComponent<Animation>(); a && test(*a)) return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool ClipPlayer::AnyBusy() const {
+  return AnyAnimation(animated_, [](const Animation& a) { return a.IsBusy(); });
+}
+
 bool ClipPlayer::AnyPlaying() const {
-  for (const ObjectRef& r : animated_) {
-    GameObject* o = r.Get();
-    if (!o || !o->activeInHierarchy()) continue;
-    if (auto* a = o->GetComponent<Animation>(); a && a->IsPlaying()) return true;
-  }
-  return false;
+  return AnyAnimation(animated_, [](const Animation& a) { return a.IsPlaying(); });
 }
 
 void ClipPlayer::Step(float dt) {

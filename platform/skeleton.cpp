@@ -439,20 +439,26 @@ void SkeletonPlayer::Register(SkeletonAnimation& skeleton) {
   playing_.push_back({skeleton.gameObject().Ref(), &skeleton});
 }
 
-bool SkeletonPlayer::AnyBusy() const {
-  for (const Entry& e : playing_) {
+namespace {
+
+// Whether an enabled skeleton of an active object in the entries is one for which test holds.
+template <class Entries, class Test>
+bool AnySkeleton(const Entries& entries, Test test) {
+  for (const auto& e : entries) {
     const GameObject* o = e.owner.Get();
-    if (o && o->activeInHierarchy() && e.skeleton->enabled && e.skeleton->IsBusy()) return true;
+    if (o && o->activeInHierarchy() && e.skeleton->enabled && test(*e.skeleton)) return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool SkeletonPlayer::AnyBusy() const {
+  return AnySkeleton(playing_, [](const SkeletonAnimation& s) { return s.IsBusy(); });
+}
+
 bool SkeletonPlayer::AnyPlaying() const {
-  for (const Entry& e : playing_) {
-    const GameObject* o = e.owner.Get();
-    if (o && o->activeInHierarchy() && e.skeleton->enabled && e.skeleton->NeedsStep()) return true;
-  }
-  return false;
+  return AnySkeleton(playing_, [](const SkeletonAnimation& s) { return s.NeedsStep(); });
 }
 
 void SkeletonPlayer::Step(float dt) {

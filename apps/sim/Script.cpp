@@ -574,14 +574,13 @@ std::string ScriptRunner::StateJson() {
   j << ",\"pausePanel\":" << Bool(scene.Find("PauseMenu") != nullptr)
     << ",\"timeScale\":" << Num(scene.time.timeScale);
   // The three switches as their controllers hold them (what plays, not what is stored).
-  const SoundController* sound = nullptr;
-  const MusicController* music = nullptr;
-  const VibrationManager* vibration = nullptr;
-  scene.ForEachObject([&](GameObject& o) {
-    if (!sound) sound = o.GetComponent<SoundController>();
-    if (!music) music = o.GetComponent<MusicController>();
-    if (!vibration) vibration = o.GetComponent<VibrationManager>();
-  });
+  const GameObject* soundManager = scene.Find("SoundManager");
+  const GameObject* musicManager = scene.Find("MusicManager");
+  const GameObject* vibrationManager = scene.Find("VibrationManager");
+  const auto* sound = soundManager ? soundManager->GetComponent<SoundController>() : nullptr;
+  const auto* music = musicManager ? musicManager->GetComponent<MusicController>() : nullptr;
+  const auto* vibration =
+      vibrationManager ? vibrationManager->GetComponent<VibrationManager>() : nullptr;
   j << ",\"sound\":" << Bool(sound && sound->SoundParam())
     << ",\"music\":" << Bool(music && music->MusicParam())
     << ",\"vibration\":" << Bool(vibration && vibration->VibroState());

@@ -71,8 +71,6 @@ void Layout() {
   if (Scene* s = CurrentScene()) ApplyWebView(*s);
 }
 
-EM_BOOL Frame(double now, void*);
-
 // Draws the list when it differs from the picture shown, or when the game asks for this
 // frame's pixels (the shared picture), and hands those over.
 void DrawNow(Scene* scene) {
