@@ -1,5 +1,6 @@
 #include "menus/PricedButton.h"
 
+#include "platform/raster.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
@@ -11,10 +12,6 @@ namespace {
 constexpr Color kGrey = Color::Rgb(0x6b6a7a);
 constexpr float kTowardGrey = 0.7f;
 constexpr float kFadedAlpha = 0.45f;
-
-Color Mix(Color a, Color b, float t) {
-  return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), a.a};
-}
 
 // The label and the price's coin are faded with the face.
 void FadeParts(GameObject& o, float alpha) {
@@ -59,7 +56,8 @@ bool PricedButton::Affordable() const {
 void PricedButton::Refresh() {
   dimmed_ = !Affordable();
   if (auto* img = gameObject().GetComponent<Image>())
-    img->color = dimmed_ ? Mix(color, kGrey, kTowardGrey) : color;
+    img->color =
+        dimmed_ ? raster::WithAlpha(raster::Mix(color, kGrey, kTowardGrey), color.a) : color;
   FadeParts(gameObject(), dimmed_ ? kFadedAlpha : 1.f);
 }
 
