@@ -30,10 +30,11 @@ constexpr float kStep = 6.f;        // of the search for a free place
 constexpr float kLower = 0.8f;      // a place lower costs this much per unit, one aside costs 1
 constexpr float kReadable = 0.05f;  // a fainter text no longer counts as seen
 
-// The rise and the fade as the tweens play them (the default ease-out), t seconds in.
+// The rise and the fade as the tweens play them (with their default ease, OutQuad), t seconds
+// in.
 float Risen(double t) {
-  const float u = Clamp01(static_cast<float>(t) / BonusTextManager::kRiseSeconds);
-  return BonusTextManager::kRise * u * (2.f - u);
+  return BonusTextManager::kRise *
+         Evaluate(Ease::OutQuad, static_cast<float>(t) / BonusTextManager::kRiseSeconds);
 }
 float AlphaAt(double t) {
   return 1.f - Risen(t) / BonusTextManager::kRise;
