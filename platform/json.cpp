@@ -1,6 +1,7 @@
 // Quoting and reading JSON; see json.h. The reader is strict, by JSON's grammar, and bounds
 // its nesting so that a hostile text cannot exhaust the stack.
 #include "platform/json.h"
+#include "platform/numtext.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -185,7 +186,7 @@ class Reader {
     if (value) {
       value->kind = Value::Kind::Number;
       value->integral = integral;
-      value->number = std::strtod(std::string(s_.substr(start, i_ - start)).c_str(), nullptr);
+      value->number = numtext::Parse(s_.substr(start, i_ - start)).value_or(0);
     }
     return true;
   }

@@ -22,6 +22,9 @@ class Collider2D : public Component {
   bool isTrigger = true;
   virtual bool ContainsPoint(Vec2 world) const = 0;
   Vec2 Center() const;
+  // The component as a collider when it is one of the two kinds, else null (the game is
+  // built without run-time type information, for the page's size).
+  static Collider2D* Of(Component* c);
 };
 
 class CircleCollider2D : public Collider2D {
@@ -42,6 +45,11 @@ class BoxCollider2D : public Collider2D {
     return std::make_unique<BoxCollider2D>(*this);
   }
 };
+
+inline Collider2D* Collider2D::Of(Component* c) {
+  return c && (c->Is<CircleCollider2D>() || c->Is<BoxCollider2D>()) ? static_cast<Collider2D*>(c)
+                                                                      : nullptr;
+}
 
 enum class ForceMode { Force, Impulse };
 

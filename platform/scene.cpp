@@ -327,7 +327,7 @@ GameObject* Scene::PointerTargetAt(Vec2 screen) const {
   ForEachObject([&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.Components()) {
-      auto* col = dynamic_cast<Collider2D*>(c.get());
+      Collider2D* col = Collider2D::Of(c.get());
       if (!col || !col->enabled || !col->ContainsPoint({w.x, w.y})) continue;
       GameObject* r = ReceiverUpward(&o);
       if (!r) continue;

@@ -187,16 +187,13 @@ class GameObject {
     Attach(std::move(component));
     return ref;
   }
-  // The first component made as exactly T; for an abstract T, the first derived from it.
+  // The first component made as exactly T. (By the type it was made as, not by run-time type
+  // information, which the page is built without.)
   template <class T>
   T* GetComponent() const {
-    if constexpr (std::is_abstract_v<T>) {
-      for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    } else {
-      for (const auto& c : components_)
-        if (c->type_ == TypeKeyOf<T>()) return static_cast<T*>(c.get());
-    }
+    static_assert(!std::is_abstract_v<T>, "components are found by the type they were made as");
+    for (const auto& c : components_)
+      if (c->type_ == TypeKeyOf<T>()) return static_cast<T*>(c.get());
     return nullptr;
   }
   template <class T>

@@ -95,6 +95,9 @@ class ShareSheet {
 
   FrameCapture capture;
 
+  // The game's own sheet when this is one (the panel that draws it asks), else null.
+  virtual class OwnShareSheet* Own() { return nullptr; }
+
  protected:
   // The request that is now shown; the backend shows it and later answers its id once.
   virtual void Present(uint64_t /*id*/, const ShareRequest& /*request*/) {}
@@ -152,6 +155,8 @@ class OwnShareSheet : public ShareSheet {
   // The name of the n-th copy in a folder (from 1): "tumbleplink-score.png", then
   // "tumbleplink-score-2.png" and on; a save takes the first that is not there.
   static std::string PictureName(int n);
+
+  OwnShareSheet* Own() override { return this; }
 
  protected:
   virtual std::string PicturesFolder() const = 0;

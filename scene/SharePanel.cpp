@@ -87,7 +87,10 @@ class SharePanelController : public ComponentOf<SharePanelController> {
   void CancelShare() { Answer(&OwnShareSheet::Cancel); }
 
  private:
-  OwnShareSheet* Sheet() const { return dynamic_cast<OwnShareSheet*>(scene().services.share); }
+  OwnShareSheet* Sheet() const {
+    ShareSheet* sheet = scene().services.share;
+    return sheet ? sheet->Own() : nullptr;
+  }
   void Answer(void (OwnShareSheet::*answer)()) {
     OwnShareSheet* sheet = Sheet();
     if (!sheet || sheet->ShowingId() != shown_ || shown_ == 0) return;

@@ -24,9 +24,10 @@ std::string LocalDate(double seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm local{};
   localtime_r(&t, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-  return buf;
+  // By hand rather than with strftime, whose browser form brings 8 KB of script for one date.
+  auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return std::to_string(local.tm_year + 1900) + "-" + two(local.tm_mon + 1) + "-" +
+         two(local.tm_mday);
 }
 
 }  // namespace

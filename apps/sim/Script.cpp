@@ -16,6 +16,7 @@
 #include "menus/LooseMenuButtonGroupController.h"
 #include "menus/PricedButton.h"
 #include "platform/json.h"
+#include "platform/numtext.h"
 #include "platform/physics.h"
 #include "platform/skeleton.h"
 #include "platform/ui.h"
@@ -55,19 +56,14 @@ std::optional<long long> Int(std::string_view w) {
 }
 
 std::optional<double> Number(std::string_view w) {
-  // from_chars for floating point is missing from some standard libraries: parse by hand.
-  std::string s(w);
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
+  const std::optional<double> v = numtext::Parse(w);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
 
 std::string Num(double v) {
   if (std::fabs(v) < 5e-5) v = 0;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", v);
-  std::string s = buf;
+  std::string s = numtext::Fixed(v, 4);
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;

@@ -24,6 +24,7 @@
 #include "backends/web/WebAudio.h"
 #include "backends/web/WebNotify.h"
 #include "backends/web/WebShare.h"
+#include "platform/numtext.h"
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
@@ -265,10 +266,9 @@ EMSCRIPTEN_KEEPALIVE int tp_web_resting() {
 EMSCRIPTEN_KEEPALIVE const char* tp_web_frame_times() {
   std::string& j = page->answer;
   j = "[";
-  char buf[32];
   for (const double t : tp::WebFrameTimes()) {
-    std::snprintf(buf, sizeof buf, "%s%.4f", j.size() > 1 ? "," : "", t);
-    j += buf;
+    if (j.size() > 1) j += ',';
+    j += tp::numtext::Fixed(t, 4);
   }
   j += "]";
   return j.c_str();
