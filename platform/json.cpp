@@ -4,8 +4,6 @@
 #include "platform/numtext.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tp::json {
 
@@ -290,9 +288,10 @@ void AppendQuoted(std::string& out, std::string_view s) {
         break;
       default:
         if (n == 0 || static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-          out += buf;
+          const unsigned char u = static_cast<unsigned char>(c);
+          out += "\\u00";
+          out += "0123456789abcdef"[u >> 4];
+          out += "0123456789abcdef"[u & 15];
         } else {
           out += c;
         }

@@ -8,9 +8,9 @@
 #include "platform/numtext.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -131,7 +131,8 @@ struct Binary {
   int e;
 };
 Binary Decompose(double v) {
-  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  uint64_t bits;  // (the browser's standard library has no std::bit_cast yet)
+  std::memcpy(&bits, &v, sizeof bits);
   const int field = static_cast<int>((bits >> 52) & 0x7ff);
   const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
   if (field == 0) return {fraction, -1074};  // subnormal

@@ -41,7 +41,10 @@ GLuint Compile(GLenum kind, const char* source) {
   if (!ok) {
     char log[512] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    std::fprintf(stderr, "tumbleplink: shader: %s\n", log);
+    // (fputs, not fprintf: nothing else in the page formats text with printf)
+    std::fputs("tumbleplink: shader: ", stderr);
+    std::fputs(log, stderr);
+    std::fputs("\n", stderr);
     glDeleteShader(s);
     return 0;
   }
@@ -85,7 +88,7 @@ bool WebRenderer::Init() {
   GLint ok = 0;
   glGetProgramiv(program_, GL_LINK_STATUS, &ok);
   if (!ok) {
-    std::fprintf(stderr, "tumbleplink: the shaders do not link\n");
+    std::fputs("tumbleplink: the shaders do not link\n", stderr);
     return false;
   }
   glUseProgram(program_);
