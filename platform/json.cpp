@@ -1,9 +1,10 @@
 // Quoting and reading JSON; see json.h. The reader is strict, by JSON's grammar, and bounds
 // its nesting so that a hostile text cannot exhaust the stack.
 #include "platform/json.h"
-#include "platform/numtext.h"
 
 #include <cstdint>
+
+#include "platform/numtext.h"
 
 namespace tp::json {
 

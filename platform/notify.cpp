@@ -26,8 +26,11 @@ void NotifyScheduler::Log(const std::string& line) const {
 
 void NotifyScheduler::ShowDue() {
   const double now = Now();
-  std::stable_sort(pending_.begin(), pending_.end(),
-                   [](const Notification& a, const Notification& b) { return a.dueAt < b.dueAt; });
+  // By due time, equal times in the order they were sent. An insertion sort: there are a
+  // handful at most, and std::stable_sort's merging would be 3 KB of the page's code.
+  for (size_t i = 1; i < pending_.size(); ++i)
+    for (size_t j = i; j > 0 && pending_[j].dueAt < pending_[j - 1].dueAt; --j)
+      std::swap(pending_[j], pending_[j - 1]);
   auto firstLater = std::find_if(pending_.begin(), pending_.end(),
                                  [&](const Notification& n) { return n.dueAt > now; });
   shown_.insert(shown_.end(), pending_.begin(), firstLater);

@@ -40,8 +40,8 @@ class Big {
   }
   void MulPow10(int n) {
     for (; n >= 9; n -= 9) MulAdd(1000000000u);
-    static constexpr uint32_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                          100000000};
+    static constexpr uint32_t kPow10[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
     if (n > 0) MulAdd(kPow10[n]);
   }
   void ShiftLeft(int bits) {
@@ -144,8 +144,14 @@ int CompareDecimal(const std::string& digits, int k, uint64_t c, int t) {
   Big left;
   for (char d : digits) left.MulAdd(10, static_cast<uint32_t>(d - '0'));
   Big right(c);
-  if (k >= 0) left.MulPow10(k); else right.MulPow10(-k);
-  if (t >= 0) right.ShiftLeft(t); else left.ShiftLeft(-t);
+  if (k >= 0)
+    left.MulPow10(k);
+  else
+    right.MulPow10(-k);
+  if (t >= 0)
+    right.ShiftLeft(t);
+  else
+    left.ShiftLeft(-t);
   return Compare(left, right);
 }
 

@@ -2,9 +2,9 @@
 
 namespace tp::scenekit {
 
-GameObject& Sprite(Scene& s, std::string name, SpriteId sprite, Vec3 at, int order,
+GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,
                    GameObject* parent, Color color) {
-  GameObject& o = s.CreateObject(std::move(name), parent);
+  GameObject& o = s.CreateObject(std::string(name), parent);
   o.localPosition = at;
   auto& r = o.AddComponent<SpriteRenderer>();
   r.sprite = sprite;
@@ -13,10 +13,10 @@ GameObject& Sprite(Scene& s, std::string name, SpriteId sprite, Vec3 at, int ord
   return o;
 }
 
-GameObject& Ui(Scene& s, std::string name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size,
-               bool isTemplate) {
-  GameObject& o = isTemplate ? s.CreateTemplate(std::move(name), parent)
-                             : s.CreateObject(std::move(name), parent);
+GameObject& Ui(Scene& s, std::string_view name, GameObject* parent, Vec2 anchor, Vec2 pos,
+               Vec2 size, bool isTemplate) {
+  GameObject& o = isTemplate ? s.CreateTemplate(std::string(name), parent)
+                             : s.CreateObject(std::string(name), parent);
   auto& rt = o.AddComponent<RectTransform>();
   rt.anchor = anchor;
   rt.pivot = {0.5f, 0.5f};
@@ -25,24 +25,24 @@ GameObject& Ui(Scene& s, std::string name, GameObject* parent, Vec2 anchor, Vec2
   return o;
 }
 
-Text& Label(GameObject& o, std::string text, float size, Color color, TextAlign align) {
+Text& Label(GameObject& o, std::string_view text, float size, Color color, TextAlign align) {
   auto& t = o.AddComponent<Text>();
-  t.text = std::move(text);
+  t.text = text;
   t.fontSize = size;
   t.color = color;
   t.align = align;
   return t;
 }
 
-GameObject& RoundButton(Scene& s, std::string name, GameObject* canvas, Vec2 anchor, Vec2 pos,
-                        SpriteId face, SpriteId icon, std::string handler,
+GameObject& RoundButton(Scene& s, std::string_view name, GameObject* canvas, Vec2 anchor, Vec2 pos,
+                        SpriteId face, SpriteId icon, std::string_view handler,
                         std::function<void()> onClick) {
-  GameObject& b = Ui(s, std::move(name), canvas, anchor, pos, {150, 150});
+  GameObject& b = Ui(s, name, canvas, anchor, pos, {150, 150});
   auto& img = b.AddComponent<Image>();
   img.sprite = face;
   img.color = Color::Rgb(0x6a4fe0);
   auto& button = b.AddComponent<Button>();
-  button.handler = std::move(handler);
+  button.handler = handler;
   button.onClick = std::move(onClick);
   GameObject& i = Ui(s, "Icon", &b, {0.5f, 0.5f}, {0, 0}, {92, 92});
   auto& iconImg = i.AddComponent<Image>();
@@ -51,18 +51,18 @@ GameObject& RoundButton(Scene& s, std::string name, GameObject* canvas, Vec2 anc
   return b;
 }
 
-GameObject& TextButton(Scene& s, std::string name, GameObject* parent, Vec2 pos, Vec2 size,
-                       Color color, std::string label, std::string handler,
+GameObject& TextButton(Scene& s, std::string_view name, GameObject* parent, Vec2 pos, Vec2 size,
+                       Color color, std::string_view label, std::string_view handler,
                        std::function<void()> onClick) {
-  GameObject& b = Ui(s, std::move(name), parent, {0.5f, 0.5f}, pos, size);
+  GameObject& b = Ui(s, name, parent, {0.5f, 0.5f}, pos, size);
   auto& img = b.AddComponent<Image>();
   img.sprite = s.sprites().Find("panel");
   img.color = color;
   auto& button = b.AddComponent<Button>();
-  button.handler = std::move(handler);
+  button.handler = handler;
   button.onClick = std::move(onClick);
   GameObject& text = Ui(s, "Label", &b, {0.5f, 0.5f}, {0, 0}, {size.x - 40, size.y - 30});
-  Label(text, std::move(label), size.y * 0.36f, Color::Rgb(0xffffff));
+  Label(text, label, size.y * 0.36f, Color::Rgb(0xffffff));
   return b;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -26,17 +27,17 @@ enum Layer : int {
   kHints = 10,
 };
 
-GameObject& Sprite(Scene& s, std::string name, SpriteId sprite, Vec3 at, int order,
+GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,
                    GameObject* parent = nullptr, Color color = {});
-GameObject& Ui(Scene& s, std::string name, GameObject* parent, Vec2 anchor, Vec2 pos, Vec2 size,
-               bool isTemplate = false);
-Text& Label(GameObject& o, std::string text, float size, Color color,
+GameObject& Ui(Scene& s, std::string_view name, GameObject* parent, Vec2 anchor, Vec2 pos,
+               Vec2 size, bool isTemplate = false);
+Text& Label(GameObject& o, std::string_view text, float size, Color color,
             TextAlign align = TextAlign::Center);
-GameObject& RoundButton(Scene& s, std::string name, GameObject* canvas, Vec2 anchor, Vec2 pos,
-                        SpriteId face, SpriteId icon, std::string handler,
+GameObject& RoundButton(Scene& s, std::string_view name, GameObject* canvas, Vec2 anchor, Vec2 pos,
+                        SpriteId face, SpriteId icon, std::string_view handler,
                         std::function<void()> onClick);
-GameObject& TextButton(Scene& s, std::string name, GameObject* parent, Vec2 pos, Vec2 size,
-                       Color color, std::string label, std::string handler,
+GameObject& TextButton(Scene& s, std::string_view name, GameObject* parent, Vec2 pos, Vec2 size,
+                       Color color, std::string_view label, std::string_view handler,
                        std::function<void()> onClick);
 
 }  // namespace tp::scenekit

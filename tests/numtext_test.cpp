@@ -34,27 +34,57 @@ std::string Printf(double v, int decimals) {
 
 TEST(NumberTextTest, ReadsHardCasesAsTheCLibraryDoes) {
   const char* const cases[] = {
-      "0", "-0", "+7", "0.5", ".5", "5.", "-.25", "1e3", "1E-3", "2.5e+2", "000123.4500",
-      "0.1", "0.2", "0.3", "0.30000000000000004", "3.14159265358979323846264338327950288",
+      "0",
+      "-0",
+      "+7",
+      "0.5",
+      ".5",
+      "5.",
+      "-.25",
+      "1e3",
+      "1E-3",
+      "2.5e+2",
+      "000123.4500",
+      "0.1",
+      "0.2",
+      "0.3",
+      "0.30000000000000004",
+      "3.14159265358979323846264338327950288",
       // Halfway between two doubles, and just either side of it.
-      "9007199254740993", "9007199254740993.0000000001", "9007199254740992.9999999999",
-      "9007199254740995", "2.2250738585072011e-308", "2.2250738585072014e-308",
+      "9007199254740993",
+      "9007199254740993.0000000001",
+      "9007199254740992.9999999999",
+      "9007199254740995",
+      "2.2250738585072011e-308",
+      "2.2250738585072014e-308",
       // Subnormals, the smallest, half of it (to zero, ties to even) and just over half.
-      "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
-      "1e-320", "1e-400",
+      "4.9406564584124654e-324",
+      "2.4703282292062327e-324",
+      "2.4703282292062328e-324",
+      "1e-320",
+      "1e-400",
       // The largest double, the midpoint above it (to infinity) and just under.
-      "1.7976931348623157e308", "1.7976931348623158e308", "1.797693134862315807e308",
-      "1.7976931348623159e308", "1e309",
+      "1.7976931348623157e308",
+      "1.7976931348623158e308",
+      "1.797693134862315807e308",
+      "1.7976931348623159e308",
+      "1e309",
       // Many digits, and digits far from the point.
-      "123456789012345678901234567890", "0.000000000000000000000000000123456789",
-      "1766483200.123", "1e22", "1e23", "8.589973e9", "4.35679e-10", "1448997445238699",
+      "123456789012345678901234567890",
+      "0.000000000000000000000000000123456789",
+      "1766483200.123",
+      "1e22",
+      "1e23",
+      "8.589973e9",
+      "4.35679e-10",
+      "1448997445238699",
   };
   for (const char* c : cases) ExpectReadsAsStrtod(c);
 }
 
 TEST(NumberTextTest, RefusesWhatIsNotADecimalNumber) {
-  for (const char* c : {"", "-", "+", ".", "e5", "1e", "1e+", "1.2.3", " 1", "1 ", "0x10",
-                        "inf", "nan", "1,5", "--1", "1e5x"})
+  for (const char* c : {"", "-", "+", ".", "e5", "1e", "1e+", "1.2.3", " 1", "1 ", "0x10", "inf",
+                        "nan", "1,5", "--1", "1e5x"})
     EXPECT_FALSE(Parse(c)) << '"' << c << '"';
 }
 
@@ -76,10 +106,29 @@ TEST(NumberTextTest, ReadsRandomNumbersAsTheCLibraryDoes) {
 }
 
 TEST(NumberTextTest, WritesFixedAsPrintfDoes) {
-  const double cases[] = {0.0,      -0.0,    1.0,   -1.5,    0.125,   0.375,  2.5,    3.5,
-                          0.00005,  0.00015, 1e-5,  123.456, 1e15,    1e20,   1e300,  -2e-320,
-                          0.1 + 0.2, 1.0 / 3, 2.0 / 3, 999.99995, 1766483200.1235,
-                          std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+  const double cases[] = {0.0,
+                          -0.0,
+                          1.0,
+                          -1.5,
+                          0.125,
+                          0.375,
+                          2.5,
+                          3.5,
+                          0.00005,
+                          0.00015,
+                          1e-5,
+                          123.456,
+                          1e15,
+                          1e20,
+                          1e300,
+                          -2e-320,
+                          0.1 + 0.2,
+                          1.0 / 3,
+                          2.0 / 3,
+                          999.99995,
+                          1766483200.1235,
+                          std::numeric_limits<double>::max(),
+                          std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity()};
   for (const double v : cases)
     for (const int d : {0, 1, 2, 4, 9, 17}) EXPECT_EQ(Fixed(v, d), Printf(v, d)) << v << " " << d;
@@ -90,8 +139,10 @@ TEST(NumberTextTest, WritesRandomDoublesAsPrintfDoes) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 20000; ++i) {
     // Magnitudes from 1e-12 to 1e18, where the game's numbers live, and ties made on purpose.
-    const double v = i % 4 == 0 ? static_cast<double>(static_cast<int64_t>(rng() % 200001) - 100000) / 8
-                                : std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 100) - 93);
+    const double v =
+        i % 4 == 0
+            ? static_cast<double>(static_cast<int64_t>(rng() % 200001) - 100000) / 8
+            : std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 100) - 93);
     const int d = static_cast<int>(rng() % 10);
     ASSERT_EQ(Fixed(v, d), Printf(v, d)) << v << " " << d;
   }
