@@ -66,6 +66,8 @@ bool SameSprite(const DrawCmd& a, const DrawCmd& b) {
 
 SpriteTexture* SpriteCache::Get(SpriteId id, const SpriteDef& def, float w, float h,
                                 uint64_t frame) {
+  w = std::max(1.f, w * def.detail);
+  h = std::max(1.f, h * def.detail);
   const uint64_t key = SpriteKey(id, w, h);
   auto [it, fresh] = entries_.try_emplace(key);
   SpriteTexture& e = it->second;

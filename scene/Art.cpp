@@ -392,8 +392,9 @@ void PaintShooterBase(Bitmap& b) {
                       Paint::Solid({0.08f, 0.07f, 0.3f, 0.6f}), std::max(1.f, h * 0.04f));
 }
 
-SpriteId Add(Sprites& sprites, std::string name, Vec2 size, std::function<void(Bitmap&)> paint) {
-  return sprites.Add(SpriteDef{std::move(name), size, std::move(paint)});
+SpriteId Add(Sprites& sprites, std::string name, Vec2 size, std::function<void(Bitmap&)> paint,
+             float detail = 1) {
+  return sprites.Add(SpriteDef{std::move(name), size, std::move(paint), detail});
 }
 
 }  // namespace
@@ -420,10 +421,11 @@ Art RegisterArt(Sprites& sprites) {
                             [v](Bitmap& b) { PaintBall(b, v); }));
   art.ring = Add(sprites, "ring", {9.5f, 9.5f}, PaintRing);
   art.finger = Add(sprites, "finger", {1.2f, 1.5f}, PaintFinger);
-  art.background = Add(sprites, "background", {6.75f, 12.f}, PaintBackground);
+  // Smooth enough to be painted at half size, and a flat shade at next to none.
+  art.background = Add(sprites, "background", {6.75f, 12.f}, PaintBackground, 0.5f);
   art.bubble = Add(sprites, "bubble", {1.6f, 1.6f}, PaintBubble);
   art.panel = Add(sprites, "panel", {1.f, 1.f}, PaintPanel);
-  art.shade = Add(sprites, "shade", {1.f, 1.f}, PaintShade);
+  art.shade = Add(sprites, "shade", {1.f, 1.f}, PaintShade, 1.f / 64);
   art.barBack = Add(sprites, "barBack", {6.75f, 1.2f}, PaintBarBack);
   art.buttonRound = Add(sprites, "buttonRound", {1.f, 1.f}, PaintButtonRound);
   art.iconRestart = Add(sprites, "iconRestart", {1.f, 1.f}, PaintRestartIcon);

@@ -12,7 +12,7 @@ build="${TP_WEB_BUILD:-$root/build/web}"  # TP_WEB_BUILD: build in another folde
 site="$build/site"
 
 install_missing() {
-  local want=(emscripten nodejs python3 python3-fonttools fonts-dejavu-core libstb-dev cmake make zopfli)
+  local want=(emscripten nodejs python3 python3-fonttools fonts-dejavu-core libstb-dev cmake make zopfli terser)
   local missing=()
   for p in "${want[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -41,7 +41,10 @@ build_site() {
   rm -rf "$site"
   mkdir -p "$site"
   cp web/index.html web/manifest.webmanifest "$site/"
-  cp "$out/tumbleplink.js" "$out/tumbleplink.wasm" "$site/"
+  cp "$out/tumbleplink.wasm" "$site/"
+  # Emscripten's script with its local names shortened and dead branches dropped (2.5 KB of
+  # the download; there is no closure compiler here).
+  terser "$out/tumbleplink.js" --compress --mangle -o "$site/tumbleplink.js"
   # The configuration values of the site (its ad key, its store identifier): web/config.json
   # when the one who serves the game keeps one there (it is never committed), else none.
   if [ -f web/config.json ]; then cp web/config.json "$site/"; else echo '{}' > "$site/config.json"; fi
