@@ -1,7 +1,6 @@
 #include "menus/Share.h"
 
 #include "platform/config.h"
-#include "platform/png.h"
 #include "platform/services.h"
 #include "platform/ui.h"
 #include "services/AnalyticsController.h"
@@ -31,9 +30,11 @@ Routine Share::TakeScreenshotAndShare() {
   const std::string path = sheet->CachePath(kFileName);
   // Only a picture written now goes with the request: the file of an earlier share would
   // show another moment. A backend that draws no pixels (the headless one) leaves none to
-  // write, and a cache that cannot take it has said so in its line.
-  const std::vector<uint8_t> png = EncodePngRgb(frame->pixels);
-  const bool written = !png.empty() && sheet->WriteFile(path, png);
+  // write, and a cache that cannot take it has said so in its line. The sheet makes the PNG
+  // (the page's has the browser make it).
+  const Bitmap& picture = frame->pixels;
+  const bool written =
+      picture.width > 0 && picture.height > 0 && sheet->WritePicture(path, picture);
   ShareRequest request;
   if (written) request.AddFile(path);
   request.SetSubject(kSubject).SetText(ShareText());

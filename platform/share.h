@@ -5,14 +5,19 @@
 // sheet with it; the sheet answers each request once, with how it ended and the target the
 // player chose. ShareSheet holds what every backend shares: the open requests in order (a
 // request opened while an earlier one is still unanswered waits for it, and one line says
-// so), the answers by request, the cache folder's file writes and the frame capture.
-//   RecordingShareSheet (runner, tests): shows nothing; Answer() plays the player.
+// so), the answers by request and the frame capture. Each sheet keeps the picture its own
+// way: the sheets that write files do it through ShareSheet::WritePngFile (sharefiles.cpp,
+// with OwnShareSheet's code), which the page never reaches.
+//   RecordingShareSheet (runner, tests): shows nothing, keeps the picture in memory;
+//     Answer() plays the player.
 //   OwnShareSheet (desktop): a sheet the game draws itself (scene/SharePanel.cpp): save the
 //     picture into the pictures folder, copy the text, or cancel; its backend gives the
 //     folders and the clipboard (backends/sdl/SdlShare.h).
-//   WebShareSheet (browser, backends/web/WebShare.h): the Web Share API, or a download.
+//   WebShareSheet (browser, backends/web/WebShare.h): the Web Share API, or a download; the
+//     browser makes the PNG.
 // A sheet that never answers holds nothing up: the game plays on beside it.
-// Dependencies: the standard library and the engine's Bitmap.
+// Dependencies: the standard library and the engine's Bitmap; sharefiles.cpp: std::filesystem,
+// C files and platform/png.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +25,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,9 +93,9 @@ class ShareSheet {
   virtual std::string CacheFolder() const = 0;
   // The path of a file of that name in the cache folder.
   std::string CachePath(std::string_view name) const;
-  // Writes the bytes to path, making its folders and replacing an earlier file; false and one
-  // line when it could not.
-  virtual bool WriteFile(const std::string& path, std::span<const uint8_t> bytes);
+  // Takes the picture (not empty) as the PNG file of that path, replacing an earlier one;
+  // false and one line when it could not. A request names the path only after this said yes.
+  virtual bool WritePicture(const std::string& path, const Bitmap& picture) = 0;
 
   FrameCapture capture;
 
@@ -102,6 +106,9 @@ class ShareSheet {
   // The request that is now shown; the backend shows it and later answers its id once.
   virtual void Present(uint64_t /*id*/, const ShareRequest& /*request*/) {}
   void Log(const std::string& line) const;
+  // Writes the picture as a 24-bit RGB PNG (its alpha dropped) at path, making its folders;
+  // false and one line when it could not (sharefiles.cpp).
+  bool WritePngFile(const std::string& path, const Bitmap& picture) const;
 
  private:
   struct Entry {
@@ -115,14 +122,24 @@ class ShareSheet {
   LogSink log_;
 };
 
-// The runner's and the tests' sheet: every request stays open until Answer.
+// The runner's and the tests' sheet: every request stays open until Answer. It writes no
+// file: the picture is kept as handed over, with its path. (The page builds the runner too,
+// so this sheet must bring no file code with it.)
 class RecordingShareSheet : public ShareSheet {
  public:
   explicit RecordingShareSheet(std::string cacheFolder = "/cache", LogSink log = {})
       : ShareSheet(std::move(log)), cacheFolder_(std::move(cacheFolder)) {}
   std::string CacheFolder() const override { return cacheFolder_; }
+  bool WritePicture(const std::string& path, const Bitmap& taken) override {
+    picturePath = path;
+    picture = taken;
+    return true;
+  }
   // How many requests were shown so far (a long run keeps no more than the count).
   uint64_t presented = 0;
+  // The last picture taken, and its path.
+  std::string picturePath;
+  Bitmap picture;
 
  protected:
   void Present(uint64_t, const ShareRequest&) override { ++presented; }
@@ -132,18 +149,23 @@ class RecordingShareSheet : public ShareSheet {
 };
 
 // A sheet of the game's own, drawn by the scene over the board: save the picture into the
-// pictures folder (under a name that never replaces a file), copy the text, or cancel.
+// pictures folder (under a name that never replaces a file), copy the text, or cancel. The
+// picture goes into the cache folder as a PNG file. Its code is in sharefiles.cpp.
 class OwnShareSheet : public ShareSheet {
  public:
   using ShareSheet::ShareSheet;
 
-  // The three answers, for the request shown now (nothing when none is):
+  bool WritePicture(const std::string& path, const Bitmap& picture) override;
+
+  // The three answers, for the request shown now (nothing when none is). Virtual so that the
+  // panel's pointers to them name no code: a program that never makes this sheet (the page)
+  // links none of its file code.
   // "Shared" to "pictures" once the picture is saved ("NotShared" and one line when not);
-  void SavePicture();
+  virtual void SavePicture();
   // "Shared" to "clipboard" once the text is there ("NotShared" and one line when not);
-  void CopyText();
+  virtual void CopyText();
   // "NotShared", no target.
-  void Cancel();
+  virtual void Cancel();
   // Where the picture was saved last, and how many saves there were (the panel shows the
   // path for a few seconds after each).
   const std::string& LastSaved() const { return lastSaved_; }

@@ -1,8 +1,9 @@
 // Score sharing: the request the share button makes (the picture, the subject, the text with
 // the score display's text), the sheet's answers reaching analytics unchanged, the runner's
-// share line and state key, the desktop's own sheet (save the picture, copy the text,
-// cancel), folders that cannot be written, a sheet that never answers, and the picture
-// against the frame the desktop's renderer drew when the button was pressed.
+// share line and state key, the cache path, the runner's sheet keeping the picture in memory,
+// the desktop's own sheet (save the picture, copy the text, cancel), folders that cannot be
+// written, a sheet that never answers, and the picture against the frame the desktop's
+// renderer drew when the button was pressed.
 #include "platform/share.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +70,8 @@ bool Holds(const std::string& haystack, const std::string& needle) {
 
 // The sharing's own lines among a log's (the other services write theirs there too).
 size_t ShareLines(const std::vector<std::string>& log) {
-  return static_cast<size_t>(std::count_if(log.begin(), log.end(), [](const std::string& l) {
-    return l.rfind("share:", 0) == 0;
-  }));
+  return static_cast<size_t>(std::count_if(
+      log.begin(), log.end(), [](const std::string& l) { return l.rfind("share:", 0) == 0; }));
 }
 
 class TempDir {
@@ -134,6 +134,15 @@ Bitmap Pattern(int w, int h) {
       p[3] = 255;
     }
   return b;
+}
+
+// A frame hook that steps the game and, when it asks, hands the sheet `picture` as it is at
+// that frame, as a drawing backend would.
+ScriptRunner::FrameHook HandOver(ShareSheet& sheet, const Bitmap& picture) {
+  return [&sheet, &picture](Game& g) {
+    g.Tick(1.f / 60.f);
+    if (sheet.capture.Wanted()) sheet.capture.Deliver(picture);
+  };
 }
 
 // The game on the runner with a sheet of the test's and the config above; frames drawn by
@@ -284,16 +293,54 @@ TEST(ShareSheetTest, AnAnswerForAnotherRequestIsDropped) {
   EXPECT_EQ(got, (std::vector<std::string>{"first:Shared:x", "second:NotShared:y"}));
 }
 
+TEST(ShareSheetTest, TheCachePathIsTheFolderAndTheName) {
+  struct Case {
+    const char* folder;
+    const char* path;
+  } cases[] = {{"/cache", "/cache/shared.png"},
+               {"/home/me/.cache/tumbleplink/", "/home/me/.cache/tumbleplink/shared.png"},
+               {"relative", "relative/shared.png"},
+               {"", "shared.png"}};
+  for (const Case& c : cases) {
+    RecordingShareSheet sheet(c.folder);
+    EXPECT_EQ(sheet.CachePath("shared.png"), c.path) << c.folder;
+  }
+}
+
+// The runner's sheet keeps the picture of each share in memory, as handed over, and writes
+// no file (the page links it too).
+TEST(ShareSheetTest, TheRecordingSheetKeepsEachPictureAndWritesNoFile) {
+  TempDir dir;
+  const fs::path cache = dir.path() / "cache";
+  RecordingShareSheet sheet(cache.string());
+  Bitmap picture = Pattern(54, 96);
+  MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  ScriptRunner r(prefs, 1, out, HandOver(sheet, picture));
+  r.UseShareSheet(&sheet);
+  ASSERT_TRUE(testing::RunAll(r, {"start", "settle", "tap ClickShare", "settle"}));
+  const std::string path = (cache / "shared.png").string();
+  ASSERT_NE(sheet.Showing(), nullptr);
+  EXPECT_EQ(sheet.Showing()->files, std::vector<std::string>{path});
+  EXPECT_EQ(sheet.picturePath, path);
+  EXPECT_EQ(sheet.picture.width, picture.width);
+  EXPECT_EQ(sheet.picture.height, picture.height);
+  EXPECT_TRUE(sheet.picture.pixels == picture.pixels);
+  EXPECT_FALSE(fs::exists(cache));
+  // A frame without pixels: the kept picture is another moment's and stays out.
+  picture = Bitmap{};
+  ASSERT_TRUE(testing::RunAll(r, {"share result Shared x", "tap ClickShare", "settle"}));
+  ASSERT_NE(sheet.Showing(), nullptr);
+  EXPECT_TRUE(sheet.Showing()->files.empty());
+}
+
 // The game's own sheet, with pictures handed over by the frame hook as a drawing backend
 // would.
 class OwnSheetTest : public ::testing::Test {
  protected:
   OwnSheetTest()
       : sheet(dir.path() / "cache", dir.path() / "pictures", &log),
-        runner(prefs, 1, out, [this](Game& g) {
-          g.Tick(1.f / 60.f);
-          if (sheet.capture.Wanted()) sheet.capture.Deliver(picture);
-        }) {
+        runner(prefs, 1, out, HandOver(sheet, picture)) {
     runner.UseShareSheet(&sheet);
   }
   void Run(std::initializer_list<std::string> lines) {
@@ -447,10 +494,7 @@ TEST_F(OwnSheetTest, FoldersThatCannotBeWrittenLeaveTheGamePlayingWithOneLineEac
     broken.clipboardWorks = false;
     MemoryPreferenceStore store;
     std::ostringstream sink;
-    ScriptRunner r(store, 1, sink, [&](Game& g) {
-      g.Tick(1.f / 60.f);
-      if (broken.capture.Wanted()) broken.capture.Deliver(picture);
-    });
+    ScriptRunner r(store, 1, sink, HandOver(broken, picture));
     r.UseShareSheet(&broken);
     ASSERT_TRUE(testing::RunAll(r, {"pref currentLevelData \"0;|1;|2;|3;|4;|\"",
                                     "pref currentBallValue 0", "start", "settle"}));

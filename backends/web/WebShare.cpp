@@ -8,9 +8,10 @@
 #include <vector>
 
 extern "C" {
-// share.js: shares or downloads; answers through tp_web_share_done, never from inside the call.
-void tp_web_share(double id, const uint8_t* bytes, int size, const char* name, const char* subject,
-                  const char* text);
+// share.js: makes the PNG of the RGBA pixels (none when width is 0), shares or downloads it;
+// answers through tp_web_share_done, never from inside the call.
+void tp_web_share(double id, const uint8_t* pixels, int width, int height, const char* name,
+                  const char* subject, const char* text);
 }
 
 namespace tp {
@@ -29,22 +30,24 @@ WebShareSheet::~WebShareSheet() {
   if (sheet == this) sheet = nullptr;
 }
 
-bool WebShareSheet::WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
+bool WebShareSheet::WritePicture(const std::string& path, const Bitmap& picture) {
   keptPath_ = path;
-  kept_.assign(bytes.begin(), bytes.end());
+  kept_ = picture;
   return true;
 }
 
 void WebShareSheet::Present(uint64_t id, const ShareRequest& request) {
-  static const std::vector<uint8_t> none;
+  static const Bitmap none;
   std::string name = "shared.png";
-  const std::vector<uint8_t>* bytes = &none;
+  const Bitmap* picture = &none;
   if (!request.files.empty()) {
     const std::string& path = request.files.front();
-    if (path == keptPath_) bytes = &kept_;
+    if (path == keptPath_) picture = &kept_;
     name = path.substr(path.rfind('/') + 1);
   }
-  tp_web_share(static_cast<double>(id), bytes->data(), static_cast<int>(bytes->size()),
+  // The press's activation still holds: share.js makes the PNG and calls the Web Share in
+  // this same call, as the browser asks.
+  tp_web_share(static_cast<double>(id), picture->pixels.data(), picture->width, picture->height,
                name.c_str(), request.subject.c_str(), request.text.c_str());
 }
 

@@ -6,14 +6,13 @@
 // policy) falls back to the download; the download is "Shared" to "download". The browser
 // does not say which app the player chose. The page has no file system (its build leaves
 // emscripten's out): the picture the game writes to the cache folder is kept in memory by the
-// sheet, and lives only as long as the page.
+// sheet, as pixels, and lives only as long as the page; the browser makes the PNG from them
+// when the sheet is shown (a canvas' encoder: no PNG code in the download).
 // Limits: one sheet a page. Dependencies: emscripten, -lGL, platform/share, share.js.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "platform/share.h"
 #include "platform/view.h"
@@ -25,16 +24,16 @@ class WebShareSheet : public ShareSheet {
   explicit WebShareSheet(LogSink log = {});
   ~WebShareSheet() override;
   std::string CacheFolder() const override { return "/cache"; }
-  // Keeps the bytes as the file of that path (the last one written; a page shares one
+  // Keeps the picture as the file of that path (the last one written; a page shares one
   // picture at a time).
-  bool WriteFile(const std::string& path, std::span<const uint8_t> bytes) override;
+  bool WritePicture(const std::string& path, const Bitmap& picture) override;
 
  protected:
   void Present(uint64_t id, const ShareRequest& request) override;
 
  private:
   std::string keptPath_;
-  std::vector<uint8_t> kept_;
+  Bitmap kept_;
 };
 
 // When the game asks for the frame, hands it the view's pixels of what was just drawn on the

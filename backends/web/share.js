@@ -1,9 +1,10 @@
 // The page side of the browser's share sheet (an emscripten JS library, see WebShare.h):
-// the Web Share API with the picture where the browser can share files, else the picture as
-// a download and the text on the clipboard where the page may write it. The answer reaches
-// the game through _tp_web_share_done, always after the call has returned.
+// the picture's PNG made by a canvas from the game's pixels, then the Web Share API with it
+// where the browser can share files, else the picture as a download and the text on the
+// clipboard where the page may write it. The answer reaches the game through
+// _tp_web_share_done, always after the call has returned.
 mergeInto(LibraryManager.library, {
-  tp_web_share: function(id, bytes, size, name, subject, text) {
+  tp_web_share: function(id, pixels, width, height, name, subject, text) {
     var SHARED = 1, NOT_SHARED = 2;
     var done = function(result, target) {
       Module.ccall('tp_web_share_done', null, ['number', 'number', 'string'], [id, result, target]);
@@ -12,7 +13,25 @@ mergeInto(LibraryManager.library, {
       Promise.resolve().then(function() { done(result, target); });
     };
     var fileName = UTF8ToString(name), title = UTF8ToString(subject), body = UTF8ToString(text);
-    var png = size > 0 ? HEAPU8.slice(bytes, bytes + size) : null;
+    // The canvas' encoder, synchronous: the Web Share must come within the press's
+    // activation, which an encoder that answers later (toBlob) could outlast.
+    var png = null;
+    if (width > 0) {
+      try {
+        var canvas = document.createElement('canvas');
+        canvas.width = width;
+        canvas.height = height;
+        var rgba = new Uint8ClampedArray(HEAPU8.subarray(pixels, pixels + width * height * 4));
+        canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+        var url = canvas.toDataURL('image/png');
+        if (url.lastIndexOf('data:image/png;base64,', 0) === 0) {
+          var bin = atob(url.slice(22));
+          png = new Uint8Array(bin.length);
+          for (var i = 0; i < bin.length; ++i) png[i] = bin.charCodeAt(i);
+        }
+      } catch (e) {}
+      if (!png) console.log('share: the browser could not make the picture; the text goes alone');
+    }
     var file = null;
     try {
       if (png) file = new File([png], fileName, {type: 'image/png'});

@@ -22,25 +22,70 @@ const env = h.useSiteAndBrowser();
 
 // A phone page whose browser answers shares as `answer` says: 'resolve', 'abort' (the
 // player cancels), 'never', or 'nofiles' (no Web Share of files: canShare says no). What
-// the page hands over is kept in window.shares and window.clipboardText.
+// the page hands over is kept in window.shares (the files themselves in window.sharedFiles),
+// window.downloads and window.clipboardText; what it reads back from its canvas, in
+// window.readBacks.
 async function sharePage(answer) {
   const {context, page} = await h.phonePage(env.browser, {serviceWorkers: 'block'});
   await page.route('**/config.json', (r) => r.fulfill({contentType: 'application/json',
                                                        body: JSON.stringify(config)}));
   await page.addInitScript((how) => {
     window.shares = [];
+    window.sharedFiles = [];
+    window.downloads = [];
+    window.readBacks = [];
     window.clipboardText = null;
     const define = (o, name, value) => Object.defineProperty(o, name, {value, configurable: true});
     define(navigator, 'canShare', (d) => how !== 'nofiles' && !!(d && d.files && d.files.length));
     define(navigator, 'share', async (d) => {
       const files = [];
-      for (const f of d.files || [])
+      for (const f of d.files || []) {
+        window.sharedFiles.push(f);
         files.push({name: f.name, type: f.type, bytes: Array.from(new Uint8Array(await f.arrayBuffer()))});
+      }
       window.shares.push({title: d.title, text: d.text, files});
       if (how === 'abort') throw new DOMException('Share canceled', 'AbortError');
       if (how === 'never') await new Promise(() => {});
     });
     define(navigator, 'clipboard', {writeText: async (t) => { window.clipboardText = t; }});
+    const createObjectURL = URL.createObjectURL;
+    URL.createObjectURL = (b) => {
+      window.downloads.push(b);
+      return createObjectURL.call(URL, b);
+    };
+    // The canvas' pixels as the page reads them for the picture (GL's rows, from the bottom),
+    // however the read is called (WebGL 2 takes an offset into the heap).
+    const readPixels = WebGL2RenderingContext.prototype.readPixels;
+    WebGL2RenderingContext.prototype.readPixels = function(x, y, w, h, format, type, dst, at) {
+      readPixels.apply(this, arguments);
+      if (format === this.RGBA && dst && dst.BYTES_PER_ELEMENT === 1)
+        window.readBacks.push({w, h, rgba: dst.slice(at || 0, (at || 0) + w * h * 4)});
+    };
+    // A PNG file decoded by the browser against the last read-back: the pixels whose colour
+    // differs and those not opaque.
+    window.againstReadBack = async (file) => {
+      const read = window.readBacks[window.readBacks.length - 1];
+      const image = await createImageBitmap(file, {premultiplyAlpha: 'none',
+                                                   colorSpaceConversion: 'none'});
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const g = canvas.getContext('2d');
+      g.drawImage(image, 0, 0);
+      const got = g.getImageData(0, 0, image.width, image.height).data;
+      const out = {size: [image.width, image.height], read: read && [read.w, read.h],
+                   reads: window.readBacks.length, wrong: 0, translucent: 0};
+      if (!read || read.w !== image.width || read.h !== image.height) return out;
+      for (let y = 0; y < read.h; ++y)
+        for (let x = 0; x < read.w; ++x) {
+          const i = (y * read.w + x) * 4, j = ((read.h - 1 - y) * read.w + x) * 4;
+          if (got[i] !== read.rgba[j] || got[i + 1] !== read.rgba[j + 1] ||
+              got[i + 2] !== read.rgba[j + 2])
+            ++out.wrong;
+          if (got[i + 3] !== 255) ++out.translucent;
+        }
+      return out;
+    };
   }, answer);
   await h.openGame(page, `${env.server.url}?seed=5&store=memory`);
   await h.closeMenu(page);
@@ -95,9 +140,13 @@ test('a touch on the share button hands Web Share the picture of that frame, the
   h.assert.equal(shared.files[0].name, 'shared.png');
   h.assert.equal(shared.files[0].type, 'image/png');
   const png = Buffer.from(shared.files[0].bytes);
-  h.assert.equal(png[25], 2, 'a 24-bit RGB picture, no alpha');
+  h.assert.ok([2, 6].includes(png[25]), 'an 8-bit RGB or RGBA picture (the browser chooses)');
   const pic = h.decodePng(png);
   h.assert.deepEqual([pic.width, pic.height], [at.view.w, at.view.h], 'the full view');
+  // Exactly the pixels the page read back from its canvas for the share, opaque.
+  h.assert.deepEqual(await page.evaluate(() => window.againstReadBack(window.sharedFiles[0])),
+                     {size: [at.view.w, at.view.h], read: [at.view.w, at.view.h], reads: 1,
+                      wrong: 0, translucent: 0});
   // The page at rest before the touch shows what the touch's frame drew: the picture matches
   // the screenshot's view within the screenshot's colour handling.
   let off = 0;
@@ -130,7 +179,19 @@ test('where files cannot be shared, the picture is downloaded and the text copie
   h.assert.equal(file.suggestedFilename(), 'shared.png');
   const png = h.fs.readFileSync(await file.path());
   h.assert.equal(png.toString('latin1', 1, 4), 'PNG');
-  h.assert.equal(png[25], 2);
+  h.assert.ok([2, 6].includes(png[25]));
+  // The file downloaded is the picture the page made of its read-back, byte for byte.
+  const made = await page.evaluate(async () => {
+    const pictures = window.downloads.filter((b) => b.type === 'image/png');
+    return {count: pictures.length,
+            bytes: Array.from(new Uint8Array(await pictures[0].arrayBuffer())),
+            against: await window.againstReadBack(pictures[0])};
+  });
+  h.assert.equal(made.count, 1);
+  h.assert.ok(Buffer.from(made.bytes).equals(png), 'the download is the picture made');
+  h.assert.equal(made.against.reads, 1);
+  h.assert.deepEqual([made.against.wrong, made.against.translucent], [0, 0]);
+  h.assert.deepEqual(made.against.size, made.against.read);
   h.assert.deepEqual(await shareEvents(page), ['analytics:Share:Shared:download']);
   h.assert.equal(await page.evaluate(() => window.clipboardText), text);
   h.assert.equal(await page.evaluate(() => window.shares.length), 0, 'no Web Share was tried');
