@@ -22,12 +22,35 @@ AudioClip::AudioClip(std::string name, int sampleRate, std::vector<int16_t> samp
   });
 }
 
+std::shared_ptr<AudioClip> AudioClip::Stepwise(std::string name, int sampleRate, StepMaker step) {
+  auto clip = std::make_shared<AudioClip>(std::move(name), sampleRate, Maker{});
+  clip->step_ = std::move(step);
+  return clip;
+}
+
 std::span<const int16_t> AudioClip::Samples() const {
   std::call_once(once_, [this] {
     if (make_) samples_ = make_();
+    if (step_)
+      while (!step_(samples_)) {
+      }
+    step_ = nullptr;
     made_ = true;
   });
   return samples_;
+}
+
+bool AudioClip::MakeStep() const {
+  if (made_) return true;
+  if (!step_) {
+    Samples();
+    return true;
+  }
+  if (step_(samples_)) {
+    step_ = nullptr;
+    Samples();  // marks it made, under the same once as every other path
+  }
+  return made_;
 }
 
 void RecordingAudio::Add(Request r) {

@@ -3,7 +3,8 @@
 //
 // A clip is mono, 16-bit, at its own rate (the game's are 44.1 kHz). Its samples are made
 // on first use, at most once per clip, so a game that has no mixer (tests, the runner)
-// never pays for synthesis; a mixer loads every clip at start-up.
+// never pays for synthesis; a mixer loads every clip at start-up. A long clip (the music)
+// may be made in steps, which a single-threaded backend spreads over frames (MakeStep).
 // An AudioSource plays one-shots that overlap whatever sounds already, and its own clip
 // (the music) on the mixer's one music voice, looped or not. With no mixer in the scene's
 // services every call does nothing.
@@ -26,6 +27,10 @@ class AudioClip {
  public:
   using Maker = std::function<std::vector<int16_t>()>;
   AudioClip(std::string name, int sampleRate, Maker make);
+  // A maker that works in steps: each call does one more and returns true once `out` holds
+  // the whole clip.
+  using StepMaker = std::function<bool(std::vector<int16_t>& out)>;
+  static std::shared_ptr<AudioClip> Stepwise(std::string name, int sampleRate, StepMaker step);
   // A clip of samples already made.
   AudioClip(std::string name, int sampleRate, std::vector<int16_t> samples);
   AudioClip(const AudioClip&) = delete;
@@ -38,6 +43,9 @@ class AudioClip {
   // The samples, made on the first call (safe from any thread).
   std::span<const int16_t> Samples() const;
   bool Made() const { return made_; }
+  // One more step of the making (a clip made in one go: all of it); true once it is made.
+  // For a single-threaded caller (the page), before any other thread asks for Samples.
+  bool MakeStep() const;
   double Seconds() const {
     return static_cast<double>(Samples().size()) / static_cast<double>(sampleRate_);
   }
@@ -47,6 +55,7 @@ class AudioClip {
   int sampleRate_;
   uint64_t serial_;
   Maker make_;
+  mutable StepMaker step_;
   mutable std::once_flag once_;
   mutable std::vector<int16_t> samples_;
   mutable bool made_ = false;

@@ -294,52 +294,64 @@ const Bar kSong[kBars] = {
     {{55, 60, 64, 67}, 48, {{0, 72, 2}, {2, 67, 2}}},                                // C
 };
 
-std::vector<int16_t> Music() {
-  Buffer mix(static_cast<size_t>(synth::SamplesOf(kMusicSeconds)), 0.f);
+// The music, made a bar at a time (a tenth of a second of work in all, which the page spreads
+// over frames), then rounded to 16 bits as the last step.
+class MusicMaker {
+ public:
+  bool Step(std::vector<int16_t>& out) {
+    if (bar_ == kBars) {
+      out = synth::ToPcm(std::move(mix_), 0.35f, true);
+      return true;
+    }
+    AddBar(kSong[bar_], bar_ * kBar);
+    ++bar_;
+    return false;
+  }
+
+ private:
+  static long At(double seconds) { return static_cast<long>(synth::SamplesOf(seconds)); }
   // Notes recur from bar to bar: each is rendered once and added wherever it sounds.
-  std::map<std::pair<int, int>, Buffer> made;
-  std::map<int, Buffer> chords;
-  auto render = [&](int kind, int midi, const Tone& tone) -> const Buffer& {
-    auto [it, fresh] = made.try_emplace({kind * 1000 + midi, synth::SamplesOf(tone.length)});
+  const Buffer& Render(int kind, int midi, const Tone& tone) {
+    auto [it, fresh] = made_.try_emplace({kind * 1000 + midi, synth::SamplesOf(tone.length)});
     if (fresh) synth::AddTone(it->second, tone);
     return it->second;
-  };
-  auto at = [](double seconds) { return static_cast<long>(synth::SamplesOf(seconds)); };
-
-  for (int i = 0; i < kBars; ++i) {
-    const Bar& bar = kSong[i];
-    const double start = i * kBar;
+  }
+  void AddBar(const Bar& bar, double start) {
     // The pad: each chord swells in and fades out across the next bar's start. A chord is
     // made once from its notes and added wherever it comes back.
     const int chordKey =
         ((bar.chord[0] * 128 + bar.chord[1]) * 128 + bar.chord[2]) * 128 + bar.chord[3];
-    auto [chord, freshChord] = chords.try_emplace(chordKey);
+    auto [chord, freshChord] = chords_.try_emplace(chordKey);
     if (freshChord)
       for (int midi : bar.chord) {
         Tone pad = Note(0, static_cast<float>(midi), kBar + 2.0, 0.05f, 0, {}, 1.0f, 2.0f);
         pad.detuneCents = 5;
-        synth::AddBuffer(chord->second, render(0, midi, pad), 0, 1.f);
+        synth::AddBuffer(chord->second, Render(0, midi, pad), 0, 1.f);
       }
-    synth::AddBuffer(mix, chord->second, at(start - 0.5), 1.f, true);
+    synth::AddBuffer(mix_, chord->second, At(start - 0.5), 1.f, true);
     // The bass: the root on the first and third beats.
     const Tone bass = Note(0, static_cast<float>(bar.bass), 1.5, 0.2f, 0.8f,
                            {{1, 1, 1}, {2, 0.2f, 0.6f}}, 0.03f, 0.3f);
     for (double beat : {0.0, 2.0})
-      synth::AddBuffer(mix, render(1, bar.bass, bass), at(start + beat * kBeat), 1.f, true);
+      synth::AddBuffer(mix_, Render(1, bar.bass, bass), At(start + beat * kBeat), 1.f, true);
     // The tune, on a soft electric-piano voice, with two soft echoes three and six eighths
     // later for some room. A note rings at most two seconds (it has fallen by 14 dB by then).
     for (const Bar::Step& s : bar.melody) {
       const Tone key = Note(0, static_cast<float>(s.midi), std::min(2.0, s.beats * kBeat + 0.9),
                             0.14f, 0.8f, {{1, 1, 1}, {2, 0.3f, 0.45f}}, 0.006f, 0.25f);
-      const Buffer& note = render(2 + static_cast<int>(s.beats * 2), s.midi, key);
+      const Buffer& note = Render(2 + static_cast<int>(s.beats * 2), s.midi, key);
       const double from = start + s.beat * kBeat;
-      synth::AddBuffer(mix, note, at(from), 1.f, true);
-      synth::AddBuffer(mix, note, at(from + 1.5 * kBeat), 0.3f, true);
-      synth::AddBuffer(mix, note, at(from + 3 * kBeat), 0.1f, true);
+      synth::AddBuffer(mix_, note, At(from), 1.f, true);
+      synth::AddBuffer(mix_, note, At(from + 1.5 * kBeat), 0.3f, true);
+      synth::AddBuffer(mix_, note, At(from + 3 * kBeat), 0.1f, true);
     }
   }
-  return synth::ToPcm(std::move(mix), 0.35f, true);
-}
+
+  Buffer mix_ = Buffer(static_cast<size_t>(synth::SamplesOf(kMusicSeconds)), 0.f);
+  std::map<std::pair<int, int>, Buffer> made_;
+  std::map<int, Buffer> chords_;
+  int bar_ = 0;
+};
 
 AudioClipPtr Clip(const char* name, std::vector<int16_t> (*make)()) {
   return std::make_shared<AudioClip>(name, synth::kRate, make);
@@ -367,7 +379,10 @@ GameSounds MakeGameSounds() {
   s.buyItem = Clip("buyItem", BuyItem);
   s.hummerCrash = Clip("hummerCrash", HummerCrash);
   s.refuse = Clip("refuse", Refuse);
-  s.music = Clip("music", Music);
+  s.music = AudioClip::Stepwise(
+      "music", synth::kRate, [maker = std::make_shared<MusicMaker>()](std::vector<int16_t>& out) {
+        return maker->Step(out);
+      });
   return s;
 }
 

@@ -456,5 +456,44 @@ TEST(AudioClips, TheMusicLoopsWithoutASeamAndWithoutOffset) {
   EXPECT_LT(largestStep / 32768.0, 0.05);
 }
 
+// --- Clips made in steps (the page spreads the music over frames).
+
+TEST(AudioClipSteps, StepsMakeTheSameClipAndSamplesFinishWhatStepsBegan) {
+  // A maker of three steps that says which steps ran, so that a restart would show.
+  auto counting = [](std::vector<int>& ran) {
+    return AudioClip::Stepwise("steps", 8000, [&ran, n = 0](std::vector<int16_t>& out) mutable {
+      ran.push_back(n);
+      out.push_back(static_cast<int16_t>(100 + n));
+      return ++n == 3;
+    });
+  };
+  std::vector<int> ran;
+  auto clip = counting(ran);
+  EXPECT_FALSE(clip->MakeStep());
+  EXPECT_FALSE(clip->Made());
+  // Asked for its samples halfway, the clip makes the rest, not the whole again.
+  const std::vector<int16_t> samples(clip->Samples().begin(), clip->Samples().end());
+  EXPECT_EQ(samples, (std::vector<int16_t>{100, 101, 102}));
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(clip->Made());
+  EXPECT_TRUE(clip->MakeStep());  // made: a step does nothing more
+  EXPECT_EQ(ran.size(), 3u);
+
+  // A clip made in one go is made by its first step.
+  auto whole = std::make_shared<AudioClip>("whole", 8000, [] { return std::vector<int16_t>{7}; });
+  EXPECT_TRUE(whole->MakeStep());
+  EXPECT_EQ(whole->Samples().size(), 1u);
+}
+
+TEST(AudioClipSteps, TheMusicMadeInStepsIsTheMusicMadeAtOnce) {
+  const GameSounds stepped = MakeGameSounds(), atOnce = MakeGameSounds();
+  int steps = 1;
+  while (!stepped.music->MakeStep()) ++steps;
+  EXPECT_GT(steps, 10);  // a bar a step, so that no step takes long
+  const auto a = stepped.music->Samples(), b = atOnce.music->Samples();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
+}
+
 }  // namespace
 }  // namespace tp

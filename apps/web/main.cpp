@@ -24,10 +24,10 @@
 #include "backends/web/WebAudio.h"
 #include "backends/web/WebNotify.h"
 #include "backends/web/WebShare.h"
-#include "platform/numtext.h"
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
+#include "platform/numtext.h"
 #include "platform/prefs.h"
 
 extern "C" {
@@ -89,13 +89,18 @@ void ConsoleLine(const std::string& line) {
   tp_console_log(line.c_str());
 }
 
+// Web Audio (backends/web/WebAudio.h), one for the page.
+tp::WebAudio& PageAudio() {
+  static tp::WebAudio audio;
+  return audio;
+}
+
 // What the page offers the game's services: the console for their debug lines, a new tab
 // for an address. A game made by a script's reload gets them before its first frame.
 void GivePageServices(tp::Game& g) {
   tp::Services& s = g.scene().services;
-  // Web Audio and navigator.vibrate (backends/web/WebAudio.h), one of each for the page.
-  static tp::WebAudio audio;
-  static tp::WebHaptics haptics;
+  tp::WebAudio& audio = PageAudio();
+  static tp::WebHaptics haptics;  // navigator.vibrate
   audio.Pump();
   if (!s.audio) s.audio = &audio;
   if (!s.haptics) s.haptics = &haptics;
@@ -144,8 +149,8 @@ int main() {
         GivePageServices(g);
         tp::ApplyWebView(g.scene());
         g.Tick(1.f / 60.f);
-    // A frame a script played is drawn when the game wants its picture.
-    if (page->share.capture.Wanted()) tp::DrawWebFrame();
+        // A frame a script played is drawn when the game wants its picture.
+        if (page->share.capture.Wanted()) tp::DrawWebFrame();
       });
 
   page->reminders = std::make_unique<tp::WebNotifier>(PageClock, ConsoleLine);
@@ -188,6 +193,8 @@ int main() {
   };
   config.clockSteps = [] { return !page->scripted; };
   config.capture = &page->share.capture;  // the frame in which the share button was pressed
+  // The sounds' samples, made a few milliseconds a frame from the first frame on.
+  config.workAhead = [] { return PageAudio().MakeAhead(4); };
   config.onPause = [](bool paused) {
     Lifecycle(paused ? "pause:true" : "pause:false");
     if (tp::Game* g = page->runner->game()) g->scene().ApplicationPause(paused);
@@ -260,6 +267,12 @@ EMSCRIPTEN_KEEPALIVE double tp_web_frames() {
 
 EMSCRIPTEN_KEEPALIVE int tp_web_resting() {
   return tp::WebAppResting() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tp_web_sounds() {
+  page->answer = "{\"loaded\":" + std::to_string(PageAudio().Loaded()) +
+                 ",\"toMake\":" + std::to_string(PageAudio().ToMake()) + "}";
+  return page->answer.c_str();
 }
 
 // Recent frames' CPU time in ms, as a JSON array.

@@ -109,14 +109,14 @@ EM_BOOL Frame(double now, void*) {
   }
   DrawNow(scene);
   if (app->frames++ == 0) EM_ASM(window.tumbleplinkFirstFrame = performance.now(););
+  const bool working = app->config.workAhead && app->config.workAhead();
   app->frameTimes.push_back(emscripten_get_now() - start);
   if (app->frameTimes.size() > kKeptFrameTimes)
     app->frameTimes.erase(app->frameTimes.begin(), app->frameTimes.begin() + (kKeptFrameTimes / 2));
   // Rest: with nothing moving (or nothing stepping the game), ask for no frame until input,
   // a resize, a script line or the scene's next timed event wakes the page.
-  const double idle =
-      stepping ? app->clock.Idle(*scene) : std::numeric_limits<double>::infinity();
-  if (idle <= 0) return EM_TRUE;
+  const double idle = stepping ? app->clock.Idle(*scene) : std::numeric_limits<double>::infinity();
+  if (idle <= 0 || working) return EM_TRUE;
   app->looping = false;
   if (std::isfinite(idle)) app->timer = emscripten_set_timeout(WakeAtTimer, idle * 1000.0, nullptr);
   return EM_FALSE;

@@ -36,6 +36,9 @@ struct WebAppConfig {
   // Where the game asks for a drawn frame's pixels (platform/share.h): the view of each
   // frame asked for, read right after it is drawn. None: nothing is read.
   FrameCapture* capture = nullptr;
+  // Work done ahead between frames, after each frame is drawn: a few milliseconds at a time,
+  // true while some is left (the page keeps its frames coming until it is done).
+  std::function<bool()> workAhead;
 };
 
 // Starts the frame loop and returns; the browser runs the frames from then on. False (the

@@ -1,5 +1,7 @@
 #include "backends/web/WebAudio.h"
 
+#include <emscripten.h>
+
 extern "C" {
 int tp_audio_running();
 int tp_audio_load(uint32_t id, const int16_t* samples, int count, int rate);
@@ -39,6 +41,23 @@ void WebAudio::Pump() {
   if (running_)
     for (Known& k : known_)
       if (!k.sent) Send(k);
+}
+
+bool WebAudio::MakeAhead(double ms) {
+  const double until = emscripten_get_now() + ms;
+  for (Known& k : known_) {
+    while (!k.clip->Made()) {
+      k.clip->MakeStep();
+      if (emscripten_get_now() >= until) return true;
+    }
+  }
+  return false;
+}
+
+int WebAudio::ToMake() const {
+  int n = 0;
+  for (const Known& k : known_) n += k.clip->Made() ? 0 : 1;
+  return n;
 }
 
 void WebAudio::Load(const AudioClip& clip) {

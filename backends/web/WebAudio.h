@@ -2,9 +2,9 @@
 // navigator.vibrate (backends/web/audio.js).
 //
 // A clip reaches the page only once the player has touched it (browsers sound only after a
-// gesture), so the page does not spend start-up making buffers it cannot play: Pump, once a
-// frame, hands over the clips asked for so far as soon as the page may sound, and the music
-// the game asked for then starts. Effects asked for before that are not heard.
+// gesture): Pump, once a frame, hands over the clips asked for so far as soon as the page may
+// sound, and the music the game asked for then starts. Effects asked for before that are not
+// heard. Their samples are made before, a few milliseconds between frames (MakeAhead).
 // Each haptic preset is one short vibration pattern; the plain buzz is a short pulse, so that
 // asking for it every frame makes one continuous buzz.
 // Lacks: no haptic engine of its own (navigator.vibrate is all a page has); iOS has neither.
@@ -29,6 +29,14 @@ class WebAudio : public AudioDevice {
   bool MusicPlaying() const override;
   // Once a frame: hands the clips over once the page may sound.
   void Pump();
+  // Makes the samples of the clips the game has loaded, in steps, until `ms` have passed
+  // (always at least one step); true while some are left. Run between frames from the
+  // start, so that the first touch, which lets the page sound, finds them made: all at that
+  // touch took a sixth of a second, in the middle of the player's first shot.
+  bool MakeAhead(double ms);
+  // The clips loaded so far, and those of them whose samples are not made yet.
+  int Loaded() const { return static_cast<int>(known_.size()); }
+  int ToMake() const;
 
  private:
   struct Known {

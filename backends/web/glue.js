@@ -178,6 +178,9 @@ mergeInto(LibraryManager.library, {
       frames: function() { return Module.ccall('tp_web_frames', 'number', [], []); },
       // True while the page rests (nothing moves, no frame asked for).
       resting: function() { return Module.ccall('tp_web_resting', 'number', [], []) !== 0; },
+      // The game's sounds the page holds, and how many of them are not made yet (the page
+      // makes them between frames): {loaded, toMake}.
+      sounds: function() { return JSON.parse(Module.ccall('tp_web_sounds', 'string', [], [])); },
     };
   },
 });

@@ -10,6 +10,21 @@ const frames = (page) => page.evaluate(() => window.tumbleplink.frames());
 const resting = (page) => page.waitForFunction(() => window.tumbleplink.resting(), null,
                                                {timeout: 20000});
 
+test('before any touch the page makes every sound between frames', async () => {
+  const {context, page} = await h.phonePage(env.browser);
+  await h.openGame(page, `${env.server.url}?seed=32&store=memory`);
+  // Not one touch: the page may not sound yet, and still has its sounds made ahead, so that
+  // the first touch does not stop the game to make them.
+  await page.waitForFunction(() => window.tumbleplink.sounds().toMake === 0, null,
+                             {timeout: 20000});
+  h.assert.equal((await page.evaluate(() => window.tumbleplink.sounds())).loaded, 14,
+                 'the thirteen effects and the music');
+  h.assert.ok(await page.evaluate(() => window.tumbleplink.state().mainMenu),
+              'still on the main menu, untouched');
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a board standing still draws no frame until a touch, then rests again', async () => {
   const {context, page} = await h.phonePage(env.browser);
   // A returning player (a best score): no finger hint moves on the board.
