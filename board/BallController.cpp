@@ -30,6 +30,7 @@ void BallController::Awake() {
   GameObject* image = gameObject().FindChild("BallImage");
   ballImage = ObjectRef(image);
   spriteRenderer = image ? image->GetComponent<SpriteRenderer>() : nullptr;
+  if (spriteRenderer) imageOrder_ = spriteRenderer->sortingOrder;
   vibrationManager = ObjectRef(scene().Find("VibrationManager"));
 }
 
@@ -75,6 +76,11 @@ void BallController::SetBallPosition(float x, float y) {
   gameObject().SetPosition({x, y, 0});
 }
 
+void BallController::DrawOverControls(bool over) {
+  if (spriteRenderer && overControlsOrder)
+    spriteRenderer->sortingOrder = over ? *overControlsOrder : imageOrder_;
+}
+
 void BallController::Shoot() {
   if (auto* c = gameObject().GetComponent<CircleCollider2D>()) c->enabled = true;
   if (auto* rb = gameObject().GetComponent<Rigidbody2D>())
@@ -97,6 +103,7 @@ void BallController::Land(BallController& flying, int column, int row) {
     flying.SetBallPosition(pos.x, pos.y);
   }
   flying.SetIndexs(column, row);
+  flying.DrawOverControls(false);
   const ObjectRef flyingRef(&flying.gameObject());
   if (flying.gameObject().CompareTag("CurrentBall") && board) board->MatchBallProcessing();
   if (GameObject* f = flyingRef.Get()) f->SetTag("Ball");

@@ -3,6 +3,7 @@
 // and of a hammer strike. Every ball is a copy of the ball template; the board owns it.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,9 @@ class BallController : public ComponentOf<BallController> {
   ObjectRef vibrationManager;
   bool isPulseActive = false;
   ObjectRef bonusTextManager;
+  // The sorting order of the ball at the shooter and on its way up: in front of the controls
+  // beside the shooter, which a ball aimed at a side column passes over. None: as every ball.
+  std::optional<int> overControlsOrder;
 
   void Awake() override;
   void Start() override;
@@ -53,6 +57,9 @@ class BallController : public ComponentOf<BallController> {
   int GetValue() const { return _ballValue; }
   void SetValue(int ballValue, bool isAnimation, bool maxValue);
   void SetBallPosition(float x, float y);
+  // The ball drawn at overControlsOrder (the ball at the shooter, until it lands) or as the
+  // columns' balls.
+  void DrawOverControls(bool over);
   void Shoot();
   void Pulse(bool isActive);
   void PulseTick();
@@ -78,6 +85,7 @@ class BallController : public ComponentOf<BallController> {
   // Stops, snaps to slot (column, row) and records the indices; starts a merge scan when
   // the landing ball was shot rather than sent up to close a gap.
   void Land(BallController& flying, int column, int row);
+  int imageOrder_ = 0;  // the image's own sorting order, as the template gives it
 };
 
 }  // namespace tp

@@ -110,6 +110,7 @@ void UserController::NextBallGeneration(int value) {
   if (value == -1) value = scene().random.Range(0, 5);
   auto* ball = o.GetComponent<BallController>();
   ball->SetValue(value, false, false);
+  ball->DrawOverControls(true);
   if (auto* c = o.GetComponent<CircleCollider2D>()) c->enabled = false;
   o.SetTag("CurrentBall");
   isActiveBall = false;

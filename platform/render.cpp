@@ -2,6 +2,7 @@
 #include "platform/render.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/skeleton.h"
 #include "platform/ui.h"
@@ -34,14 +35,12 @@ struct WorldItem {
   uint32_t part = 0;  // a skeleton's slots share its order, depth and sequence
 };
 
-// The world items drawn over the interface, emitted once where the walk meets their mark.
+// The world items drawn over the interface (sorted), each emitted once: at the first shown
+// mark whose band takes its order, or after the whole interface.
 struct OverUi {
-  std::vector<WorldItem>::const_iterator begin, end;
-  bool emitted = false;
-  void Emit(DrawList& out) {
-    if (emitted) return;
-    emitted = true;
-    for (auto it = begin; it != end; ++it) out.cmds.push_back(it->cmd);
+  std::vector<WorldItem>::const_iterator next, end;
+  void Emit(DrawList& out, int upTo = std::numeric_limits<int>::max()) {
+    for (; next != end && next->order < upTo; ++next) out.cmds.push_back(next->cmd);
   }
 };
 
@@ -49,7 +48,7 @@ struct OverUi {
 void EmitUi(const Scene& scene, const GameObject& o, const Rect& parentRect, Vec2 parentScale,
             DrawList& out, OverUi& over) {
   if (!o.activeSelf() || o.IsTemplate()) return;
-  if (o.GetComponent<WorldOverUi>()) over.Emit(out);
+  if (const auto* mark = o.GetComponent<WorldOverUi>()) over.Emit(out, mark->upTo);
   // Below an object without a rect, rects are laid out on the whole screen again.
   Rect r{0, 0, static_cast<float>(scene.screen.width), static_cast<float>(scene.screen.height)};
   Vec2 scale{1, 1};

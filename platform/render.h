@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +58,15 @@ class Sprites {
 // celebration's figures in front of its panels, coins flying over the top bar): where the
 // interface's walk meets a shown object carrying WorldOverUi, so that what comes after that
 // object (a menu, a video) still covers them; after the whole interface when none is shown.
+// A mark may take only the orders below its `upTo`, leaving the higher ones to a later
+// mark: the ball at the shooter in front of the buttons beside it but under every panel,
+// a celebration's figures in front of the celebration's panels.
 inline constexpr int kSortingOverUi = 1000;
 
-class WorldOverUi : public ComponentOf<WorldOverUi> {};
+class WorldOverUi : public ComponentOf<WorldOverUi> {
+ public:
+  int upTo = std::numeric_limits<int>::max();
+};
 
 class SpriteRenderer : public ComponentOf<SpriteRenderer> {
  public:

@@ -56,6 +56,7 @@ void BuildBoard(SceneParts& p) {
   GameObject& ball = s.CreateTemplate("Ball");
   ball.localPosition = {0, layout::kShooterY, 0};
   auto& bc = ball.AddComponent<BallController>();
+  bc.overControlsOrder = kShooterOverControls;
   for (int v = 0; v < kBallSpriteCount && v < static_cast<int>(art_.balls.size()); ++v)
     bc.ballsType.push_back(art_.balls[static_cast<size_t>(v)]);
   auto& collider = ball.AddComponent<CircleCollider2D>();
@@ -88,7 +89,7 @@ void BuildBoard(SceneParts& p) {
   finger.localPosition = {0, layout::kShooterY - 0.75f, -0.5f};
   auto& fr = finger.AddComponent<SpriteRenderer>();
   fr.sprite = art_.finger;
-  fr.sortingOrder = kHints;
+  fr.sortingOrder = kHintsOverControls;
   finger.AddComponent<Animation>().clips = {FingerClip()};
   struct FingerStart : ComponentOf<FingerStart> {
     void Awake() override {
@@ -134,6 +135,11 @@ void BuildBoard(SceneParts& p) {
   plus.AddComponent<Image>().sprite = hud_.plus;
   plus.GetComponent<Image>()->raycastTarget = false;
   plus.SetActive(false);
+  // The ball at the shooter and the tutorial hand are drawn here: in front of the three
+  // buttons, which a ball aimed at a side column passes over, and under every panel.
+  Ui(s, "ShooterOverControls", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0})
+      .AddComponent<WorldOverUi>()
+      .upTo = kOverControlsEnd;
 
   // The hammer mode's banner, slid in from above the top edge.
   GameObject& hummerPanel = Ui(s, "HummerPanel", &canvas, {0.5f, 1.f}, {0, 250}, {1000, 140});

@@ -21,6 +21,7 @@ namespace {
 
 // The celebration's figures stand in front of its panels, the coins in front of them.
 constexpr int kFigures = kSortingOverUi + 10;
+static_assert(kFigures >= scenekit::kOverControlsEnd, "the figures are drawn at their own mark");
 constexpr int kCoins = kSortingOverUi + 20;
 
 }  // namespace

@@ -24,7 +24,11 @@ enum Layer : int {
   kShooter = 0,
   kRings = 2,
   kBalls = 3,
-  kHints = 10,
+  // Over the controls beside the shooter, under every panel (see the mark in BoardScene):
+  // the ball at the shooter until it lands, and the tutorial hand that shows the drag.
+  kShooterOverControls = kSortingOverUi,
+  kHintsOverControls = kSortingOverUi + 1,
+  kOverControlsEnd = kSortingOverUi + 10,
 };
 
 GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,

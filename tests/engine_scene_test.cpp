@@ -198,6 +198,55 @@ TEST(SceneTemplate, NeverWokenStartedUpdatedDrawnPressedOrTouched) {
   EXPECT_EQ(tplCounts.Sum(), 0);
 }
 
+TEST(SceneDraw, AMarkTakesOnlyTheOrdersBelowItsBandLeavingTheRestToALaterMark) {
+  Scene scene;
+  const SpriteId sprite = scene.sprites().Add({"dot", {1, 1}, nullptr});
+  auto world = [&](const char* name, int order, float x) {
+    GameObject& o = scene.CreateObject(name);
+    o.localPosition = {x, 0, 0};
+    auto& r = o.AddComponent<SpriteRenderer>();
+    r.sprite = sprite;
+    r.sortingOrder = order;
+  };
+  auto ui = [&](const char* name, float y, bool image) -> GameObject& {
+    GameObject& o = scene.CreateObject(name);
+    o.AddComponent<RectTransform>().anchoredPosition = {0, y};
+    if (image) o.AddComponent<Image>().sprite = sprite;
+    return o;
+  };
+  world("figure", kSortingOverUi + 10, 1);
+  world("shooter", kSortingOverUi, 2);
+  world("board", 3, 3);
+  ui("buttons", 100, true);
+  ui("controlsMark", 0, false).AddComponent<WorldOverUi>().upTo = kSortingOverUi + 10;
+  ui("panel", 200, true);
+  ui("panelMark", 0, false).AddComponent<WorldOverUi>();
+  ui("menu", 300, true);
+  DrawList list;
+  BuildDrawList(scene, list);
+  const float ppu = scene.camera.PixelsPerUnit();
+  const float cx = static_cast<float>(scene.screen.width) * 0.5f;
+  const float H = static_cast<float>(scene.screen.height);
+  std::vector<std::string> order;
+  for (const DrawCmd& c : list.cmds) {
+    if (c.x != cx) {
+      order.push_back("world " + std::to_string(static_cast<int>(std::round((c.x - cx) / ppu))));
+    } else {
+      order.push_back("ui " + std::to_string(static_cast<int>(std::round(H * 0.5f - c.y))));
+    }
+  }
+  // The board under everything; the shooter over the buttons but under the panel; the
+  // figure over the panel but under the menu.
+  EXPECT_EQ(order, (std::vector<std::string>{"world 3", "ui 100", "world 2", "ui 200", "world 1",
+                                             "ui 300"}));
+
+  // With the panel's mark hidden, what the first mark leaves is drawn after everything.
+  scene.Find("panelMark")->SetActive(false);
+  BuildDrawList(scene, list);
+  ASSERT_EQ(list.cmds.size(), 6u);
+  EXPECT_EQ(std::round((list.cmds.back().x - cx) / ppu), 1);
+}
+
 TEST(SceneDraw, WorldSortedOverTheInterfaceIsDrawnAfterIt) {
   Scene scene;
   const SpriteId sprite = scene.sprites().Add({"dot", {1, 1}, nullptr});

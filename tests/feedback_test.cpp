@@ -184,6 +184,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"ThreeHammersFor250", 120, false, "ByX3Hummer", 250}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// --- The ball at the shooter in front of the buttons beside it.
+
+TEST_F(Feedback, TheBallAtTheShooterIsDrawnOverTheButtonsBesideItAndUnderEveryPanel) {
+  // Column 0 takes one more ball; after it, the 8 at the shooter matches no column.
+  Run({"pref bestCount 50", "pref hummerCount 2"});
+  StartWith("0;1;0;1;0;|1;0;1;0;1;0;|0;1;0;1;0;1;|1;0;1;0;1;0;|0;1;0;1;0;1;|", 4);
+  Run({"settle", "press 0 -4", "drag -2.4 -4", "step 0.2"});
+  Scene& scene = runner.game()->scene();
+  const Sprites& sprites = scene.sprites();
+  DrawList list;
+  // Where the first command of that sprite is in the list (the list's size when none is).
+  auto at = [&](SpriteId sprite) {
+    const auto it = std::find_if(list.cmds.begin(), list.cmds.end(), [&](const DrawCmd& c) {
+      return c.kind == DrawCmd::Kind::Sprite && c.sprite == sprite;
+    });
+    return it - list.cmds.begin();
+  };
+  auto ball = [&](int value) { return sprites.Find("ball" + std::to_string(value)); };
+  runner.game()->Draw(list);
+  const auto aimed = at(ball(4));  // the 32, aimed at column 0, over the two round buttons
+  ASSERT_LT(aimed, static_cast<long>(list.cmds.size()));
+  for (const char* icon : {"iconRestart", "iconHome", "iconHammer"})
+    EXPECT_GT(aimed, at(sprites.Find(icon))) << icon;
+
+  Run({"release", "random 2", "settle"});
+  runner.game()->Draw(list);
+  const auto waiting = at(ball(2)), shade = at(sprites.Find("shade"));
+  ASSERT_LT(shade, static_cast<long>(list.cmds.size())) << "the round is lost: its panel shows";
+  EXPECT_GT(waiting, at(sprites.Find("iconRestart")));
+  EXPECT_LT(waiting, shade) << "the loss panel's shade covers the ball";
+}
+
 TEST_F(Feedback, APricePaidLooksAvailableAndTheStateNamesOnlyWhatCannotBePaid) {
   Run({"pref CoinCount 120", "pref bestCount 10", "pref HummerCount 0", "start",
        "tap PowerUpSelect", "settle"});
