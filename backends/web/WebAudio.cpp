@@ -46,8 +46,10 @@ void WebAudio::Pump() {
 bool WebAudio::MakeAhead(double ms) {
   const double until = emscripten_get_now() + ms;
   for (Known& k : known_) {
-    while (!k.clip->Made()) {
-      k.clip->MakeStep();
+    // Made, it goes to the page's buffers at once: the context exists from the first frame
+    // (suspended until the first touch), and a buffer needs no sound to be made.
+    while (!k.sent) {
+      if (k.clip->MakeStep()) Send(k);
       if (emscripten_get_now() >= until) return true;
     }
   }

@@ -1,10 +1,10 @@
 // The browser's mixer and haptics: Web Audio from the same samples as the desktop's, and
 // navigator.vibrate (backends/web/audio.js).
 //
-// A clip reaches the page only once the player has touched it (browsers sound only after a
-// gesture): Pump, once a frame, hands over the clips asked for so far as soon as the page may
-// sound, and the music the game asked for then starts. Effects asked for before that are not
-// heard. Their samples are made before, a few milliseconds between frames (MakeAhead).
+// Browsers sound only after a gesture: the clips are made and handed to the page's buffers
+// ahead, a few milliseconds between frames (MakeAhead), and the music the game asked for
+// starts at the first touch (Pump, once a frame, hands over any clip still missing then).
+// Effects asked for before that touch are not heard.
 // Each haptic preset is one short vibration pattern; the plain buzz is a short pulse, so that
 // asking for it every frame makes one continuous buzz.
 // Lacks: no haptic engine of its own (navigator.vibrate is all a page has); iOS has neither.
@@ -29,10 +29,11 @@ class WebAudio : public AudioDevice {
   bool MusicPlaying() const override;
   // Once a frame: hands the clips over once the page may sound.
   void Pump();
-  // Makes the samples of the clips the game has loaded, in steps, until `ms` have passed
-  // (always at least one step); true while some are left. Run between frames from the
-  // start, so that the first touch, which lets the page sound, finds them made: all at that
-  // touch took a sixth of a second, in the middle of the player's first shot.
+  // Makes the samples of the clips the game has loaded, in steps, and hands each made one to
+  // the page's buffers, until `ms` have passed (always at least one step); true while some
+  // are left. Run between frames from the start, so that the first touch, which lets the
+  // page sound, finds them ready: all at that touch took a sixth of a second, in the middle
+  // of the player's first shot.
   bool MakeAhead(double ms);
   // The clips loaded so far, and those of them whose samples are not made yet.
   int Loaded() const { return static_cast<int>(known_.size()); }
