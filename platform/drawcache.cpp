@@ -81,16 +81,22 @@ SpriteTexture* SpriteCache::Get(SpriteId id, const SpriteDef& def, float w, floa
     return &e;
   }
   const float tw = static_cast<float>(e.width), th = static_cast<float>(e.height);
-  if (w > tw * kGrowSlack || h > th * kGrowSlack) {
-    // Far past it (a resize): paint at the size asked; a little past (a pop): paint ahead.
-    const float k = (w > tw * 1.5f || h > th * 1.5f) ? 1.f : kGrowAhead;
-    Rasterise(e, def, need(w * k), need(h * k));
+  const bool past = w > tw * kGrowSlack || h > th * kGrowSlack;
+  const bool below = w < tw * kShrinkBelow && h < th * kShrinkBelow;
+  if ((past || below) && SwapSpare(e, w, h)) return &e;
+  if (past) {
+    // Far past it (a resize): paint at the size asked; a little past (a pop): paint ahead,
+    // keeping this one for when the size comes back.
+    const bool far = w > tw * 1.5f || h > th * 1.5f;
+    const float k = far ? 1.f : kGrowAhead;
+    Rasterise(e, def, need(w * k), need(h * k), !far);
     return &e;
   }
-  if (w < tw * kShrinkBelow && h < th * kShrinkBelow) {
+  if (below) {
     e.smallW = std::max(e.smallW, w);
     e.smallH = std::max(e.smallH, h);
-    if (++e.smallUses >= kShrinkAfter) Rasterise(e, def, need(e.smallW), need(e.smallH));
+    if (++e.smallUses >= kShrinkAfter)
+      Rasterise(e, def, need(e.smallW), need(e.smallH), e.smallW > tw * 0.6f);
   } else {
     e.smallUses = 0;
     e.smallW = e.smallH = 0;
@@ -98,7 +104,23 @@ SpriteTexture* SpriteCache::Get(SpriteId id, const SpriteDef& def, float w, floa
   return &e;
 }
 
-bool SpriteCache::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h) {
+bool SpriteCache::SwapSpare(SpriteTexture& e, float w, float h) {
+  SpriteTexture::Spare& s = e.spare;
+  if (!s.texture) return false;
+  const float sw = static_cast<float>(s.width), sh = static_cast<float>(s.height);
+  if (w > sw * kGrowSlack || h > sh * kGrowSlack) return false;
+  if (w < sw * kShrinkBelow && h < sh * kShrinkBelow) return false;
+  std::swap(e.texture, s.texture);
+  std::swap(e.width, s.width);
+  std::swap(e.height, s.height);
+  std::swap(e.ink, s.ink);
+  std::swap(e.opaque, s.opaque);
+  e.smallUses = 0;
+  e.smallW = e.smallH = 0;
+  return true;
+}
+
+bool SpriteCache::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h, bool keepSpare) {
   w = std::clamp(w, 1, maxTextureSize);
   h = std::clamp(h, 1, maxTextureSize);
   Bitmap bitmap(w, h);
@@ -109,7 +131,13 @@ bool SpriteCache::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h
   raster::BleedEdges(bitmap);
   const TextureHandle t = host_.Upload(bitmap);
   if (!t) return false;
-  Drop(e);
+  if (keepSpare && e.texture) {
+    DropSpare(e);
+    e.spare = {e.texture, e.width, e.height, e.ink, e.opaque};
+    e.texture = 0;
+  } else {
+    Drop(e);
+  }
   e.texture = t;
   e.width = w;
   e.height = h;
@@ -124,10 +152,20 @@ bool SpriteCache::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h
 }
 
 void SpriteCache::Drop(SpriteTexture& e) {
+  DropSpare(e);
   if (!e.texture) return;
   host_.Release(e.texture);
   e.texture = 0;
   pixels_ -= static_cast<size_t>(e.width) * e.height;
+  --textures_;
+}
+
+void SpriteCache::DropSpare(SpriteTexture& e) {
+  SpriteTexture::Spare& s = e.spare;
+  if (!s.texture) return;
+  host_.Release(s.texture);
+  s.texture = 0;
+  pixels_ -= static_cast<size_t>(s.width) * s.height;
   --textures_;
 }
 

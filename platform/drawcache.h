@@ -6,7 +6,10 @@
 // Sprites: rasterised by their own painters into textures cached per sprite and shape (width
 // to height). A texture is reused while the drawn size stays near it, so scale animations
 // stretch it instead of repainting every frame; it is repainted when the size grows past it
-// or stays well below it for a while (a resize). Only a texture's inked part is drawn, and
+// or stays well below it for a while (a resize). A texture repainted at a size a little
+// past it (a pop) keeps the one before as a spare, and the two are swapped whenever the
+// drawn size comes back to the other: a ball's pops, after its value's first, paint
+// nothing. Only a texture's inked part is drawn, and
 // a sprite drawn at its texture's size lands on whole pixels: crisp, and a renderer's fast
 // unscaled path.
 // Texts: rendered white, cached per string and size (quarter pixels), tinted when drawn.
@@ -59,6 +62,13 @@ struct SpriteTexture {
   int width = 0, height = 0;
   PixelRect ink;  // the part that is not fully transparent; only it is drawn
   bool opaque = false;
+  // The texture it had before a repaint at a size a little past it, kept to be swapped back.
+  struct Spare {
+    TextureHandle texture = 0;
+    int width = 0, height = 0;
+    PixelRect ink;
+    bool opaque = false;
+  } spare;
   uint64_t lastFrame = 0;
   int smallUses = 0;             // consecutive draws well below the texture's size
   float smallW = 0, smallH = 0;  // the largest size asked for during those draws
@@ -86,8 +96,12 @@ class SpriteCache {
   size_t Pixels() const { return pixels_; }
 
  private:
-  bool Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h);
-  void Drop(SpriteTexture& e);
+  // keepSpare: the texture it replaces becomes the spare (the spare before is dropped).
+  bool Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h, bool keepSpare = false);
+  // Swaps in the spare when the drawn size suits it; false when there is none or it does not.
+  static bool SwapSpare(SpriteTexture& e, float w, float h);
+  void Drop(SpriteTexture& e);  // the texture and its spare
+  void DropSpare(SpriteTexture& e);
   TextureHost& host_;
   std::unordered_map<uint64_t, SpriteTexture> entries_;
   size_t textures_ = 0, pixels_ = 0;

@@ -15,11 +15,12 @@ class RecordingHost : public TextureHost {
     sizes.push_back({b.width, b.height});
     return sizes.size();
   }
-  void Release(TextureHandle) override {}
+  void Release(TextureHandle) override { ++released; }
   struct Size {
     int w, h;
   };
   std::vector<Size> sizes;
+  int released = 0;
 };
 
 SpriteDef Flat(float detail) {
@@ -74,6 +75,40 @@ TEST(SpriteCacheTest, RepaintsSmoothArtByItsTexelsNotItsPixels) {
   ASSERT_EQ(host.sizes.size(), 2u);
   EXPECT_EQ(host.sizes.back().w, 400);
   EXPECT_EQ(host.sizes.back().h, 200);
+}
+
+TEST(SpriteCacheTest, APopPaintsItsLargerSizeOnceAndLaterPopsPaintNothing) {
+  RecordingHost host;
+  SpriteCache cache(host);
+  const SpriteDef def = Flat(1.f);
+  uint64_t frame = 0;
+  // A ball of 100 pixels grows to 126 and back, as a merge's pop does, three times over.
+  auto pop = [&] {
+    for (float s : {100.f, 110.f, 118.f, 126.f, 118.f, 110.f, 100.f}) {
+      const SpriteTexture* e = cache.Get(1, def, s, s, ++frame);
+      ASSERT_NE(e, nullptr);
+      // Never stretched past its slack nor drawn well below its size.
+      EXPECT_LE(s, static_cast<float>(e->width) * 1.08f) << s;
+      EXPECT_GE(s, static_cast<float>(e->width) * 0.8f) << s;
+    }
+  };
+  pop();
+  ASSERT_EQ(host.sizes.size(), 2u) << "the ball, then its pop's size";
+  EXPECT_EQ(cache.Get(1, def, 100, 100, ++frame)->width, 100) << "back on the first texture";
+  pop();
+  pop();
+  EXPECT_EQ(host.sizes.size(), 2u) << "later pops paint nothing";
+  EXPECT_EQ(host.released, 0);
+  EXPECT_EQ(cache.Textures(), 2u);
+  EXPECT_EQ(cache.Pixels(), 100u * 100u + static_cast<size_t>(host.sizes[1].w) * host.sizes[1].h);
+
+  // A view made twice the size is painted anew and keeps neither old texture.
+  cache.Get(1, def, 200, 200, ++frame);
+  EXPECT_EQ(cache.Textures(), 1u);
+  EXPECT_EQ(host.released, 2);
+  cache.Clear();
+  EXPECT_EQ(host.released, static_cast<int>(host.sizes.size()));
+  EXPECT_EQ(cache.Pixels(), 0u);
 }
 
 }  // namespace
