@@ -198,15 +198,20 @@ TEST(SceneTemplate, NeverWokenStartedUpdatedDrawnPressedOrTouched) {
   EXPECT_EQ(tplCounts.Sum(), 0);
 }
 
+// A world sprite of that sorting order at (x, 0): the draw order tests tell them by x.
+void WorldSprite(Scene& scene, SpriteId sprite, const char* name, int order, float x) {
+  GameObject& o = scene.CreateObject(name);
+  o.localPosition = {x, 0, 0};
+  auto& r = o.AddComponent<SpriteRenderer>();
+  r.sprite = sprite;
+  r.sortingOrder = order;
+}
+
 TEST(SceneDraw, AMarkTakesOnlyTheOrdersBelowItsBandLeavingTheRestToALaterMark) {
   Scene scene;
   const SpriteId sprite = scene.sprites().Add({"dot", {1, 1}, nullptr});
   auto world = [&](const char* name, int order, float x) {
-    GameObject& o = scene.CreateObject(name);
-    o.localPosition = {x, 0, 0};
-    auto& r = o.AddComponent<SpriteRenderer>();
-    r.sprite = sprite;
-    r.sortingOrder = order;
+    WorldSprite(scene, sprite, name, order, x);
   };
   auto ui = [&](const char* name, float y, bool image) -> GameObject& {
     GameObject& o = scene.CreateObject(name);
@@ -251,11 +256,7 @@ TEST(SceneDraw, WorldSortedOverTheInterfaceIsDrawnAfterIt) {
   Scene scene;
   const SpriteId sprite = scene.sprites().Add({"dot", {1, 1}, nullptr});
   auto world = [&](const char* name, int order, float x) {
-    GameObject& o = scene.CreateObject(name);
-    o.localPosition = {x, 0, 0};
-    auto& r = o.AddComponent<SpriteRenderer>();
-    r.sprite = sprite;
-    r.sortingOrder = order;
+    WorldSprite(scene, sprite, name, order, x);
   };
   world("front", kSortingOverUi + 1, 1);
   world("over", kSortingOverUi, 2);
