@@ -247,6 +247,15 @@ std::optional<double> Parse(std::string_view text) {
     digits.pop_back();
     ++k;
   }
+  // No midpoint between two doubles has more than 767 significant digits, so past the first
+  // 780 the digits only say that something non-zero follows, which one digit 1 says as well.
+  // That keeps the big numbers small for a text of any length (a value edited by hand).
+  constexpr size_t kKept = 780;
+  if (digits.size() > kKept) {
+    k += static_cast<int>(digits.size() - kKept) - 1;
+    digits.resize(kKept);
+    digits += '1';
+  }
   const double v = digits.empty() ? 0.0 : Nearest(digits, k);
   return negative ? -v : v;
 }

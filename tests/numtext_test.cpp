@@ -82,6 +82,21 @@ TEST(NumberTextTest, ReadsHardCasesAsTheCLibraryDoes) {
   for (const char* c : cases) ExpectReadsAsStrtod(c);
 }
 
+TEST(NumberTextTest, ReadsTextsOfAnyLengthAsTheCLibraryDoes) {
+  // The midpoint between 1 and the next double, exactly: a tie, which goes to the even 1,
+  // unless anything non-zero follows, however far out.
+  const std::string tie = "1.00000000000000011102230246251565404236316680908203125";
+  const std::string zeros(5000, '0');
+  for (const std::string& text :
+       {tie, tie + zeros, tie + zeros + "1", tie + zeros + "1e0",
+        "0." + zeros + "100000000000000011102230246251565404236316680908203125e5001",
+        "1." + std::string(200000, '3'), std::string(300, '9') + "." + std::string(100000, '9'),
+        "0." + std::string(100000, '0') + "1"})
+    ExpectReadsAsStrtod(text);
+  EXPECT_EQ(*Parse(tie + zeros + "1"), std::nextafter(1.0, 2.0));
+  EXPECT_EQ(*Parse(tie + zeros), 1.0);
+}
+
 TEST(NumberTextTest, RefusesWhatIsNotADecimalNumber) {
   for (const char* c : {"", "-", "+", ".", "e5", "1e", "1e+", "1.2.3", " 1", "1 ", "0x10", "inf",
                         "nan", "1,5", "--1", "1e5x"})
