@@ -1,6 +1,8 @@
 // The board: the world behind it (backdrop, bubbles, column guides, the shooter's base), the
 // ball template, the column tops, the aim line and the tutorial hand, the board's touch
 // surface, the round arrow and the hammer button, and the hammer mode's banner.
+#include <limits>
+
 #include "board/BallController.h"
 #include "board/HummerController.h"
 #include "board/UserController.h"
@@ -91,12 +93,37 @@ void BuildBoard(SceneParts& p) {
   fr.sprite = art_.finger;
   fr.sortingOrder = kHintsOverControls;
   finger.AddComponent<Animation>().clips = {FingerClip()};
-  struct FingerStart : ComponentOf<FingerStart> {
-    void Awake() override {
-      if (auto* a = gameObject().GetComponent<Animation>()) a->Play("FingerAnimation");
+  // The hand shows the drag from its start, except while the main menu covers the board:
+  // there it would move unseen under the menu's shade and keep the game from resting.
+  struct FingerHint : ComponentOf<FingerHint> {
+    void Awake() override { Follow(); }
+    void Update() override { Follow(); }
+    // It changes only when the menu does, which a press or a script line does.
+    double SecondsUntilChange() const override { return std::numeric_limits<double>::infinity(); }
+
+   private:
+    void Follow() {
+      if (!looked_) {
+        looked_ = true;
+        if (GameObject* canvas = scene().Find("Canvas"))
+          menu_ = ObjectRef(canvas->FindChild("MainMenu"));
+      }
+      const GameObject* menu = menu_.Get();
+      const bool show = !(menu && menu->activeInHierarchy());
+      if (started_ && show == playing_) return;
+      started_ = true;
+      playing_ = show;
+      if (auto* a = gameObject().GetComponent<Animation>()) {
+        if (show)
+          a->Play("FingerAnimation");
+        else
+          a->Stop();
+      }
     }
+    ObjectRef menu_;
+    bool looked_ = false, started_ = false, playing_ = false;
   };
-  finger.AddComponent<FingerStart>();
+  finger.AddComponent<FingerHint>();
 
   // --- The board, in front of the balls so that it takes the presses on the play area.
   GameObject& main = s.CreateObject("Main");

@@ -233,6 +233,17 @@ TEST_F(GameRest, ANewPlayersFingerHintKeepsMoving) {
   EXPECT_EQ(FramesToRest(600), -1);
 }
 
+TEST_F(GameRest, ANewPlayersFingerHintWaitsWhileTheMainMenuCoversTheBoard) {
+  Run({"menu", "start"});
+  EXPECT_GE(FramesToRest(600), 0) << "the menu over a new player's board rests";
+  Run({"tap StartButtonClick"});
+  EXPECT_EQ(FramesToRest(600), -1) << "on the board the hint moves";
+  Run({"tap HomeButtonClick"});
+  EXPECT_GE(FramesToRest(600), 0) << "the menu back over it: at rest again";
+  Run({"tap StartButtonClick"});
+  EXPECT_EQ(FramesToRest(600), -1) << "and moving again without it";
+}
+
 // Random play: whenever the game says it rests, the next frame draws exactly what is shown.
 TEST(RestFuzz, AGameThatSaysItRestsDrawsTheSameNextFrame) {
   int restingFrames = 0;
