@@ -95,6 +95,8 @@ SpriteTexture* SpriteCache::Get(SpriteId id, const SpriteDef& def, float w, floa
   if (below) {
     e.smallW = std::max(e.smallW, w);
     e.smallH = std::max(e.smallH, h);
+    // Back from a pop the larger texture is worth keeping; after a view made much smaller
+    // (below 60%) it is not.
     if (++e.smallUses >= kShrinkAfter)
       Rasterise(e, def, need(e.smallW), need(e.smallH), e.smallW > tw * 0.6f);
   } else {
