@@ -22,29 +22,21 @@ fail() {
   echo "rest_cpu: $*" >&2
   exit 1
 }
-work="$(mktemp -d)"
-xvfb_pid=""
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/tests/smoke/xvfb.sh"
+smoke_workdir
 
 # A returning player (a best score, so no finger hint) with a board in play.
 printf 'pref bestCount 120\nstart\nshoot 1\nsettle\nshoot 3\nsettle\n' |
   "$sim" --seed 7 --prefs "$work/prefs.db" >/dev/null
 
-source "$root/tests/smoke/xvfb.sh"
 start_xvfb "$work" 720x1280
 
 HOME="$work" XDG_DATA_HOME="$work" "$game" --seed 7 --prefs "$work/prefs.db" --size 540x960 \
   2>"$work/game.log" &
-pid=$!
+game_pid=$!
 
 ticks() {  # user + system clock ticks of the game so far
-  awk '{print $14 + $15}' "/proc/$pid/stat"
+  awk '{print $14 + $15}' "/proc/$game_pid/stat"
 }
 measure() {  # prints the share of one core used over $seconds
   local t0 t1 n0 n1

@@ -24,17 +24,9 @@ for tool in Xvfb xdotool sox; do
 done
 [ -x "$bin" ] && [ -x "$sim" ] || fail "no game and runner at $bin and $sim"
 
-work="$(mktemp -d)"
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$root/tests/smoke/xvfb.sh"
+smoke_workdir
+
 start_xvfb "$work" 720x1280
 
 # Plays one case; prints sox's maximum and RMS amplitude of the whole output.

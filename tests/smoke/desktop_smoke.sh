@@ -36,15 +36,8 @@ for tool in Xvfb xdotool convert identify; do
 done
 [ -x "$bin" ] || fail "no game binary at $bin (pass its path or set TP_DESKTOP_BIN)"
 
-work="$(mktemp -d)"
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/tests/smoke/xvfb.sh"
+smoke_workdir
 
 # Without a display the game says so in one line and exits at once, rather than running
 # unseen on SDL's offscreen driver.
@@ -57,7 +50,6 @@ set -e
 [[ "$nodisplay" == *"no display to show the game on"* ]] ||
   fail "without a display the game said: $nodisplay"
 
-source "$root/tests/smoke/xvfb.sh"
 start_xvfb "$work"
 
 # Pixel position of world point (x, y) in a W x H window: prints "px py ppu".

@@ -19,16 +19,8 @@ for tool in Xvfb xdotool; do
 done
 [ -x "$bin" ] || fail "no game binary at $bin"
 
-work="$(mktemp -d)"
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$root/tests/smoke/xvfb.sh"
+smoke_workdir KILL
 start_xvfb "$work" 720x1280
 
 mkdir "$work/bin"
