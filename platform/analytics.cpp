@@ -283,17 +283,8 @@ void AnalyticsClient::Write(std::string_view kind, std::string_view name,
 }
 
 void AnalyticsClient::SaveUser() {
-  std::string text = "{";
-  for (const auto& [name, value] : userProperties_) {
-    if (text.size() > 1) text += ',';
-    json::AppendQuoted(text, name);
-    text += ':';
-    if (const auto* i = std::get_if<int64_t>(&value))
-      text += std::to_string(*i);
-    else
-      json::AppendQuoted(text, std::get<std::string>(value));
-  }
-  text += '}';
+  std::string text;
+  json::AppendObject(text, userProperties_);
   std::string error;
   if (!user_.Replace(text, error) && !toldUser_) {
     toldUser_ = true;

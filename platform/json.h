@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace tp::json {
@@ -18,6 +20,29 @@ namespace tp::json {
 // no byte is lost from sight; control characters are escaped.
 std::string Quote(std::string_view s);
 void AppendQuoted(std::string& out, std::string_view s);
+
+// Appends {"name":value,...} for (name, value) pairs, in their order, whose values are
+// variants of an integer and a text: the preferences and the user properties.
+template <class Pairs>
+void AppendObject(std::string& out, const Pairs& pairs) {
+  out += '{';
+  bool first = true;
+  for (const auto& [name, value] : pairs) {
+    if (!first) out += ',';
+    first = false;
+    AppendQuoted(out, name);
+    out += ':';
+    std::visit(
+        [&out](const auto& v) {
+          if constexpr (std::is_integral_v<std::decay_t<decltype(v)>>)
+            out += std::to_string(v);
+          else
+            AppendQuoted(out, v);
+        },
+        value);
+  }
+  out += '}';
+}
 
 // One member's value. Arrays and objects inside the object are checked and only marked.
 struct Value {

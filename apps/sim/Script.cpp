@@ -612,18 +612,9 @@ std::string ScriptRunner::StateJson() {
       << ",\"file\":" << (r->files.empty() ? std::string("null") : Quote(r->files.front())) << '}';
   else
     j << ",\"shareSheet\":null";
-  j << ",\"prefs\":{";
-  first = true;
-  for (const auto& [key, value] : prefs_.All()) {
-    if (!first) j << ',';
-    first = false;
-    j << Quote(key) << ':';
-    if (const auto* i = std::get_if<int32_t>(&value))
-      j << *i;
-    else
-      j << Quote(std::get<std::string>(value));
-  }
-  j << "},\"events\":[";
+  std::string prefs;
+  json::AppendObject(prefs, prefs_.All());
+  j << ",\"prefs\":" << prefs << ",\"events\":[";
   first = true;
   for (const std::string& e : game_->calls().Take()) {
     if (!first) j << ',';

@@ -37,19 +37,9 @@ std::optional<std::map<std::string, PrefValue, std::less<>>> Parse(std::string_v
 }
 
 std::string Write(const std::map<std::string, PrefValue, std::less<>>& values) {
-  std::string out = "{";
-  bool first = true;
-  for (const auto& [key, value] : values) {
-    if (!first) out += ',';
-    first = false;
-    json::AppendQuoted(out, key);
-    out += ':';
-    if (const auto* i = std::get_if<int32_t>(&value))
-      out += std::to_string(*i);
-    else
-      json::AppendQuoted(out, std::get<std::string>(value));
-  }
-  return out + "}";
+  std::string out;
+  json::AppendObject(out, values);
+  return out;
 }
 
 }  // namespace prefjson
