@@ -96,32 +96,28 @@ void BuildBoard(SceneParts& p) {
   // The hand shows the drag from its start, except while the main menu covers the board:
   // there it would move unseen under the menu's shade and keep the game from resting.
   struct FingerHint : ComponentOf<FingerHint> {
-    void Awake() override { Follow(); }
+    void Awake() override {
+      if (GameObject* canvas = scene().Find("Canvas"))
+        menu_ = ObjectRef(canvas->FindChild("MainMenu"));
+      Follow();
+    }
     void Update() override { Follow(); }
     // It changes only when the menu does, which a press or a script line does.
     double SecondsUntilChange() const override { return std::numeric_limits<double>::infinity(); }
 
    private:
     void Follow() {
-      if (!looked_) {
-        looked_ = true;
-        if (GameObject* canvas = scene().Find("Canvas"))
-          menu_ = ObjectRef(canvas->FindChild("MainMenu"));
-      }
+      auto* a = gameObject().GetComponent<Animation>();
+      if (!a) return;
       const GameObject* menu = menu_.Get();
       const bool show = !(menu && menu->activeInHierarchy());
-      if (started_ && show == playing_) return;
-      started_ = true;
-      playing_ = show;
-      if (auto* a = gameObject().GetComponent<Animation>()) {
-        if (show)
-          a->Play("FingerAnimation");
-        else
-          a->Stop();
-      }
+      if (show == a->IsPlaying()) return;
+      if (show)
+        a->Play("FingerAnimation");
+      else
+        a->Stop();
     }
     ObjectRef menu_;
-    bool looked_ = false, started_ = false, playing_ = false;
   };
   finger.AddComponent<FingerHint>();
 
