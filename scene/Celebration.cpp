@@ -28,16 +28,12 @@ constexpr int kCoins = kSortingOverUi + 20;
 
 void BuildCelebration(SceneParts& p) {
   Scene& s = p.s;
-  const Art& art_ = p.art;
   const HudArt& hud_ = p.hud;
   GameObject& canvas = *p.canvas;
   auto& win = *p.winAnimation.Get<WinAnimationManager>();
   const ObjectRef winRef = p.winAnimation;
 
-  GameObject& blocker = Ui(s, "WinBlocker", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  auto& dim = blocker.AddComponent<Image>();
-  dim.sprite = art_.shade;
-  dim.color = {0.02f, 0.01f, 0.08f, 0.55f};
+  GameObject& blocker = Shade(s, "WinBlocker", &canvas, {0.02f, 0.01f, 0.08f, 0.55f});
   blocker.SetActive(false);
 
   GameObject& caption = Ui(s, "LevelUpText", &canvas, {0.5f, 1.f}, {0, -400}, {1000, 160});

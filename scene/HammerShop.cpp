@@ -28,10 +28,7 @@ void BuildHammerShop(SceneParts& p) {
   auto& dm = *p.dataManager.Get<DataManagerController>();
   auto& board = *p.main.Get<UserController>();
 
-  GameObject& shop = Ui(s, "HummerBankMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  auto& shopDim = shop.AddComponent<Image>();
-  shopDim.sprite = art_.shade;
-  shopDim.color = {0.02f, 0.01f, 0.08f, 0.72f};
+  GameObject& shop = Shade(s, "HummerBankMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
   GameObject& shopGroup =
       Ui(s, "HummerBankMenuButtonGroup", &shop, {0.5f, 0.5f}, {0, 40}, {880, 1100});
   auto& shopImage = shopGroup.AddComponent<Image>();

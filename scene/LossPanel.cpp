@@ -24,10 +24,7 @@ void BuildLossPanel(SceneParts& p) {
   auto& board = *p.main.Get<UserController>();
 
   // The loss panel.
-  GameObject& loose = Ui(s, "LooseMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  auto& dim = loose.AddComponent<Image>();
-  dim.sprite = art_.shade;
-  dim.color = {0.02f, 0.01f, 0.08f, 0.72f};
+  GameObject& loose = Shade(s, "LooseMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
   GameObject& group = Ui(s, "LooseMenuButtonGroup", &loose, {0.5f, 0.5f}, {0, 40}, {880, 1180});
   auto& groupImage = group.AddComponent<Image>();
   groupImage.sprite = art_.panel;

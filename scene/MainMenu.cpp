@@ -23,10 +23,7 @@ void BuildMainMenu(SceneParts& p) {
   auto& mm = *p.mainMenuController.Get<MainMenuController>();
   const ObjectRef mmRef = p.mainMenuController;
 
-  GameObject& menu = Ui(s, "MainMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  auto& dim = menu.AddComponent<Image>();
-  dim.sprite = art_.shade;
-  dim.color = {0.05f, 0.03f, 0.16f, 0.93f};
+  GameObject& menu = Shade(s, "MainMenu", &canvas, {0.05f, 0.03f, 0.16f, 0.93f});
   Label(Ui(s, "GameTitle", &menu, {0.5f, 0.5f}, {0, 430}, {1000, 170}), "Tumbleplink", 140,
         Color::Rgb(0xffd66b));
   Label(Ui(s, "GameTagline", &menu, {0.5f, 0.5f}, {0, 300}, {1000, 70}),
@@ -72,10 +69,7 @@ void BuildMainMenu(SceneParts& p) {
   p.mainMenu = menu.Ref();
 
   // The pause: the back key opens it and closes it; no button resumes.
-  GameObject& pause = Ui(s, "PauseMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  auto& pauseDim = pause.AddComponent<Image>();
-  pauseDim.sprite = art_.shade;
-  pauseDim.color = {0.02f, 0.01f, 0.08f, 0.78f};
+  GameObject& pause = Shade(s, "PauseMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.78f});
   Label(Ui(s, "PauseTitle", &pause, {0.5f, 0.5f}, {0, 300}, {900, 150}), "Paused", 120,
         Color::Rgb(0xffffff));
   Label(Ui(s, "PauseHint", &pause, {0.5f, 0.5f}, {0, 160}, {1000, 70}), "Press back to play on", 46,

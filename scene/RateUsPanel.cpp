@@ -15,10 +15,7 @@ void BuildRateUsPanel(SceneParts& p) {
   const Art& art_ = p.art;
   GameObject& canvas = *p.canvas;
 
-  GameObject& panel = Ui(s, "RateUsMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  auto& dim = panel.AddComponent<Image>();
-  dim.sprite = art_.shade;
-  dim.color = {0.02f, 0.01f, 0.08f, 0.72f};
+  GameObject& panel = Shade(s, "RateUsMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
   GameObject& group = Ui(s, "RateUsMenuButtonGroup", &panel, {0.5f, 0.5f}, {0, 40}, {880, 900});
   auto& groupImage = group.AddComponent<Image>();
   groupImage.sprite = art_.panel;

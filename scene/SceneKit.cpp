@@ -25,6 +25,14 @@ GameObject& Ui(Scene& s, std::string_view name, GameObject* parent, Vec2 anchor,
   return o;
 }
 
+GameObject& Shade(Scene& s, std::string_view name, GameObject* canvas, Color color) {
+  GameObject& o = Ui(s, name, canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  auto& image = o.AddComponent<Image>();
+  image.sprite = s.sprites().Find("shade");
+  image.color = color;
+  return o;
+}
+
 Text& Label(GameObject& o, std::string_view text, float size, Color color, TextAlign align) {
   auto& t = o.AddComponent<Text>();
   t.text = text;

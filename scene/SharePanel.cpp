@@ -123,10 +123,7 @@ void BuildSharePanel(SceneParts& p) {
   GameObject& canvas = *p.canvas;
   if (auto* share = p.share.Get<Share>()) share->analytics = p.analytics;
 
-  GameObject& panel = Ui(s, "ShareMenu", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  auto& dim = panel.AddComponent<Image>();
-  dim.sprite = art_.shade;
-  dim.color = {0.02f, 0.01f, 0.08f, 0.72f};
+  GameObject& panel = Shade(s, "ShareMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
   GameObject& group = Ui(s, "ShareMenuButtonGroup", &panel, {0.5f, 0.5f}, {0, 40}, {880, 900});
   auto& groupImage = group.AddComponent<Image>();
   groupImage.sprite = art_.panel;
