@@ -115,6 +115,8 @@ void UserController::NextBallGeneration(int value) {
   o.SetTag("CurrentBall");
   isActiveBall = false;
   SaveLevel();
+  // The shot (or the new round) has played out: what it changed lands in one batch.
+  if (SavePoint* save = scene().services.savePoint) save->Commit();
   if (GetLooseStatus(ball->_ballValue)) {
     auto* dm = dataManager.Get<DataManagerController>();
     LooseMenuOn(dm ? dm->GetCount() : 0, dm ? dm->GetBestCount() : 0, GetMaxBallValue(),
@@ -151,6 +153,8 @@ bool UserController::GetLooseStatus(int currentBallValue) const {
 }
 
 void UserController::PrepearLevel() {
+  // The records the old round leaves and the new round are stored together.
+  PrefBatch batch(scene().services.prefs);
   AbandonHammerMode();
   if (auto* dm = dataManager.Get<DataManagerController>())
     dm->UpdateMaxBestValue(GetMaxBallValue());
@@ -270,6 +274,9 @@ void UserController::BallShoot() {
   }
   if (auto* bubbles = backGround.Get<BackGroundBabblesController>())
     bubbles->SetBubblesAnimation(true);
+  // Nothing the shot changes (the score, a level it completes) is stored until its chain
+  // has come to rest, and then all of it together with the board.
+  if (SavePoint* save = scene().services.savePoint) save->Hold();
   isActiveBall = true;
   balls[c].push_back(currentBall);
   SetTouchSurface(false);
@@ -463,6 +470,8 @@ void UserController::LooseGame() {
 void UserController::ByContinue() {
   // Coins buy a continue only for a round that is lost and at rest.
   if (!LossPanelShown() || isActiveBall || strikeRunning_) return;
+  // The coins and the trimmed board they bought are stored together.
+  PrefBatch batch(scene().services.prefs);
   auto* dm = dataManager.Get<DataManagerController>();
   if (dm && dm->ByContinue(kContinuePrice)) AdContinue();
 }
@@ -532,6 +541,9 @@ void UserController::PowerUpSelectBall(int i, int j) {
   BallController* target = Ball(i, j);
   if (!target) return;  // no ball there any more: nothing is struck and nothing is spent
   strikeRunning_ = true;
+  // The hammer spent, the ball it smashes and the chain that follows are stored together
+  // once the chain has come to rest.
+  if (SavePoint* save = scene().services.savePoint) save->Hold();
   if (auto* s = soundManager.Get<SoundController>()) s->HummerCrashSoundPlay();
   if (auto* dm = dataManager.Get<DataManagerController>()) dm->AddHummerCount(-1);
   target->BallDestroyAnimation();
@@ -548,9 +560,8 @@ void UserController::PowerUpSelectOffFinish() {
   SetTouchSurface(true);
   isActivePowerUp = false;
   strikeRunning_ = false;
-  // The hammer is spent and stored: the board it smashed is stored with it, or a restart of
-  // the app would bring back the struck ball.
   SaveLevel();
+  if (SavePoint* save = scene().services.savePoint) save->Commit();
 }
 
 void UserController::AbandonHammerMode() {

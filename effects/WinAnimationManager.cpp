@@ -1,5 +1,7 @@
 #include "effects/WinAnimationManager.h"
 
+#include <utility>
+
 #include "effects/CoinFlightManager.h"
 #include "effects/LevelUpTextController.h"
 #include "menus/RateUsManager.h"
@@ -40,6 +42,25 @@ void WinAnimationManager::Start() {
           if (auto* w = self.Get<WinAnimationManager>()) w->HandleHeroJumpEvent(entry, e);
         },
         self);
+  // Rewards earned in an earlier run and never collected: the player gets the choice again.
+  if (auto* dm = dataManager.Get<DataManagerController>()) owed_ = dm->LevelRewardsDue();
+  CelebrateOwed();
+}
+
+void WinAnimationManager::Update() {
+  CelebrateOwed();
+}
+
+bool WinAnimationManager::MenuCovers() const {
+  const GameObject* menu = mainMenu.Get();
+  return menu && menu->activeInHierarchy();
+}
+
+void WinAnimationManager::CelebrateOwed() {
+  if (owed_ <= 0 || MenuCovers()) return;
+  const int owed = std::exchange(owed_, 0);
+  WinAnimationStart();
+  waiting_ += owed - 1;
 }
 
 std::string_view WinAnimationManager::Phase() const {
@@ -119,7 +140,7 @@ void WinAnimationManager::PayReward(int coins, bool tripled) {
   SetActive(unBlockerPanel, false);
   if (tripled) X3Animation();
   if (auto* flight = coinsUp.Get<CoinFlightManager>()) flight->StartCoinFlight();
-  if (auto* dm = dataManager.Get<DataManagerController>()) dm->ByCoin(coins, false);
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->PayLevelReward(coins);
   SetTrack(giftBoxSkeletonAnimation, "gift_2_end", false);
 }
 

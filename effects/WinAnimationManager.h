@@ -5,9 +5,11 @@
 // choice panel waits for the player: collect the reward or triple it with a video. The
 // coins then fly, the box closes, the caption leaves, and the end asks for the rate-us
 // prompt every tenth level or for an interstitial. A blocker panel covers the board from
-// the first step to the last.
+// the first step to the last. A level completed and not yet paid is stored as due, and the
+// next start celebrates it again, once the main menu no longer covers the board.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -33,8 +35,14 @@ class WinAnimationManager : public ComponentOf<WinAnimationManager> {
   ObjectRef giftBoxSkeletonAnimation;  // the gift box's skeleton
   ObjectRef giftBoxAnimationObject;    // shows the gift box; hidden outside its part
   ObjectRef interstitialVideo;         // carries ShowInterstitialVideoScript
+  ObjectRef mainMenu;                  // the main menu panel: due celebrations wait under it
 
   void Start() override;
+  void Update() override;
+  // Only a press closes the menu, and input wakes the game anyway.
+  double SecondsUntilChange() const override {
+    return owed_ > 0 && !MenuCovers() ? 0 : std::numeric_limits<double>::infinity();
+  }
   void WinAnimationStart();
   void StartChangeLevelAnimation();
   void OnLevelUpAnimationTriggered();
@@ -57,6 +65,9 @@ class WinAnimationManager : public ComponentOf<WinAnimationManager> {
  private:
   enum class Step { Idle, CaptionIn, Bar, HeroJump, GiftOpening, Choice, GiftClosing };
   void PayReward(int coins, bool tripled);
+  bool MenuCovers() const;
+  // Starts the celebrations due from an earlier run once the board shows.
+  void CelebrateOwed();
 
   std::string giftBoxShowTrigger = "blyam";
   std::string heroJumpEndTrigger = "end_animation";
@@ -65,6 +76,7 @@ class WinAnimationManager : public ComponentOf<WinAnimationManager> {
   bool isX3RevardedVideo = false;
   Step step_ = Step::Idle;
   int waiting_ = 0;  // levels completed during a celebration, each to have its own after it
+  int owed_ = 0;     // levels completed in an earlier run whose celebrations have not begun
 };
 
 }  // namespace tp

@@ -33,6 +33,48 @@ class PreferenceStore {
   virtual void EndBatch() {}
 };
 
+// The game's one save point, in front of the store it was given. While a player action
+// plays out over frames (a shot's chain, a hammer strike's), everything written is held
+// here, and reads see it; Commit lands all of it in one batch once the action has played
+// out. A game that ends before then (a restart, a crash, the app killed) has written none of
+// it, so the store always holds the game as it stood before an action or after it. Batches
+// opened meanwhile join the held writes; a Commit asked for inside such a batch waits for it
+// to close, so what the batch writes after the Commit lands with the rest.
+class SavePoint final : public PreferenceStore {
+ public:
+  explicit SavePoint(PreferenceStore& store) : store_(store) {}
+  // Held writes die with the save point: they belong to an action that never ended.
+  ~SavePoint() override = default;
+
+  // An action starts: writes from now on wait for Commit.
+  void Hold();
+  // The action has played out: everything held lands in one batch (at once, or when the
+  // batch open now closes) and writes go straight through again. Nothing held: nothing.
+  void Commit();
+  bool Holding() const { return held_; }
+
+  bool HasKey(std::string_view key) const override;
+  int32_t GetInt(std::string_view key, int32_t fallback) const override;
+  std::string GetString(std::string_view key, std::string_view fallback) const override;
+  void SetInt(std::string_view key, int32_t value) override;
+  void SetString(std::string_view key, std::string_view value) override;
+  void Save() override;
+  std::vector<std::pair<std::string, PrefValue>> All() const override;
+  void BeginBatch() override;
+  void EndBatch() override;
+
+ private:
+  void Land();
+
+  PreferenceStore& store_;
+  std::map<std::string, PrefValue, std::less<>> heldValues_;
+  bool held_ = false;
+  bool commitDue_ = false;
+  // One entry per open batch: whether it was handed on to the store (opened while nothing
+  // was held), so that its close is handed on too.
+  std::vector<bool> batches_;
+};
+
 // Holds a batch open for its scope.
 class PrefBatch {
  public:

@@ -11,6 +11,7 @@
 namespace tp {
 
 class PreferenceStore;
+class SavePoint;
 class AdClient;
 class AppConfig;
 class AudioDevice;
@@ -37,6 +38,9 @@ class CallLog {
 
 struct Services {
   PreferenceStore* prefs = nullptr;
+  // The save point in front of prefs (platform/prefs.h), where the game holds what a player
+  // action writes until the action has played out; none: every write goes through at once.
+  SavePoint* savePoint = nullptr;
   CallLog* calls = nullptr;
   // Opens an address with what the platform has for it (the store's app, a browser); false
   // when nothing handles it. A backend opens it directly, never through a shell.

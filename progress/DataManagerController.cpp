@@ -1,5 +1,6 @@
 #include "progress/DataManagerController.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -83,7 +84,7 @@ void DataManagerController::SetBestCount(int val) {
 void DataManagerController::SetCount(int val) {
   currentCount = val;
   SetText(resultCount, IntFormat(val));
-  const long long span = static_cast<long long>(ReadLevel(currentLevelText)) * levelSize;
+  const long long span = static_cast<long long>(levelId_) * levelSize;
   currentLevelProgress = static_cast<int>(val % span);
   SetLevelProgress();
 }
@@ -98,7 +99,7 @@ void DataManagerController::AddResultCount(int count) {
 }
 
 void DataManagerController::RestoreLevelProgress(int points) {
-  const long long span = static_cast<long long>(ReadLevel(currentLevelText)) * levelSize;
+  const long long span = static_cast<long long>(levelId_) * levelSize;
   if (points < 0 || points > span) return;
   currentLevelProgress = points;
   SetLevelProgress();
@@ -134,8 +135,14 @@ void DataManagerController::UpdateMaxBestValue(int val) {
 
 void DataManagerController::LoadLevelNumber() {
   auto* store = gameObject().GetComponent<SaveProgressController>();
-  int level = store ? store->GetLevelNumber() : 1;
-  if (level < 1) level = 1;
+  levelId_ = std::max(store ? store->GetLevelNumber() : 1, 1);
+  // The levels whose rewards are due have not been celebrated yet: the numbers shown are
+  // those from before them, and each celebration moves them on again.
+  rewardsDue_ = std::clamp(store ? store->GetLevelRewardsDue() : 0, 0, levelId_ - 1);
+  ShowLevel(levelId_ - rewardsDue_);
+}
+
+void DataManagerController::ShowLevel(int level) {
   SetText(currentLevelText, std::to_string(level));
   SetText(nextLevelText, std::to_string(static_cast<long long>(level) + 1));
 }
@@ -155,29 +162,52 @@ float DataManagerController::BarFill() const {
 }
 
 void DataManagerController::SetLevelProgress() {
-  const int L = ReadLevel(currentLevelText);
+  // The points fill the level reached. The numbers shown may still be those of a level
+  // completed a moment ago, whose celebration has not moved them on: measured against them,
+  // the points of the same chain would complete that level a second time.
+  const int L = levelId_;
   const long long span = static_cast<long long>(L) * levelSize;
   const float f = static_cast<float>(currentLevelProgress) / static_cast<float>(span);
-  if (auto* bar = progressBar.Get<Image>()) bar->fillAmount = f;
-  if (!(f > 1.f)) return;
+  // A completed level's bar stands full until its celebration shows what was carried over.
+  const bool celebrationDue = ReadLevel(currentLevelText) < levelId_;
+  if (auto* bar = progressBar.Get<Image>()) bar->fillAmount = celebrationDue ? 1.f : f;
+  if (!(f > 1.f) || L == INT_MAX) return;
   currentLevelProgress = static_cast<int>(currentLevelProgress % span);
-  const int next = L == INT_MAX ? L : L + 1;
-  SaveLevelNumber(next);
+  levelId_ = L + 1;
+  ++rewardsDue_;
+  {
+    // The level and the reward it earned are stored together.
+    PrefBatch batch(scene().services.prefs);
+    SaveLevelNumber(levelId_);
+    if (auto* store = gameObject().GetComponent<SaveProgressController>())
+      store->SaveLevelRewardsDue(rewardsDue_);
+  }
   if (auto* a = analytics.Get<AnalyticsController>()) {
-    a->SetUserCurrentLevel(next);
+    a->SetUserCurrentLevel(levelId_);
     a->SendLevelComplete(L);
   }
   if (winAnimationStart) winAnimationStart();
 }
 
 void DataManagerController::SetDisplayLevelUpParam() {
-  const long long L = ReadLevel(currentLevelText);
-  SetText(currentLevelText, std::to_string(std::min<long long>(L + 1, INT_MAX)));
-  SetText(nextLevelText, std::to_string(std::min<long long>(L + 1, INT_MAX) + 1));
-  // The bar stood full since the level was completed: it now shows what was carried over.
-  const long long span = static_cast<long long>(ReadLevel(currentLevelText)) * levelSize;
+  // The shown numbers catch up with the level reached, one celebration at a time.
+  const int shown = ReadLevel(currentLevelText);
+  ShowLevel(shown < levelId_ ? shown + 1 : levelId_);
+  // The bar stood full since the level was completed: it now shows what was carried over,
+  // unless another completed level still waits for its celebration.
+  const long long span = static_cast<long long>(levelId_) * levelSize;
   if (auto* bar = progressBar.Get<Image>())
-    bar->fillAmount = static_cast<float>(currentLevelProgress) / static_cast<float>(span);
+    bar->fillAmount = ReadLevel(currentLevelText) < levelId_
+                          ? 1.f
+                          : static_cast<float>(currentLevelProgress) / static_cast<float>(span);
+}
+
+void DataManagerController::PayLevelReward(int coins) {
+  PrefBatch batch(scene().services.prefs);
+  if (rewardsDue_ > 0) --rewardsDue_;
+  if (auto* store = gameObject().GetComponent<SaveProgressController>())
+    store->SaveLevelRewardsDue(rewardsDue_);
+  ByCoin(coins, false);
 }
 
 bool DataManagerController::GetTuttorStatus() {

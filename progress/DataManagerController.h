@@ -48,16 +48,27 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   void LoadBestCount();
   void LoadBestValue();
 
-  // Level progress.
-  int GetLevelId() const;
+  // Level progress. Two levels: the one reached, which the points fill and the store keeps,
+  // and the one shown, which stays behind it while a completed level waits for its
+  // celebration to move the numbers on.
+  int GetLevelId() const;  // the level shown
+  int LevelReached() const { return levelId_; }
   // Moves both level numbers on by one and shows the progress carried into the new level.
   void SetDisplayLevelUpParam();
   bool GetTuttorStatus();
   int LevelProgress() const { return currentLevelProgress; }
-  // The progress a saved round had, when it is one the current level can hold (0 to the
+  // The progress a saved round had, when it is one the level reached can hold (0 to the
   // level's size); anything else leaves the progress that the score gave.
   void RestoreLevelProgress(int points);
   float BarFill() const;
+  // Levels completed whose reward is still to be collected, oldest first: each has its
+  // celebration, at once or at the next start.
+  int LevelRewardsDue() const { return rewardsDue_; }
+  // The oldest due reward is collected: its coins and the count of rewards due are stored
+  // together.
+  void PayLevelReward(int coins);
+  // Counted up at each new round of this run.
+  int Round() const { return round_; }
 
   // Wallet.
   void LoadCoinCount();
@@ -82,6 +93,7 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   void SetLevelProgress();
   Routine ChangeCoinsVal(int from, int to, float timer, bool isSound);
   void SetHummerImage();
+  void ShowLevel(int level);
   void ShowCoins(int val);
   void TellWalletWatchers();
   static void SetText(const ObjectRef& text, const std::string& value);
@@ -94,6 +106,8 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   ObjectRef analytics;
   int levelSize = kLevelSize;
   int currentLevelProgress = 0;
+  int levelId_ = 1;     // the level reached, as stored
+  int rewardsDue_ = 0;  // as stored; the shown level is levelId_ - rewardsDue_ at start
   // Counted up at each new round: a count-up of an ended round stops without writing.
   int round_ = 0;
 };

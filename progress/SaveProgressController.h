@@ -26,6 +26,9 @@ inline constexpr std::string_view kSoundParam = "soundParam";
 inline constexpr std::string_view kVibroParam = "vibroParam";
 // The points gathered towards the level, saved with the board: the bar a player saw.
 inline constexpr std::string_view kLevelProgress = "levelProgress";
+// Levels completed whose reward has not been collected: each is celebrated again at the
+// next start, so a reward earned survives a restart until the player takes it.
+inline constexpr std::string_view kLevelRewardsDue = "levelRewardsDue";
 }  // namespace prefkeys
 
 class SaveProgressController : public ComponentOf<SaveProgressController> {
@@ -60,6 +63,8 @@ class SaveProgressController : public ComponentOf<SaveProgressController> {
   // -1 when none is stored (a store written before the key came): the bar then follows
   // the score.
   int GetLevelProgress() const { return GetInt(prefkeys::kLevelProgress, -1); }
+  void SaveLevelRewardsDue(int count) { SetInt(prefkeys::kLevelRewardsDue, count); }
+  int GetLevelRewardsDue() const { return GetInt(prefkeys::kLevelRewardsDue, 0); }
 
  private:
   int GetInt(std::string_view key, int fallback) const;

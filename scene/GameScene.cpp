@@ -29,8 +29,9 @@ namespace tp {
 
 using namespace scenekit;
 
-Game::Game(PreferenceStore& prefs, uint64_t seed) : prefs_(prefs) {
-  scene_.services.prefs = &prefs_;
+Game::Game(PreferenceStore& prefs, uint64_t seed) : savePoint_(prefs) {
+  scene_.services.prefs = &savePoint_;
+  scene_.services.savePoint = &savePoint_;
   scene_.services.calls = &calls_;
   scene_.random.Seed(seed);
   art_ = RegisterArt(scene_.sprites());
@@ -164,6 +165,8 @@ void Game::Build() {
   BuildCelebration(p);
   BuildMainMenu(p);
   mainMenu_ = p.mainMenu;
+  // A celebration due from an earlier run waits for the board to show.
+  winAnimation.GetComponent<WinAnimationManager>()->mainMenu = p.mainMenu;
   BuildSharePanel(p);
 }
 

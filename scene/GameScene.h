@@ -55,9 +55,11 @@ class Game {
 
  private:
   void Build();
+  // Between the scene and the store: what an action writes lands when it has played out.
+  // It outlives the scene, whose objects may write as they go.
+  SavePoint savePoint_;
   Scene scene_;
   CallLog calls_;
-  PreferenceStore& prefs_;
   Art art_;
   HudArt hud_;
   ObjectRef main_;

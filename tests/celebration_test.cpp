@@ -159,8 +159,9 @@ TEST_F(Celebration, PressesDuringItReachNoBallAndShootNothing) {
   EXPECT_EQ(Win().Phase(), "choice");
 }
 
-TEST(CelebrationRestart, AClosedAppAtAnyPhaseKeepsTheLevelAndPaysAtMostOnce) {
+TEST(CelebrationRestart, AClosedAppAtAnyPhaseOffersTheRewardAgainAndPaysItOnce) {
   // Closed at frames of every phase of the celebration, up to the choice and after it.
+  int beforeRest = 0, afterRest = 0;
   for (int frames : {0, 20, 45, 70, 100, 140, 400}) {
     SCOPED_TRACE(frames);
     MemoryPreferenceStore prefs;
@@ -169,16 +170,34 @@ TEST(CelebrationRestart, AClosedAppAtAnyPhaseKeepsTheLevelAndPaysAtMostOnce) {
     ASSERT_TRUE(RunAll(
         r, {"pref levelId 1", "pref count 990", "pref currentLevelData \"" + kMergeBoard + "\"",
             "pref currentBallValue 4", "start", "shoot 0"}));
-    auto* win = r.game()->scene().Find("WinAnimationManager")->GetComponent<WinAnimationManager>();
-    for (int f = 0; f < 300 && win->Phase().empty(); ++f) ASSERT_TRUE(r.RunLine("step 0.0167"));
-    ASSERT_FALSE(win->Phase().empty());
+    auto win = [&r] {
+      return r.game()->scene().Find("WinAnimationManager")->GetComponent<WinAnimationManager>();
+    };
+    for (int f = 0; f < 300 && win()->Phase().empty(); ++f) ASSERT_TRUE(r.RunLine("step 0.0167"));
+    ASSERT_FALSE(win()->Phase().empty());
     for (int f = 0; f < frames; ++f) ASSERT_TRUE(r.RunLine("step 0.0167"));
+    const bool chainAtRest = !r.game()->board()->isActiveBall;
+    ++(chainAtRest ? afterRest : beforeRest);
     ASSERT_TRUE(RunAll(r, {"reload", "settle"}));
-    EXPECT_EQ(r.game()->data()->GetLevelId(), 2);
-    EXPECT_EQ(r.game()->scene().Find("WinBlocker"), nullptr) << "no celebration after a restart";
+    if (!chainAtRest) {
+      // Closed before the shot's chain came to rest: the game as it stood before the shot.
+      EXPECT_EQ(r.game()->data()->LevelReached(), 1);
+      EXPECT_EQ(r.game()->board()->BoardText(), kMergeBoard);
+      EXPECT_EQ(r.game()->data()->GetCount(), 990);
+      EXPECT_TRUE(win()->Phase().empty());
+      continue;
+    }
+    EXPECT_EQ(win()->Phase(), "choice") << "the reward earned is offered again";
+    EXPECT_EQ(r.game()->data()->GetLevelId(), 2) << "and its celebration moved the numbers on";
     EXPECT_EQ(r.game()->data()->GetCoinCount(), 200);
+    ASSERT_TRUE(RunAll(r, {"tap CoinUpAnimation", "step 0.1", "reload", "settle"}));
+    EXPECT_TRUE(win()->Phase().empty()) << "collected: no celebration after a restart";
+    EXPECT_EQ(r.game()->data()->GetCoinCount(), 210) << "paid once";
+    EXPECT_EQ(r.game()->data()->GetLevelId(), 2);
     EXPECT_TRUE(r.RunLine("shoot 1")) << "the board takes shots";
   }
+  EXPECT_GT(beforeRest, 0) << "some restarts came while the chain still ran";
+  EXPECT_GT(afterRest, 0);
 }
 
 TEST(RateUs, LaterAsksAgainAtTheNextTenthLevelWhileRateAndNoNeverAskAgain) {

@@ -135,6 +135,71 @@ std::string BrokenAfterFrame(Game& game, const PreferenceStore& store) {
   return {};
 }
 
+Figures FiguresOf(Game& game) {
+  Figures f;
+  if (const UserController* b = game.board()) {
+    f.board = b->BoardText();
+    const BallController* shooter = b->CurrentBall();
+    f.shooter = shooter ? shooter->_ballValue : -1;
+  }
+  if (const DataManagerController* d = game.data()) {
+    f.score = d->GetCount();
+    f.coins = d->GetCoinCount();
+    f.hammers = d->GetHummerCount();
+    f.level = d->LevelReached();
+    f.progress = d->LevelProgress();
+    f.bestScore = d->GetBestCount();
+    f.bestBall = d->GetBestValue();
+    f.rewardsDue = d->LevelRewardsDue();
+  }
+  return f;
+}
+
+Figures StoredFigures(const PreferenceStore& store) {
+  Figures f;
+  f.board = store.GetString("currentLevelData", "");
+  f.shooter = store.GetInt("currentBallValue", -1);
+  f.score = store.GetInt("count", 0);
+  f.coins = store.GetInt("CoinCount", 200);
+  f.hammers = store.GetInt("HummerCount", 2);
+  f.level = store.GetInt("levelId", 1);
+  f.progress = store.GetInt("levelProgress", -1);
+  f.bestScore = store.GetInt("bestCount", 0);
+  f.bestBall = store.GetInt("bestValue", 0);
+  f.rewardsDue = store.GetInt("levelRewardsDue", 0);
+  return f;
+}
+
+namespace {
+
+std::vector<std::pair<const char*, std::string>> Fields(const Figures& f) {
+  auto n = [](int v) { return std::to_string(v); };
+  return {{"board", f.board},           {"shooter", n(f.shooter)},
+          {"score", n(f.score)},        {"coins", n(f.coins)},
+          {"hammers", n(f.hammers)},    {"level", n(f.level)},
+          {"progress", n(f.progress)},  {"best score", n(f.bestScore)},
+          {"best ball", n(f.bestBall)}, {"rewards due", n(f.rewardsDue)}};
+}
+
+}  // namespace
+
+std::string Describe(const Figures& f) {
+  std::string out;
+  for (const auto& [name, value] : Fields(f))
+    out += (out.empty() ? "" : ", ") + std::string(name) + " " + value;
+  return out;
+}
+
+std::string Differences(const Figures& got, const Figures& want) {
+  const auto g = Fields(got), w = Fields(want);
+  std::string out;
+  for (size_t i = 0; i < g.size(); ++i)
+    if (g[i].second != w[i].second)
+      out += (out.empty() ? "" : ", ") + std::string(g[i].first) + " " + g[i].second + " against " +
+             w[i].second;
+  return out;
+}
+
 void CheckingStore::SetInt(std::string_view k, int32_t v) {
   inner_.SetInt(k, v);
   Wrote(k);

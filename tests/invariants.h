@@ -25,6 +25,31 @@ std::string StoredGameDiffers(Game& game, const PreferenceStore& store);
 // Both of the above that apply now: the frame's invariants, and the stored game at rest.
 std::string BrokenAfterFrame(Game& game, const PreferenceStore& store);
 
+// What a player sees of their game and expects to find again after a restart: the board,
+// the ball at the shooter, the score, the wallet, the level with its bar, the records and
+// the rewards earned and not yet collected. Read from the game's own numbers, not the texts.
+struct Figures {
+  std::string board;
+  int shooter = -1;
+  int score = 0;
+  int coins = 0;
+  int hammers = 0;
+  int level = 0;  // the level reached
+  int progress = 0;
+  int bestScore = 0;
+  int bestBall = 0;
+  int rewardsDue = 0;
+  bool operator==(const Figures&) const = default;
+};
+Figures FiguresOf(Game& game);
+// The figures as the store holds them, as a restart would read them (a missing key reads as
+// its default; the shooter as stored, -1 for none).
+Figures StoredFigures(const PreferenceStore& store);
+// One line naming every figure, for a failure's message.
+std::string Describe(const Figures& f);
+// The figures that differ, "coins 210 against 200, ...", or empty when none does.
+std::string Differences(const Figures& got, const Figures& want);
+
 // Wraps a store and checks the stored game right after every commit that wrote part of it
 // (the outermost batch, or a single write outside any batch). The first fault is kept.
 class CheckingStore final : public PreferenceStore {
