@@ -503,6 +503,8 @@ std::string ScriptRunner::StateJson() {
     const auto nextLevel = next ? Int(next->text) : std::nullopt;
     j << ",\"nextLevel\":" << (nextLevel ? std::to_string(*nextLevel) : std::string("null"));
     j << ",\"progress\":" << data->LevelProgress() << ",\"bar\":" << Num(data->BarFill());
+    j << ",\"levelReached\":" << data->LevelReached()
+      << ",\"rewardsDue\":" << data->LevelRewardsDue();
     j << ",\"coins\":" << data->GetCoinCount() << ",\"hammers\":" << data->GetHummerCount();
   }
   j << ",\"finger\":" << Bool(board && board->currentFinger);
