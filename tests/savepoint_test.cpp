@@ -3,6 +3,7 @@
 // it. The save point itself, every kind of action with the game reopened at every frame after
 // it, and the restarts that once lost a player's hammer, level or reward.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -370,6 +371,7 @@ class Restart : public ::testing::Test {
                 .Find("WinAnimationManager")
                 ->GetComponent<WinAnimationManager>();
   }
+  ScriptRunner& Runner() { return s_->runner; }
   int Stored(std::string_view key) { return s_->prefs.GetInt(key, -1); }
   std::vector<std::string> Events() { return s_->runner.game()->calls().Take(); }
   static int Count(const std::vector<std::string>& events, const std::string& e) {
@@ -482,6 +484,42 @@ TEST_F(Restart, AChainAcrossTwoLevelsCelebratesEachOnceAndARestartKeepsTheOneNot
   EXPECT_TRUE(Win().Phase().empty());
   EXPECT_EQ(Data().GetCoinCount(), 220) << "each level paid once";
   EXPECT_FLOAT_EQ(Data().BarFill(), 1062.f / 3000.f);
+}
+
+TEST_F(Restart, ADueCelebrationWaitsUnderTheMainMenuAndPlaysWhenTheBoardShows) {
+  Start(kMergeBoard, 1, 300, {"pref levelId 3", "pref levelRewardsDue 1", "menu"});
+  Scene& scene = Runner().game()->scene();
+  int frames = 0;
+  while (frames < 600 && !std::isinf(scene.SecondsUntilChange())) {
+    Runner().backend()->Frame();
+    ++frames;
+  }
+  EXPECT_LT(frames, 600) << "the menu over a due celebration rests";
+  EXPECT_TRUE(Win().Phase().empty());
+  EXPECT_EQ(Data().GetLevelId(), 2) << "level 3 is not shown before its celebration";
+  EXPECT_FLOAT_EQ(Data().BarFill(), 1.f);
+  Run({"tap StartButtonClick", "settle"});
+  EXPECT_EQ(Win().Phase(), "choice");
+  EXPECT_EQ(Data().GetLevelId(), 3);
+  Run({"tap CoinUpAnimation", "settle"});
+  EXPECT_FLOAT_EQ(Data().BarFill(), 300.f / 3000.f);
+  EXPECT_EQ(Data().GetCoinCount(), 210);
+}
+
+TEST_F(Restart, StoredRewardsDueAreOnlyThoseTheLevelReachedCanOwe) {
+  struct Case {
+    int level, storedDue, due;
+  } cases[] = {{3, -4, 0}, {3, 7, 2}, {1, 1, 0}, {5, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.storedDue));
+    Start(kMergeBoard, 1, 0,
+          {"pref levelId " + std::to_string(c.level),
+           "pref levelRewardsDue " + std::to_string(c.storedDue)});
+    EXPECT_EQ(Data().LevelRewardsDue(), c.due);
+    EXPECT_EQ(Data().LevelReached(), c.level);
+    Run({"settle"});
+    EXPECT_EQ(Win().Phase(), c.due > 0 ? "choice" : "");
+  }
 }
 
 }  // namespace
