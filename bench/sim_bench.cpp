@@ -8,7 +8,9 @@
 #include "apps/sim/Script.h"
 #include "board/BallController.h"
 #include "board/UserController.h"
+#include "effects/WinAnimationManager.h"
 #include "platform/prefs.h"
+#include "progress/DataManagerController.h"
 
 namespace {
 
@@ -19,11 +21,19 @@ void QueueValues(tp::Scene& scene, int count) {
   for (int i = 0; i < count; ++i) scene.random.Queue(kValues[i % std::size(kValues)]);
 }
 
-// Each iteration plays the same 400 shots from a new game (losses given up as a player
-// would), so every run measures the same work.
+// Each iteration plays the same 400 shots from a new game, so every run measures the same
+// work. What holds the board is answered as a player would: a lost round is given up, and a
+// full level bar's celebration, which waits at its choice, is collected (the plain reward:
+// no video is available here), then every tenth level's rate-us prompt is put off. Playing
+// through keeps the level-ups in the measured play, where starting on a level that no shot
+// reaches would leave them out.
 void BM_ShotsResolved(benchmark::State& state) {
   constexpr int kShots = 400;
+  // Presses in a row the board may refuse (each a full column) before the run is stuck:
+  // the benchmark then fails instead of pressing for ever.
+  constexpr int kRefusalsAllowed = 100;
   int64_t shots = 0, frames = 0;
+  int level = 0;
   for (auto _ : state) {
     tp::MemoryPreferenceStore prefs;
     std::ostringstream out;
@@ -31,11 +41,28 @@ void BM_ShotsResolved(benchmark::State& state) {
     runner.RunLine("start");
     tp::Game& game = *runner.game();
     tp::UserController& board = *game.board();
+    const tp::GameObject* winObject = game.scene().Find("WinAnimationManager");
+    const auto* win = winObject ? winObject->GetComponent<tp::WinAnimationManager>() : nullptr;
     int column = 0;
+    int refused = 0;
     for (int played = 0; played < kShots;) {
       if (board.LossPanelShown()) {
         board.LooseGame();
         runner.Settle();
+      }
+      if (win && win->Phase() == "choice") {
+        if (!runner.RunLine("tap CoinUpAnimation") || !runner.Settle()) {
+          state.SkipWithError(("collecting the level's reward failed: " + runner.Error()).c_str());
+          return;
+        }
+        if (game.scene().Find("RateUsMenu") && (!runner.RunLine("tap Later") || !runner.Settle())) {
+          state.SkipWithError(("putting the rating off failed: " + runner.Error()).c_str());
+          return;
+        }
+      }
+      if (refused >= kRefusalsAllowed) {
+        state.SkipWithError("the board took no shot in a hundred presses");
+        return;
       }
       QueueValues(game.scene(), 1);  // the value of the next ball this shot makes
       column = (column + 3) % 5;
@@ -44,7 +71,11 @@ void BM_ShotsResolved(benchmark::State& state) {
       runner.backend()->PointerUpAt({x, -4.f});
       runner.backend()->Frame();
       ++frames;
-      if (!board.isActiveBall) continue;  // a full column refused it: not a shot
+      if (!board.isActiveBall) {  // a full column refused it: not a shot
+        ++refused;
+        continue;
+      }
+      refused = 0;
       // Step the shot's frames until the next ball waits and the board is at rest.
       while (board.isActiveBall || !game.Settled()) {
         runner.backend()->Frame();
@@ -53,8 +84,10 @@ void BM_ShotsResolved(benchmark::State& state) {
       ++played;
       ++shots;
     }
+    level = game.data()->GetLevelId();
   }
   state.SetItemsProcessed(shots);
+  state.counters["level_reached"] = level;
   state.counters["frames_per_shot"] =
       benchmark::Counter(static_cast<double>(frames) / std::max<int64_t>(shots, 1));
 }

@@ -38,6 +38,35 @@ stage() {
   fi
 }
 
+# Every benchmark once, for a few iterations, so that one that hangs, crashes or reports an
+# error fails here and not first in scripts/bench.sh. No figure is checked: speed is measured
+# by scripts/bench.sh alone, on a release build.
+run_benchmarks() {
+  local bench=build/test/tp_bench limit=120 out status=0 listed ran
+  if [ ! -x "$bench" ]; then
+    echo "no $bench: the benchmarks were not built (is libbenchmark-dev installed?)"
+    return 1
+  fi
+  out=$(mktemp)
+  timeout --kill-after=10 "$limit" "$bench" --benchmark_min_time=0.001 --benchmark_color=false \
+    >"$out" 2>&1 || status=$?
+  cat "$out"
+  listed=$("$bench" --benchmark_list_tests | wc -l)
+  ran=$(grep -c '^BM_' "$out" || true)
+  # A benchmark that gives up (SkipWithError) still lets the run exit with 0.
+  if grep -q 'ERROR OCCURRED' "$out"; then
+    echo "a benchmark reported an error"
+    [ "$status" -ne 0 ] || status=1
+  fi
+  rm -f "$out"
+  case "$status" in
+    0) ;;
+    124 | 137) echo "the benchmarks did not finish within $limit s"; return 1 ;;
+    *) echo "the benchmarks failed (status $status)"; return 1 ;;
+  esac
+  [ "$ran" -eq "$listed" ] || { echo "$ran of $listed benchmarks reported"; return 1; }
+}
+
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
@@ -47,6 +76,8 @@ cmake --build build/test -j"$jobs"
 echo "== tests"
 ctest --test-dir build/test --output-on-failure -j"$jobs" 2>&1 | tee "$log" || true
 count_ctest "$log"
+echo "== every benchmark once, a few iterations each (no figure checked)"
+stage "benchmarks run through" run_benchmarks
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTP_WERROR=ON -DTP_SANITIZE=ON -DTP_BENCH=OFF >/dev/null

@@ -124,7 +124,17 @@ void ShowInterstitialVideoScript::InterstitialAdClosedEvent() {
 
 void ShowRewardedVideoScript::Start() {
   Debug(*this, "rewarded placements start");
-  Register(scene().services.ads);
+  AdClient* client = scene().services.ads;
+  Register(client);
+  // A video button promises a video: it shows only once the client has one. Its event says
+  // when that changes; until then its answer now decides (no client, or one left unstarted
+  // for want of a key, has none).
+  ShowVideoButtons(client && client->IsRewardedVideoAvailable());
+}
+
+void ShowRewardedVideoScript::ShowVideoButtons(bool shown) {
+  for (const ObjectRef& button : {adButtonContinue, adButtonByHummer, adButtonX3Reward})
+    if (GameObject* o = button.Get()) o->SetActive(shown);
 }
 
 void ShowRewardedVideoScript::ShowRewardedVideoButtonClicked(std::string_view placementName) {
@@ -144,8 +154,7 @@ void ShowRewardedVideoScript::ShowRewardedVideoButtonClicked(std::string_view pl
 
 void ShowRewardedVideoScript::RewardedVideoAvailabilityChangedEvent(bool canShowAd) {
   Debug(*this, std::string("rewarded availability ") + (canShowAd ? "true" : "false"));
-  for (const ObjectRef& button : {adButtonContinue, adButtonByHummer, adButtonX3Reward})
-    if (GameObject* o = button.Get()) o->SetActive(canShowAd);
+  ShowVideoButtons(canShowAd);
 }
 
 bool ShowRewardedVideoScript::RoundAwaitsContinue() const {

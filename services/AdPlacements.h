@@ -105,6 +105,8 @@ class ShowRewardedVideoScript : public ComponentOf<ShowRewardedVideoScript>,
   const std::optional<std::string>& Pending() const { return pending_; }
 
  private:
+  // The three video buttons shown (a video is available) or hidden.
+  void ShowVideoButtons(bool shown);
   // A continue bought by a video is for a round that is lost and at rest, with its panel
   // up and not closing.
   bool RoundAwaitsContinue() const;

@@ -303,12 +303,66 @@ TEST_F(Ads, AvailabilityShowsAndHidesAllThreeVideoButtonsWhereverTheirPanelsAre)
   EXPECT_EQ(Client().Showing(), "Game_Over");
 }
 
+// A fresh start has no video (the runner's client offers none until told; a missing key
+// never starts one): a video button would promise what a press cannot give, so each panel
+// opens without its video button, which comes with the availability event and goes with it.
+TEST(VideoButtons, EachPanelShowsItsVideoButtonOnlyWhileAVideoIsAvailable) {
+  struct Case {
+    const char* handler;
+    std::vector<std::string> openPanel;
+    const char* placement;
+  } cases[] = {
+      {"ShowRewardedVideoGameOverButtonClicked",
+       {"pref CoinCount 0", "pref currentLevelData \"" + kFullBoard + "\"",
+        "pref currentBallValue 4", "start", "settle"},
+       "Game_Over"},
+      {"ShowRewardedVideoPowerupHammerButtonClicked",
+       {"pref bestCount 10", "pref HummerCount 0", "pref currentLevelData \"1;|0;||3;|4;|\"",
+        "pref currentBallValue 3", "start", "settle", "tap PowerUpSelect", "settle"},
+       "Powerup_Hammer"},
+      // The shot merges two 32s, which fills the level bar: the celebration waits at its choice.
+      {"ShowRewardedVideoGetX3RewardButtonClicked",
+       {"pref levelId 2", "pref count 1990", "pref currentLevelData \"4;|1;|2;|3;|0;|\"",
+        "pref currentBallValue 4", "start", "shoot 0", "settle"},
+       "X3_Reward"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handler);
+    MemoryPreferenceStore store;
+    std::ostringstream out;
+    ScriptRunner r(store, 1, out);
+    for (const std::string& line : c.openPanel)
+      ASSERT_TRUE(r.RunLine(line)) << line << ": " << r.Error();
+    const std::string tap = std::string("tap ") + c.handler;
+    auto hidden = [&] {
+      const bool tapped = r.RunLine(tap);
+      return !tapped && r.Error().find("no control") != std::string::npos;
+    };
+    EXPECT_TRUE(hidden()) << "shown with no video available: " << r.Error();
+    ASSERT_TRUE(RunAll(r, {"ad available true"}));
+    EXPECT_FALSE(hidden()) << "the availability event brings it: " << r.Error();
+    EXPECT_EQ(r.ads().Showing(), c.placement);
+    ASSERT_TRUE(RunAll(r, {"ad close", "settle"}));
+    // The show took the video: the button went with it until the next comes.
+    EXPECT_TRUE(hidden()) << "shown after the video was used";
+    ASSERT_TRUE(RunAll(r, {"ad available true", "ad available false"}));
+    EXPECT_TRUE(hidden()) << "shown after the video went";
+    const auto events = r.game()->calls().Take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::string("ads:rewarded:") + c.placement),
+              1)
+        << "only the press while a video was there asked for one";
+  }
+}
+
 TEST_F(Ads, ARewardedButtonWithNoVideoAvailableOnlySaysSo) {
   Lose();
   std::vector<std::string> lines;
   S().services.log = [&](const std::string& l) { lines.push_back(l); };
   Rewarded().x3Reward = true;
-  Run({"tap ShowRewardedVideoGameOverButtonClicked", "step 1"});
+  // The button is hidden without a video; a press that reaches the handler anyway (one
+  // landing in the frame the video goes) asks for nothing.
+  Rewarded().ShowRewardedVideoGameOverButtonClicked();
+  Run({"step 1"});
   EXPECT_FALSE(Client().Showing());
   EXPECT_EQ(Client().Overlay(), nullptr);
   EXPECT_FALSE(Rewarded().x3Reward);
@@ -463,6 +517,16 @@ class SimulatedAds : public ::testing::Test {
   ShowRewardedVideoScript& Rewarded() {
     return *game->scene().Find("AdsManager")->GetComponent<ShowRewardedVideoScript>();
   }
+  // The three video buttons as they stand: "shown", "hidden", or "mixed".
+  std::string VideoButtons() {
+    int shown = 0, hidden = 0;
+    for (const ObjectRef& b :
+         {Rewarded().adButtonContinue, Rewarded().adButtonByHummer, Rewarded().adButtonX3Reward}) {
+      if (!b.Get()) return "missing";
+      ++(b.Get()->activeSelf() ? shown : hidden);
+    }
+    return hidden == 0 ? "shown" : shown == 0 ? "hidden" : "mixed";
+  }
   std::string Countdown() {
     GameObject* o = game->scene().Find("AdVideoCountdown");
     return o ? o->GetComponent<Text>()->text : "";
@@ -478,8 +542,10 @@ class SimulatedAds : public ::testing::Test {
 TEST_F(SimulatedAds, AVideoComesAfterAFewSecondsPlaysFiveAndPaysThenComesAgain) {
   Seconds(2.9);
   EXPECT_FALSE(client.IsRewardedVideoAvailable());
+  EXPECT_EQ(VideoButtons(), "hidden");
   Seconds(0.2);
   EXPECT_TRUE(client.IsRewardedVideoAvailable());
+  EXPECT_EQ(VideoButtons(), "shown") << "the desktop's and the page's client offers a video";
   game->scene().time.timeScale = 0;  // the back key's pause: real time runs on
   Rewarded().ShowRewardedVideoPowerupHammerButtonClicked();
   Seconds(0.1);
@@ -494,8 +560,10 @@ TEST_F(SimulatedAds, AVideoComesAfterAFewSecondsPlaysFiveAndPaysThenComesAgain) 
   EXPECT_EQ(game->data()->GetHummerCount(), 1);
   EXPECT_EQ(client.Overlay(), nullptr);
   EXPECT_FALSE(client.IsRewardedVideoAvailable());
+  EXPECT_EQ(VideoButtons(), "hidden");
   Seconds(3.1);
   EXPECT_TRUE(client.IsRewardedVideoAvailable()) << "available again after the show";
+  EXPECT_EQ(VideoButtons(), "shown");
   // Closed early: the close alone, and no hammer.
   Rewarded().ShowRewardedVideoPowerupHammerButtonClicked();
   Seconds(1.0);
@@ -525,6 +593,12 @@ TEST_F(SimulatedAds, WithoutAWellFormedKeyTheClientNeverStarts) {
     for (int i = 0; i < 600; ++i) b.Frame();
     EXPECT_FALSE(client.Initialized());
     EXPECT_FALSE(client.IsRewardedVideoAvailable());
+    auto& rewarded = *g.scene().Find("AdsManager")->GetComponent<ShowRewardedVideoScript>();
+    for (const ObjectRef& button :
+         {rewarded.adButtonContinue, rewarded.adButtonByHummer, rewarded.adButtonX3Reward}) {
+      ASSERT_NE(button.Get(), nullptr);
+      EXPECT_FALSE(button.Get()->activeSelf()) << button.Get()->name() << " promises a video";
+    }
   }
 }
 

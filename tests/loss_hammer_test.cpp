@@ -129,7 +129,7 @@ TEST(LossPanel, ItsButtonsTakeOnePressPerShowing) {
 TEST_F(Loss, TheVideoButtonAsksForTheGameOverPlacement) {
   Lose(0);
   Events();
-  Run({"tap ShowRewardedVideoGameOverButtonClicked"});
+  Run({"ad available true", "tap ShowRewardedVideoGameOverButtonClicked"});
   EXPECT_EQ(Count(Events(), "ads:rewarded:Game_Over"), 1);
   EXPECT_TRUE(Board().LossPanelShown());
 }
@@ -260,8 +260,10 @@ TEST_F(Hammer, NoHammersOpensTheShopWhichSellsThem) {
   EXPECT_EQ(Data().GetCoinCount(), 100);
   Run({"tap ByX3Hummer"});
   EXPECT_EQ(Data().GetHummerCount(), 1) << "100 coins do not buy three";
-  Run({"tap ShowRewardedVideoPowerupHammerButtonClicked"});
+  Run({"ad available true", "tap ShowRewardedVideoPowerupHammerButtonClicked"});
   EXPECT_EQ(Count(Events(), "ads:rewarded:Powerup_Hammer"), 1);
+  Run({"ad close"});  // closed early: no hammer
+  EXPECT_EQ(Data().GetHummerCount(), 1);
   Run({"tap HummerBankMenuOff", "settle"});
   EXPECT_EQ(runner.game()->scene().Find("HummerBankMenu"), nullptr);
   // The shop opens again and sells again; closing, it sells nothing more.
