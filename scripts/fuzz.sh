@@ -5,6 +5,7 @@
 # UndefinedBehaviorSanitizer), runs each for N seconds over a copy of its seed corpus
 # (tests/fuzz/corpus/<target>/, never written to) and prints one figure line per target.
 #   scripts/fuzz.sh [--seconds N] [--parallel] [TARGET...]
+# JOBS=N builds on N cores (default: all).
 # Targets: board_text saved_game store_file store_wal script_lines (all by default), one
 # after the other, or with --parallel all at once (one core each).
 # A finding is kept in build/fuzz/work/<target>/findings/ (under $FUZZ_WORK/<target>/ when
@@ -23,7 +24,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="${2:?--seconds takes a number}"; shift 2 ;;
     --seconds=*) seconds="${1#--seconds=}"; shift ;;
     --parallel) parallel=1; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *)
       if [[ " ${all[*]} " != *" $1 "* ]]; then
         echo "fuzz: unknown target $1 (targets: ${all[*]})" >&2
@@ -34,6 +35,8 @@ while [ $# -gt 0 ]; do
 done
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "fuzz: --seconds takes a whole number" >&2; exit 2; }
+jobs="${JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: JOBS takes a whole number of cores" >&2; exit 2; }
 
 # clang and libFuzzer's runtime, on top of what the game's build needs.
 scripts/setup.sh play
@@ -61,7 +64,7 @@ exec 8>"$build/.build.lock"
 flock 8
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTP_FUZZ=ON \
   -DTP_DESKTOP=OFF -DTP_TESTS=OFF -DTP_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz_}"
 flock -u 8
 # The work folders are this run's alone until it ends.
 exec 9>"$work_root/.lock"

@@ -8,7 +8,7 @@
 #     --minutes N     bound the whole run to about N minutes (the counts stay the ceilings)
 #     --quick         the short pass for CI: seconds in all, random input and kills only
 #     --build-dir DIR a sanitizer build to reuse (default build/soak, made when missing)
-#     --workers W     processes at once (default: the number of cores)
+#     --workers W     processes at once (default: JOBS when set, else the number of cores)
 # Exits non-zero on any failure; each failure prints how to reproduce it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 minutes=0
 quick=0
 build=build/soak
-workers="$(nproc)"
+workers="${JOBS:-$(nproc)}"
 while [ $# -gt 0 ]; do
   case "$1" in
     --minutes) minutes="${2:?--minutes takes a number}"; shift 2 ;;
@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [[ "$minutes" =~ ^[0-9]+$ && "$workers" =~ ^[1-9][0-9]*$ ]] ||
-  { echo "soak: --minutes and --workers take whole numbers" >&2; exit 2; }
+  { echo "soak: --minutes, --workers and JOBS take whole numbers" >&2; exit 2; }
 
 start=$SECONDS
 scripts/setup.sh test

@@ -7,7 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-jobs="$(nproc)"
+# JOBS=N: N cores for the builds, the tests and the stages after them (default: all).
+jobs="${JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "test: JOBS takes a whole number of cores" >&2; exit 2; }
+export JOBS="$jobs"
 passed=0
 failed=0
 

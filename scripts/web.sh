@@ -36,7 +36,10 @@ build_site() {
   # that paints the art is built at -O2 all the same (apps/web/CMakeLists.txt).
   emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -flto -DNDEBUG" \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch" >/dev/null
-  cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))"
+  # JOBS=N: N cores (default: the cores, at most 4).
+  local jobs="${JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}"
+  [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "web: JOBS takes a whole number of cores" >&2; exit 2; }
+  cmake --build "$build" -j"$jobs"
   local out="$build/apps/web"
   rm -rf "$site"
   mkdir -p "$site"

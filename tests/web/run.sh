@@ -36,7 +36,7 @@ if [ -z "${TP_SIM:-}" ]; then
     export TP_SIM="$root/build/test/tumbleplink-sim"
   else
     cmake -S . -B build/web-gcc -DTP_BENCH=OFF >/dev/null
-    cmake --build build/web-gcc --target tumbleplink-sim -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))" >/dev/null
+    cmake --build build/web-gcc --target tumbleplink-sim -j"${JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}" >/dev/null
     export TP_SIM="$root/build/web-gcc/tumbleplink-sim"
   fi
 fi
