@@ -297,6 +297,52 @@ TEST_F(Merging, WorkedExampleChainsTwoMergesAndScores48) {
   EXPECT_EQ(prefs.GetInt("count", 0), 48);
 }
 
+TEST_F(Merging, OnlyTheBallsThatSlideIntoTheCentreSoundTheMerge) {
+  // The merge sound comes with each side or lower neighbour sliding in and with the centre
+  // rising into its upper neighbour alone; a centre that rises while others slide in, or
+  // that stays where it is, is silent. Each board holds one merge and no chain after it.
+  struct Case {
+    const char* what;
+    const char* board;
+    int shooter, column;
+    Columns after;
+    int sounds;
+  } cases[] = {
+      {"top only: the centre rises", "0;|4;|1;|0;|4;|", 1, 2, {{0}, {4}, {2}, {0}, {4}}, 1},
+      {"a side only: the shot slides into its left neighbour, which stays",
+       "0;|3;1;|2;|0;|4;|",
+       1,
+       2,
+       {{0}, {3, 2}, {2}, {0}, {4}},
+       1},
+      {"top, left and right: the sides slide, the centre's long rise is silent",
+       "0;|3;1;|1;|3;1;|0;|",
+       1,
+       2,
+       {{0}, {3}, {4}, {3}, {0}},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPreferenceStore store;
+    std::ostringstream log;
+    ScriptRunner r(store, 1, log);
+    ASSERT_TRUE(RunAll(r, {std::string("pref currentLevelData \"") + c.board + "\"",
+                           "pref currentBallValue " + std::to_string(c.shooter), "start"}));
+    r.game()->calls().Take();
+    ASSERT_TRUE(RunAll(r, {"shoot " + std::to_string(c.column), "settle"}));
+    const auto events = r.game()->calls().Take();
+    EXPECT_EQ(Count(events, "sound:MergePlay"), c.sounds);
+    EXPECT_EQ(Count(events, "sound:ChangeValuePlay") + Count(events, "sound:MaxBallPlay"), 1)
+        << "one merge";
+    Columns cols(5);
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < static_cast<int>(r.game()->board()->balls[i].size()); ++j)
+        cols[i].push_back(r.game()->board()->GetBallValue(i, j));
+    EXPECT_EQ(cols, c.after);
+  }
+}
+
 struct MergeCase {
   const char* name;
   const char* board;

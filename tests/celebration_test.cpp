@@ -1,6 +1,9 @@
 // The level-complete celebration, the coin flight and the rate-us prompt, played on the
 // real scene from a completed level to its end.
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <ostream>
 
 #include "effects/CoinFlightManager.h"
 #include "effects/WinAnimationManager.h"
@@ -14,6 +17,10 @@ namespace {
 
 // A board whose next shot merges two 32s: 64 points, 10 more than the level needs.
 const std::string kMergeBoard = "4;|1;|2;|3;|0;|";
+
+float Length(Vec3 v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 class Celebration : public GameTest {
  protected:
@@ -37,6 +44,10 @@ class Celebration : public GameTest {
     return o ? std::string(o->GetComponent<SkeletonAnimation>()->CurrentAnimation()) : "";
   }
   int Coins() { return Data().GetCoinCount(); }
+  static bool Active(const ObjectRef& ref) {
+    const GameObject* o = ref.Get();
+    return o && o->activeInHierarchy();
+  }
 };
 
 TEST_F(Celebration, ACompletedLevelPlaysThroughToTheChoiceAndPaysTheCollectedReward) {
@@ -67,6 +78,92 @@ TEST_F(Celebration, ACompletedLevelPlaysThroughToTheChoiceAndPaysTheCollectedRew
   EXPECT_EQ(Count(events, "sound:ChangeCoinsValuePlay"), 6) << "each arriving coin sounds";
   EXPECT_EQ(Count(events, "haptic:MediumImpact"), 6);
   EXPECT_EQ(Count(events, "ads:interstitial:Level_Complete"), 1);
+}
+
+TEST_F(Celebration, TheCoinsRestAtTheOriginThenEachFliesToTheCounterAndShrinksForAThirdOfASecond) {
+  CompleteLevel(2);
+  CoinFlightManager& flight = *Win().coinsUp.Get<CoinFlightManager>();
+  // A second celebration on the same coins: the first flight left them at the counter at
+  // scale 0, and the rest must put them back.
+  Run({"tap CoinUpAnimation", "settle"});
+  Win().WinAnimationStart();
+  for (int f = 0; f < 900 && Win().Phase() != "choice"; ++f) Run({"step 0.0167"});
+  ASSERT_EQ(Win().Phase(), "choice");
+  ASSERT_EQ(flight.coins.size(), 6u);
+  for (const ObjectRef& c : flight.coins) {
+    ASSERT_TRUE(Active(c)) << "the coins show while the box waits";
+    EXPECT_NEAR(Length(c.Get()->Position()), 0.f, 1e-5f);
+    EXPECT_EQ(c.Get()->localScale, (Vec3{1, 1, 1}));
+  }
+
+  // The counter's place on screen, taken into the world, less half its width each way.
+  const Camera& camera = runner.game()->scene().camera;
+  const auto* counter = flight.bankCoinButton.Get<RectTransform>();
+  ASSERT_NE(counter, nullptr);
+  const Rect r = counter->ScreenRect();
+  const Vec3 pivot =
+      camera.ScreenToWorldPoint({r.x + counter->pivot.x * r.w, r.y + counter->pivot.y * r.h, 0});
+  const float half = counter->sizeDelta.x / 100.f * 0.5f;
+  const Vec3 target{pivot.x - half, pivot.y - half, 0};
+  ASSERT_LT(target.x, -2.f) << "the counter is at the top left";
+  ASSERT_GT(target.y, 4.f);
+
+  struct Coin {
+    GameObject* object;
+    float duration;
+  };
+  std::vector<Coin> coins;
+  for (const ObjectRef& c : flight.coins)
+    coins.push_back({c.Get(), c.Get<CoinFlightController>()->duration});
+  Events();
+  Run({"tap CoinUpAnimation"});
+  const float frame = 1.f / 60.f;
+  float t = 0;  // the flight advances from the frame after the press
+  int beeps = 0;
+  for (int f = 0; f < 120; ++f) {
+    Run({"step 0.0167"});
+    t += frame;
+    beeps += Count(Events(), "sound:ChangeCoinsValuePlay");
+    for (Coin& c : coins) {
+      if (!c.object->activeInHierarchy()) continue;
+      SCOPED_TRACE("coin of " + std::to_string(c.duration) + " s at " + std::to_string(t));
+      const float sinceArrival = t - c.duration;
+      if (sinceArrival < -frame) {
+        EXPECT_EQ(c.object->localScale, (Vec3{1, 1, 1})) << "no shrinking during the flight";
+        EXPECT_GT(Length(c.object->Position() - target), 1e-3f);
+      } else if (sinceArrival > frame) {
+        EXPECT_NEAR(Length(c.object->Position() - target), 0.f, 1e-4f) << "it stays there";
+        const float s = c.object->localScale.x;
+        if (sinceArrival < 0.3f - frame) {
+          EXPECT_GT(s, 0.f) << "shrinking";
+          EXPECT_LT(s, 1.f) << "shrinking";
+        } else if (sinceArrival > 0.3f + frame) {
+          EXPECT_EQ(s, 0.f) << "shrunk away in 0.3 s";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(beeps, 6) << "each coin sounds once, on arrival";
+  for (const Coin& c : coins) EXPECT_FALSE(c.object->activeInHierarchy());
+}
+
+TEST_F(Celebration, ACoinThatHasShrunkAwayStaysUntilTheLastOneEnds) {
+  CompleteLevel(2);
+  CoinFlightManager& flight = *Win().coinsUp.Get<CoinFlightManager>();
+  Run({"tap CoinUpAnimation"});
+  std::vector<std::pair<float, GameObject*>> byArrival;
+  for (const ObjectRef& c : flight.coins)
+    byArrival.emplace_back(c.Get<CoinFlightController>()->duration, c.Get());
+  std::sort(byArrival.begin(), byArrival.end());
+  ASSERT_LT(byArrival.front().first + 0.3f, byArrival.back().first)
+      << "the first coin shrinks away before the last arrives";
+  float t = 0;
+  while (t < byArrival.front().first + 0.3f + 0.05f) {
+    Run({"step 0.0167"});
+    t += 1.f / 60.f;
+  }
+  EXPECT_EQ(byArrival.front().second->localScale.x, 0.f) << "the first has shrunk away";
+  EXPECT_TRUE(byArrival.front().second->activeInHierarchy()) << "until the last one ends";
 }
 
 TEST(CelebrationEnd, TheRateUsPromptEveryTenthLevelAndTheInterstitialOtherwise) {
@@ -111,6 +208,39 @@ TEST_F(Celebration, ATripledRewardPays30AndAsksForNoInterstitial) {
   EXPECT_FALSE(Shown("X3Text")) << "the caption rises, fades and hides";
 }
 
+TEST_F(Celebration, TheTripleRewardIsPaidWhenItsVideoClosesAfterPaying) {
+  CompleteLevel(2);
+  Run({"ad available true", "tap ShowRewardedVideoGetX3RewardButtonClicked"});
+  EXPECT_EQ(Win().Phase(), "choice") << "nothing is paid while the video plays";
+  EXPECT_EQ(Coins(), 200);
+  Events();
+  Run({"ad watch"});
+  EXPECT_EQ(Win().Phase(), "giftClosing");
+  EXPECT_TRUE(Shown("X3Text"));
+  EXPECT_FALSE(Shown("RewardChoice"));
+  Run({"settle"});
+  EXPECT_EQ(Coins(), 230);
+  EXPECT_EQ(prefs.GetInt("CoinCount", 0), 230);
+  EXPECT_EQ(prefs.GetInt("levelRewardsDue", -1), 0);
+  const auto events = Events();
+  EXPECT_EQ(Count(events, "ads:interstitial:Level_Complete"), 0);
+  EXPECT_EQ(Count(events, "sound:ChangeCoinsValuePlay"), 6);
+  Run({"ad watch", "settle"});  // a late, repeated end of the same video
+  EXPECT_EQ(Coins(), 230);
+}
+
+TEST_F(Celebration, ATripleRewardVideoClosedEarlyPaysNothingAndLeavesTheChoice) {
+  CompleteLevel(2);
+  Run({"ad available true", "tap ShowRewardedVideoGetX3RewardButtonClicked", "ad close", "settle"});
+  EXPECT_EQ(Win().Phase(), "choice");
+  EXPECT_TRUE(Shown("RewardChoice"));
+  EXPECT_FALSE(Shown("X3Text"));
+  EXPECT_EQ(Coins(), 200);
+  EXPECT_EQ(prefs.GetInt("CoinCount", 200), 200);
+  Run({"tap CoinUpAnimation", "settle"});
+  EXPECT_EQ(Coins(), 210) << "the player can still collect";
+}
+
 TEST_F(Celebration, TheRewardIsPaidOnceWhateverComesAfterTheChoice) {
   CompleteLevel(4);
   Win().CoinUpAnimation();
@@ -120,6 +250,115 @@ TEST_F(Celebration, TheRewardIsPaidOnceWhateverComesAfterTheChoice) {
   Win().X3Reward();  // a late video reward after the celebration has ended
   Win().CoinUpAnimation();
   Run({"settle"});
+  EXPECT_EQ(Coins(), 210);
+}
+
+// What the sequence shows, as far as the skeletons' events can change it; the serials tell
+// an animation set again from its start from one that plays on.
+struct CelebrationLook {
+  std::string phase, hero, gift;
+  uint64_t heroSerial, giftSerial;
+  bool giftShown, choiceShown;
+  int coinsShown;
+  bool operator==(const CelebrationLook&) const = default;
+};
+
+void PrintTo(const CelebrationLook& l, std::ostream* os) {
+  *os << "{" << l.phase << ", hero " << l.hero << " #" << l.heroSerial << ", gift " << l.gift
+      << " #" << l.giftSerial << ", box " << l.giftShown << ", choice " << l.choiceShown
+      << ", coins " << l.coinsShown << "}";
+}
+
+class CelebrationSteps : public Celebration {
+ protected:
+  CelebrationLook Look() {
+    auto serial = [](const ObjectRef& ref) -> uint64_t {
+      const auto* s = ref.Get<SkeletonAnimation>();
+      const SkeletonTrackEntry* e = s ? s->GetCurrent(0) : nullptr;
+      return e ? e->serial : 0;
+    };
+    int coins = 0;
+    for (const ObjectRef& c : Win().coinsUp.Get<CoinFlightManager>()->coins) coins += Active(c);
+    return {std::string(Win().Phase()),
+            Hero(),
+            Gift(),
+            serial(Win().heroJumpAnimation),
+            serial(Win().giftBoxSkeletonAnimation),
+            Active(Win().giftBoxAnimationObject),
+            Shown("RewardChoice"),
+            coins};
+  }
+  // Frame by frame until the phase begins; the events are then sent between two frames,
+  // so that the skeletons' own events cannot come in between.
+  void StepTo(std::string_view phase) {
+    for (int f = 0; f < 900 && Win().Phase() != phase; ++f) Run({"step 0.0167"});
+    ASSERT_EQ(Win().Phase(), phase);
+  }
+  enum class From { Hero, Gift };
+  void Send(From from, const std::string& name) {
+    SkeletonTrackEntry entry;
+    if (from == From::Hero)
+      Win().HandleHeroJumpEvent(entry, SkeletonEvent{name, 0});
+    else
+      Win().HandleGiftBoxEvent(entry, SkeletonEvent{name, 0});
+  }
+};
+
+TEST_F(CelebrationSteps, EachSkeletonEventActsOnlyInTheStepThatAwaitsIt) {
+  struct Awaited {
+    From from;
+    std::string name;
+  };
+  struct Case {
+    const char* phase;
+    std::optional<Awaited> awaited;  // the event this step waits for, if it waits for one
+    const char* next;                // the phase that event begins
+  } cases[] = {
+      {"captionIn", std::nullopt, ""},
+      {"bar", std::nullopt, ""},
+      {"heroJump", Awaited{From::Hero, "end_animation"}, "giftOpening"},
+      {"giftOpening", Awaited{From::Gift, "blyam"}, "choice"},
+      {"choice", std::nullopt, ""},
+      {"giftClosing", Awaited{From::Gift, "gift_2_end"}, ""},
+  };
+  const std::pair<From, std::string> every[] = {
+      {From::Hero, "end_animation"}, {From::Hero, "blyam"}, {From::Hero, "gift_2_end"},
+      {From::Gift, "end_animation"}, {From::Gift, "blyam"}, {From::Gift, "gift_2_end"},
+      {From::Hero, "End_animation"}, {From::Gift, "Blyam"}, {From::Gift, "gift_2_idle"}};
+  Run({"pref levelId 2", "pref count 1990", "pref currentLevelData \"" + kMergeBoard + "\"",
+       "pref currentBallValue 4", "start", "shoot 0"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    StepTo(c.phase);
+    if (std::string_view(c.phase) == "giftClosing") {
+      ASSERT_EQ(Coins(), 210);
+    }
+    const CelebrationLook before = Look();
+    for (const auto& [from, name] : every) {
+      if (c.awaited && c.awaited->from == from && c.awaited->name == name) continue;
+      Send(from, name);
+      EXPECT_EQ(Look(), before) << (from == From::Hero ? "hero " : "gift box ") << name;
+    }
+    EXPECT_EQ(Coins(), std::string_view(c.phase) == "giftClosing" ? 210 : 200);
+    if (c.awaited) {
+      Send(c.awaited->from, c.awaited->name);
+      EXPECT_EQ(Win().Phase(), c.next) << "the awaited " << c.awaited->name << " moves it on";
+    }
+    if (std::string_view(c.phase) == "heroJump") {
+      EXPECT_EQ(Gift(), "gift_2");
+      EXPECT_TRUE(Active(Win().giftBoxAnimationObject));
+    }
+    if (std::string_view(c.phase) == "giftOpening") {
+      EXPECT_EQ(Gift(), "gift_2_idle");
+      EXPECT_TRUE(Shown("RewardChoice"));
+      EXPECT_EQ(Look().coinsShown, 6);
+    }
+    if (std::string_view(c.phase) == "choice") Run({"tap CoinUpAnimation"});
+    if (std::string_view(c.phase) == "giftClosing") {
+      EXPECT_FALSE(Active(Win().giftBoxAnimationObject));
+      EXPECT_FALSE(Shown("WinBlocker"));
+    }
+  }
   EXPECT_EQ(Coins(), 210);
 }
 

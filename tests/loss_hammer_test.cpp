@@ -148,7 +148,9 @@ class Hammer : public GameTest {
 
 TEST_F(Hammer, EnteringAndLeavingSpendsNothingAndRestoresTheBoard) {
   Begin("1;2;|0;||3;|4;|");
+  Events();
   Run({"tap PowerUpSelect", "step 0.4"});
+  EXPECT_EQ(Count(Events(), "sound:ButtonClickedSoundPlay"), 1) << "arming clicks";
   EXPECT_TRUE(Board().isActivePowerUp);
   EXPECT_FALSE(Board().TouchSurfaceEnabled());
   EXPECT_FLOAT_EQ(PanelY(), -70.f);
@@ -157,6 +159,7 @@ TEST_F(Hammer, EnteringAndLeavingSpendsNothingAndRestoresTheBoard) {
   EXPECT_FLOAT_EQ(Board().CurrentBall()->gameObject().FindChild("Circle")->localScale.x, 0.12f)
       << "the shooter ball is not marked";
   Run({"tap PowerUpSelect", "step 2", "settle"});
+  EXPECT_EQ(Count(Events(), "sound:ButtonClickedSoundPlay"), 0) << "disarming is silent";
   EXPECT_FALSE(Board().isActivePowerUp);
   EXPECT_TRUE(Board().TouchSurfaceEnabled());
   EXPECT_FLOAT_EQ(PanelY(), 250.f);
