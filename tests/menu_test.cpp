@@ -85,6 +85,24 @@ TEST_F(Menu, TheBackKeyPausesAndResumesAndGameTimeStandsStillMeanwhile) {
   EXPECT_EQ(T("ResultCount"), "64");
 }
 
+TEST_F(Menu, TheBackKeyPausesOverTheMainMenuToo) {
+  Run({"menu", "start", "step 0.1"});
+  ASSERT_TRUE(Shown("MainMenu"));
+  Run({"back"});
+  EXPECT_TRUE(Shown("PauseMenu"));
+  EXPECT_TRUE(Shown("MainMenu")) << "the pause leaves the menu where it was";
+  EXPECT_EQ(TimeScale(), 0.f);
+  EXPECT_TRUE(FailMenu::GameIsPaused);
+  EXPECT_FALSE(runner.RunLine("tap StartButtonClick")) << "the pause panel covers Play";
+  Run({"back", "step 0.1"});
+  EXPECT_FALSE(Shown("PauseMenu"));
+  EXPECT_EQ(TimeScale(), 1.f);
+  EXPECT_FALSE(FailMenu::GameIsPaused);
+  EXPECT_TRUE(Shown("MainMenu"));
+  Run({"tap StartButtonClick"});
+  EXPECT_FALSE(Shown("MainMenu"));
+}
+
 TEST_F(Menu, BackKeysBetweenTwoFramesAreEachSeen) {
   Run({"start"});
   runner.game()->scene().BackKey();
@@ -155,8 +173,8 @@ TEST(MainMenuToggles, OnlyAStoredOneIsOn) {
   const struct {
     const char* stored;  // the pref line's value, or null for none
     bool on;
-  } values[] = {{"1", true}, {"0", false}, {"2", false}, {"-1", false}, {nullptr, true},
-                {"\"1\"", true}, {"\"0\"", true}};
+  } values[] = {{"1", true},     {"0", false},    {"2", false},   {"-1", false},
+                {nullptr, true}, {"\"1\"", true}, {"\"0\"", true}};
   const struct {
     const char* key;
     const char* state;

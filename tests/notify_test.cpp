@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "backends/desktop/DesktopNotify.h"
 #include "game_fixture.h"
@@ -239,6 +239,34 @@ TEST_F(StandIns, StoppingATimerThatIsNotThereIsNoFault) {
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_NE(logs[0].find("systemctl exited with 1"), std::string::npos) << logs[0];
 }
+
+#ifdef TP_DESKTOP_PATH
+TEST_F(StandIns, TheDesktopGamesStartWithdrawsTheReminderTheLastRunLeft) {
+  // A run that left: its timer waits with the service manager.
+  {
+    DesktopNotifier last = Notifier();
+    last.SendWithAppIcon(kDay, "Tumbleplink", "You did great! Come back", {1, 0, 0, 1},
+                         NotificationIcon::Heart);
+    ASSERT_TRUE(last.TimerSet());
+  }
+  std::remove((dir + "/calls").c_str());
+  // The game, started with no display: it starts and says it cannot open a window; the
+  // store and its folders are the test's own.
+  const std::string command =
+      "/usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 HOME='" + dir +
+      "' XDG_DATA_HOME='" + dir + "/data' XDG_CACHE_HOME='" + dir +
+      "/cache' '" TP_DESKTOP_PATH "' --frames 1 --prefs '" + dir + "/prefs.db' >'" + dir +
+      "/game.log' 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(dir + "/game.log");
+  std::stringstream said;
+  said << in.rdbuf();
+  EXPECT_NE(status, 0) << "no display: " << said.str();
+  const std::vector<std::vector<std::string>> calls = Calls();
+  ASSERT_FALSE(calls.empty()) << "the start withdrew nothing: " << said.str();
+  EXPECT_EQ(calls[0], DesktopNotifier::CancelArguments(DesktopNotifyOptions{}));
+}
+#endif
 
 }  // namespace
 }  // namespace tp::testing
