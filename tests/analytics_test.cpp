@@ -129,6 +129,53 @@ TEST_F(Sends, CompletingLevelFourSetsCurrentLevelFiveThenSendsLevelCompleteWithL
   EXPECT_EQ(levels, expected);
 }
 
+TEST(SendsCurrentLevelOne, OnlyForABoardLaidOutBeforeThePlayerHasEverScored) {
+  // Two 2s merging on the shooter's column: 4 points.
+  const std::string scoringBoard = "pref currentLevelData \"1;|2;|3;|4;|0;|\"";
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // lines before the new board
+    std::vector<std::string> layOut;  // the lines that lay out a new board
+    int sent;                         // "CurrentLevel" 1 lines they send
+  } cases[] = {
+      {"a new player's first board", {}, {"start"}, 1},
+      {"a new round before any point", {"start"}, {"tap RestartGame", "settle"}, 1},
+      {"a new round after a merge has scored",
+       {scoringBoard, "pref currentBallValue 0", "start", "shoot 4", "settle"},
+       {"tap RestartGame", "settle"},
+       0},
+      {"a player with a best score", {"pref bestCount 10"}, {"start"}, 0},
+      {"a new round of a player with a best score",
+       {"pref bestCount 10", "start"},
+       {"tap RestartGame", "settle"},
+       0},
+  };
+  const AppConfig config = TestConfig();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner r(prefs, 1, out);
+    r.UseConfig(&config);
+    for (const std::string& l : c.before) ASSERT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
+    if (!c.before.empty() && c.before.back() == "settle") {
+      ASSERT_GT(r.game()->data()->GetCount(), 0) << "the merge scored";
+    }
+    r.analytics().outbox().TakeWritten();
+    for (const std::string& l : c.layOut) ASSERT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
+    int sent = 0, otherLevels = 0;
+    for (const std::string& l : r.analytics().outbox().TakeWritten()) {
+      if (l.find(R"("kind":"set","name":"CurrentLevel","properties":{"value":1})") !=
+          std::string::npos)
+        ++sent;
+      else if (l.find(R"("name":"CurrentLevel")") != std::string::npos)
+        ++otherLevels;
+    }
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(otherLevels, 0);
+  }
+}
+
 TEST_F(Sends, EachSendGoesOutWithItsTypedPropertiesInOrder) {
   Run({"start"});
   Sent();
