@@ -1,10 +1,12 @@
 // The floating bonus texts over merged balls and the bubbles behind the board, on the real
 // scene, stepped frame by frame.
+#include <algorithm>
 #include <cmath>
 
 #include "effects/BackGroundBabblesController.h"
 #include "effects/BonusTextManager.h"
 #include "game_fixture.h"
+#include "platform/font.h"
 #include "platform/ui.h"
 
 namespace tp::testing {
@@ -113,6 +115,118 @@ TEST_F(Effects, ATextRises260UnitsWhileItFadesOutOverTwoAndAHalfSeconds) {
   Frames(2);
   EXPECT_NEAR(y(), y0 + 260.f, 0.5f);
   EXPECT_NEAR(alpha(), 0.f, 1e-4);
+}
+
+TEST(MergeTexts, AMergeShowsOneTextForEachBallItSelects) {
+  struct Case {
+    const char* what;
+    const char* board;
+    int shooter, column;
+    std::vector<std::string> texts;  // in the order the balls are selected
+  } cases[] = {
+      {"the shot and the ball above it", "0;|4;|1;|0;|4;|", 1, 2, {"+4", "+4"}},
+      {"the shot, the ball above and both beside",
+       "0;|3;1;|1;|3;1;|0;|",
+       1,
+       2,
+       {"+4", "+4", "+4", "+4"}},
+      {"three 8s in a row", "0;|3;2;|1;|3;2;|0;|", 2, 2, {"+8", "+8", "+8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner r(prefs, 1, out);
+    ASSERT_TRUE(RunAll(r, {std::string("pref currentLevelData \"") + c.board + "\"",
+                           "pref currentBallValue " + std::to_string(c.shooter), "start",
+                           "shoot " + std::to_string(c.column)}));
+    r.game()->calls().Take();
+    std::vector<std::string> shown;
+    for (int f = 0; f < 120 && shown.empty(); ++f) {
+      ASSERT_TRUE(r.RunLine("step 0.0167"));
+      r.game()->scene().ForEachObject([&](GameObject& o) {
+        if (o.name() == "BonusHit" && o.activeInHierarchy())
+          shown.push_back(o.GetComponent<Text>()->text);
+      });
+    }
+    std::vector<std::string> sorted = c.texts;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, sorted) << "all in the frame the merge selects its balls";
+    std::vector<std::string> bonus;
+    for (const std::string& e : r.game()->calls().Take())
+      if (e.rfind("bonus:", 0) == 0) bonus.push_back("+" + e.substr(7));
+    EXPECT_EQ(bonus, c.texts);
+  }
+}
+
+TEST(MergeTexts, EachEndsItsRiseJustUnderTheLowestNumberOfItsLane) {
+  // The shot merges into its left neighbour at row d: two texts, one in each lane, under
+  // columns as deep as d + 1 balls; the other columns hold one ball.
+  for (int d = 1; d <= 4; ++d) {
+    SCOPED_TRACE("merge at row " + std::to_string(d));
+    std::string left, right;
+    for (int j = 0; j < d; ++j) {
+      left += std::to_string(j % 2 == 0 ? 3 : 4) + ";";
+      right += std::to_string(j % 2 == 0 ? 4 : 3) + ";";
+    }
+    left += "1;";
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner r(prefs, 1, out);
+    ASSERT_TRUE(RunAll(r, {"pref currentLevelData \"0;|" + left + "|" + right + "|0;|4;|\"",
+                           "pref currentBallValue 1", "start", "shoot 2"}));
+    const Scene& scene = r.game()->scene();
+    auto canvasAt = [&](const GameObject& o) {
+      const Vec3 p = scene.camera.WorldToScreenPoint(o.Position());
+      return Vec2{p.x / scene.CanvasScale(), p.y / scene.CanvasScale()};
+    };
+    std::vector<GameObject*> texts;
+    for (int f = 0; f < 120 && texts.empty(); ++f) {
+      ASSERT_TRUE(r.RunLine("step 0.0167"));
+      r.game()->scene().ForEachObject([&](GameObject& o) {
+        if (o.name() == "BonusHit" && o.activeInHierarchy()) texts.push_back(&o);
+      });
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    const UserController& board = *r.game()->board();
+    const float radius = board.ballSize * 0.5f * scene.camera.PixelsPerUnit() / scene.CanvasScale();
+    // The centre of each column's lowest ball as the texts start.
+    std::vector<Vec2> lowest;
+    for (int c = 0; c < 5; ++c) {
+      ASSERT_FALSE(board.balls[c].empty());
+      lowest.push_back(canvasAt(*board.balls[c].back().Get()));
+    }
+    EXPECT_EQ(board.balls[1].size(), static_cast<size_t>(d + 1));
+    struct Start {
+      ObjectRef text;
+      Vec2 at;
+      float h;
+    };
+    std::vector<Start> starts;
+    for (GameObject* t : texts)
+      starts.push_back({ObjectRef(t), t->GetComponent<RectTransform>()->anchoredPosition,
+                        Font::Default().CapHeight(t->GetComponent<Text>()->fontSize)});
+    ASSERT_TRUE(r.RunLine("step 2.55"));
+    std::vector<int> lanes;
+    for (const Start& s : starts) {
+      ASSERT_TRUE(s.text);
+      const Vec2 end = s.text.Get<RectTransform>()->anchoredPosition;
+      EXPECT_NEAR(end.y, s.at.y + BonusTextManager::kRise, 0.5f);
+      int lane = 0;
+      for (int c = 1; c < 5; ++c)
+        if (std::abs(lowest[c].x - s.at.x) < std::abs(lowest[lane].x - s.at.x)) lane = c;
+      lanes.push_back(lane);
+      SCOPED_TRACE("the text of column " + std::to_string(lane));
+      EXPECT_NEAR(s.at.x, lowest[lane].x, 0.5f) << "in its ball's column";
+      const float top = end.y + s.h * 0.5f;
+      EXPECT_LT(top, lowest[lane].y - 0.3f * radius) << "under the lowest ball's number";
+      // A swelling ball's number reaches about half a radius under its centre.
+      EXPECT_GT(top, lowest[lane].y - 0.6f * radius - 12.f) << "just under it";
+    }
+    std::sort(lanes.begin(), lanes.end());
+    EXPECT_EQ(lanes, (std::vector<int>{1, 2}));
+  }
 }
 
 TEST_F(Effects, ABubblePastTheTopComesBackAtTheBottomInTheSameFrame) {
