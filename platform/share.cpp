@@ -63,7 +63,6 @@ void ShareSheet::Open(ShareRequest request) {
     // The sheet shown has not answered; the game plays on, and the new request waits.
     if (!waitSaid_) Log("share: the share sheet has not answered yet; a new request waits for it");
     waitSaid_ = true;
-    if (open_.size() > kMaxWaiting) return;
     open_.push_back({nextId_++, std::move(request)});
     return;
   }

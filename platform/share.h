@@ -115,7 +115,9 @@ class ShareSheet {
     uint64_t id;
     ShareRequest request;
   };
-  static constexpr size_t kMaxWaiting = 8;
+  // Every request waits its turn, however many: each is one press the player made, and its
+  // answer is owed to the Share event. A waiting one is its texts and its callback (the
+  // picture is the one file in the cache), and a restart of the game lets them all go.
   std::deque<Entry> open_;
   uint64_t nextId_ = 1;
   bool waitSaid_ = false;  // the line about a request that waits, once an unanswered sheet

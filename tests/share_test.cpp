@@ -273,6 +273,21 @@ TEST_F(ShareTest, ASheetThatNeverAnswersLeavesTheGamePlayingWithOneLine) {
   EXPECT_EQ(ShareLines(log), 0u);
 }
 
+TEST_F(ShareTest, ElevenPressesBehindAnUnansweredSheetEachGetTheirTurn) {
+  RecordingShareSheet sheet;
+  Begin({"start", "settle"}, &sheet);
+  for (int i = 0; i < 12; ++i) Run({"tap ClickShare", "settle"});
+  EXPECT_EQ(sheet.presented, 1u);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i) {
+    Run({"share result Shared t" + std::to_string(i)});
+    expected.push_back("analytics:Share:Shared:t" + std::to_string(i));
+  }
+  EXPECT_EQ(ShareEvents(), expected) << "not one press dropped";
+  EXPECT_EQ(Sheet().Showing(), nullptr);
+  EXPECT_FALSE(runner.RunLine("share result Shared late"));
+}
+
 TEST(ShareSheetTest, AnAnswerForAnotherRequestIsDropped) {
   RecordingShareSheet sheet;
   std::vector<std::string> got;
@@ -291,6 +306,30 @@ TEST(ShareSheetTest, AnAnswerForAnotherRequestIsDropped) {
   EXPECT_FALSE(sheet.Answer(ShareResult::Shared, "late", first));  // a late second answer
   EXPECT_TRUE(sheet.Answer(ShareResult::NotShared, "y"));
   EXPECT_EQ(got, (std::vector<std::string>{"first:Shared:x", "second:NotShared:y"}));
+}
+
+TEST(ShareSheetTest, EveryRequestOpenedWhileOthersWaitIsKeptAndAnsweredInTurn) {
+  RecordingShareSheet sheet;
+  std::vector<int> answered;
+  constexpr int kPresses = 12;  // the one shown and eleven behind it
+  for (int i = 0; i < kPresses; ++i) {
+    ShareRequest r;
+    r.SetText(std::to_string(i)).SetCallback([&answered, i](ShareResult, const std::string&) {
+      answered.push_back(i);
+    });
+    sheet.Open(std::move(r));
+  }
+  EXPECT_EQ(sheet.presented, 1u);
+  for (int i = 0; i < kPresses; ++i) {
+    ASSERT_NE(sheet.Showing(), nullptr) << i;
+    EXPECT_EQ(sheet.Showing()->text, std::to_string(i));
+    EXPECT_TRUE(sheet.Answer(ShareResult::NotShared, ""));
+  }
+  EXPECT_EQ(sheet.Showing(), nullptr);
+  std::vector<int> expected(kPresses);
+  for (int i = 0; i < kPresses; ++i) expected[static_cast<size_t>(i)] = i;
+  EXPECT_EQ(answered, expected);
+  EXPECT_EQ(sheet.presented, static_cast<uint64_t>(kPresses));
 }
 
 TEST(ShareSheetTest, TheCachePathIsTheFolderAndTheName) {
