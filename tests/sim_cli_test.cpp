@@ -1,11 +1,14 @@
 // The runner as a program: exit status, error lines, the state line, determinism.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,5 +178,39 @@ TEST(SimCli, StoredTextsOfAnyBytesPrintAsValidJson) {
         << c.printed << " in " << r.out;
   }
 }
+
+#ifdef TP_SHOTS_PATH
+TEST(Shots, PrintsEachStateLineAndEachPicturesPathInTheScriptsOrder) {
+  const std::string dir = ::testing::TempDir() + "/shots-" + std::to_string(::getpid());
+  const std::string script = dir + "/script.txt";
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  std::ofstream(script) << "pref currentBallValue 3\nstart\nstate\nshot first\nshoot 0\n"
+                           "settle\nstate\n";
+  const std::string cmd = std::string(TP_SHOTS_PATH) + " '" + script + "' '" + dir + "' 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int status = pclose(p);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && out.find("no renderer") != std::string::npos)
+    GTEST_SKIP() << out;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(out.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), 3u) << out;
+  EXPECT_EQ(lines[0].rfind("{\"columns\":", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("\"shooter\":3"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], dir + "/first.png");
+  EXPECT_EQ(lines[2].rfind("{\"columns\":", 0), 0u) << lines[2];
+  EXPECT_NE(lines[0], lines[2]) << "the shot between them";
+  std::ifstream png(dir + "/first.png", std::ios::binary);
+  EXPECT_TRUE(png.good());
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+#endif
 
 }  // namespace

@@ -3,11 +3,11 @@
 // The script is the runner's language (see the README), with one more line: `shot NAME`
 // draws the frame as it stands, with the desktop's renderer into an offscreen target, to
 // OUTDIR/NAME.png, at the runner's 1080 x 1920. For looking at what a scripted moment shows (a
-// panel, a celebration's phase) without a window or a hand on the mouse.
+// panel, a celebration's phase) without a window or a hand on the mouse. Each picture's path
+// and each `state` line print on standard output, in the script's order.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "apps/sim/Script.h"
@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   tp::MemoryPreferenceStore prefs;
-  std::ostringstream state;
-  tp::ScriptRunner runner(prefs, seed, state);
+  // A `state` line prints, in order with the pictures' paths.
+  tp::ScriptRunner runner(prefs, seed, std::cout);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
