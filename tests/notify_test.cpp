@@ -253,8 +253,9 @@ TEST_F(StandIns, TheDesktopGamesStartWithdrawsTheReminderTheLastRunLeft) {
   // The game, started with no display: it starts and says it cannot open a window; the
   // store and its folders are the test's own.
   const std::string command =
-      "/usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 HOME='" + dir +
-      "' XDG_DATA_HOME='" + dir + "/data' XDG_CACHE_HOME='" + dir +
+      "/usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 "
+      "HOME='" +
+      dir + "' XDG_DATA_HOME='" + dir + "/data' XDG_CACHE_HOME='" + dir +
       "/cache' '" TP_DESKTOP_PATH "' --frames 1 --prefs '" + dir + "/prefs.db' >'" + dir +
       "/game.log' 2>&1";
   const int status = std::system(command.c_str());

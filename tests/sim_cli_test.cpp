@@ -186,7 +186,10 @@ TEST(Shots, PrintsEachStateLineAndEachPicturesPathInTheScriptsOrder) {
   std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
   std::ofstream(script) << "pref currentBallValue 3\nstart\nstate\nshot first\nshoot 0\n"
                            "settle\nstate\n";
-  const std::string cmd = std::string(TP_SHOTS_PATH) + " '" + script + "' '" + dir + "' 2>&1";
+  // Under the sanitizers the offscreen renderer's driver (loaded at run time) leaves
+  // allocations at exit that the leak checker reports; what is checked here is the output.
+  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(TP_SHOTS_PATH) + " '" +
+                          script + "' '" + dir + "' 2>&1";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
