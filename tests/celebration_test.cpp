@@ -61,8 +61,7 @@ TEST_F(Celebration, ACompletedLevelPlaysThroughToTheChoiceAndPaysTheCollectedRew
   EXPECT_EQ(prefs.GetInt("levelId", 0), 3);
   EXPECT_EQ(Coins(), 200) << "nothing is paid before the choice";
   int atRest = 0;
-  for (const ObjectRef& c : Win().coinsUp.Get<CoinFlightManager>()->coins)
-    atRest += c.Get() != nullptr;
+  for (const ObjectRef& c : Win().coinsUp.Get<CoinFlightManager>()->coins) atRest += Active(c);
   EXPECT_EQ(atRest, 6) << "the coins wait";
   auto events = Events();
   EXPECT_EQ(Count(events, "sound:LevelUpAnimationSoundPlay"), 1);
