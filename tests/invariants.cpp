@@ -349,6 +349,13 @@ std::string PlayerChecks::Changes(Game& game, const Figures& now,
       if (paid == dc && hammers == dh) return {};
     }
   }
+  // The two ways a reward goes wrong, named for what the player sees.
+  const bool rewardSized = dc == kReward || dc == kTripledReward;
+  if (collected == 0 && rewardSized && ev.purchases == 0 && dh == ev.hammerVideos - ev.strikes)
+    return "a level's reward of " + std::to_string(dc) + " coins was paid (coins " +
+           Arrow(was.coins, now.coins) + "), but no reward due was collected: " + levels;
+  if (collected > 0 && dc == 0 && ev.purchases == 0)
+    return std::to_string(collected) + " rewards due were collected, but no coins paid: " + levels;
   return "coins " + Arrow(was.coins, now.coins) + " and hammers " + Arrow(was.hammers, now.hammers) +
          ": no listed price or reward gives them (" +
          (ev.purchasesUnheard ? std::string("the sound off, purchases unheard")

@@ -93,7 +93,10 @@ class Maker {
     if (due) level = std::max(level, 2 + Roll(2));
     const int rewardsDue = due ? 1 + Roll(std::min(2, level - 1)) : 0;
 
-    shooter_ = Chance(80) ? Roll(8) : Roll(13);
+    // Now and then a board at the top of the values, where merges meet the last ball (29)
+    // and the score the top of its range.
+    high_ = Chance(5);
+    shooter_ = Value();
     Board(lost);
     int mergeColumn = -1;
     if (a == kLevelShot || (a == kShot && Chance(50))) mergeColumn = MergeInto();
@@ -190,7 +193,10 @@ class Maker {
   int Roll(int n) { return std::uniform_int_distribution<int>(0, std::max(n, 1) - 1)(rng_); }
   bool Chance(int percent) { return Roll(100) < percent; }
   // Low values half the time, so that equal balls meet and chains run.
-  int Value() { return Chance(50) ? Roll(6) : Roll(13); }
+  int Value() {
+    if (high_) return 25 + Roll(5);
+    return Chance(50) ? Roll(6) : Roll(13);
+  }
   std::vector<int>& column(int i) { return board_[static_cast<size_t>(i)]; }
   int Balls() const {
     int n = 0;
@@ -240,6 +246,7 @@ class Maker {
   std::mt19937_64 rng_;
   std::array<std::vector<int>, kColumns> board_;
   int shooter_ = 0;
+  bool high_ = false;
 };
 
 // A game opened on a copy of the store as it stands: the app restarted now.
