@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -297,12 +297,14 @@ std::string PlayerChecks::Changes(Game& game, const Figures& now,
   const LineEvents ev(events, lastSoundOn_ && SoundOn(game), began);
 
   if (d.Round() == lastRound_) {
-    if (now.score < was.score) return "the score fell within a round, from " + Arrow(was.score, now.score);
+    if (now.score < was.score)
+      return "the score fell within a round, from " + Arrow(was.score, now.score);
     // The game's sums stop at the top of 32 bits.
     const long long want = std::min<long long>(was.score + ev.pointsSum, INT_MAX);
     if (now.score != want)
-      return "the score went from " + Arrow(was.score, now.score) + ", but the line's merges scored " +
-             std::to_string(ev.pointsSum) + " (events: " + ev.shown + ")";
+      return "the score went from " + Arrow(was.score, now.score) +
+             ", but the line's merges scored " + std::to_string(ev.pointsSum) +
+             " (events: " + ev.shown + ")";
   } else {
     // A new round began in the line and its score started from 0: only the merges after it
     // count, the last ones of the line.
@@ -312,16 +314,16 @@ std::string PlayerChecks::Changes(Game& game, const Figures& now,
       explained = now.score == (tail += *p);
     if (!explained)
       return "a new round began (round " + Arrow(lastRound_, d.Round()) + ") and its score is " +
-             std::to_string(now.score) + ", which is not 0 plus the line's last merges (events: " +
-             ev.shown + ")";
+             std::to_string(now.score) +
+             ", which is not 0 plus the line's last merges (events: " + ev.shown + ")";
   }
 
   if (now.level < was.level) return "the level reached fell from " + Arrow(was.level, now.level);
 
   const int gained = now.level - was.level;
   const int collected = gained - (now.rewardsDue - was.rewardsDue);
-  const std::string levels = "the level reached " + Arrow(was.level, now.level) +
-                             ", rewards due " + Arrow(was.rewardsDue, now.rewardsDue);
+  const std::string levels = "the level reached " + Arrow(was.level, now.level) + ", rewards due " +
+                             Arrow(was.rewardsDue, now.rewardsDue);
   if (collected < 0) return "rewards due rose by more than the levels reached: " + levels;
   if (ev.purchases > 4) return std::to_string(ev.purchases) + " purchases in one line";
   const bool lossPanel = lastLossPanel_ || game.board()->LossPanelShown();
@@ -356,13 +358,13 @@ std::string PlayerChecks::Changes(Game& game, const Figures& now,
            Arrow(was.coins, now.coins) + "), but no reward due was collected: " + levels;
   if (collected > 0 && dc == 0 && ev.purchases == 0)
     return std::to_string(collected) + " rewards due were collected, but no coins paid: " + levels;
-  return "coins " + Arrow(was.coins, now.coins) + " and hammers " + Arrow(was.hammers, now.hammers) +
-         ": no listed price or reward gives them (" +
+  return "coins " + Arrow(was.coins, now.coins) + " and hammers " +
+         Arrow(was.hammers, now.hammers) + ": no listed price or reward gives them (" +
          (ev.purchasesUnheard ? std::string("the sound off, purchases unheard")
                               : std::to_string(ev.purchases) + " purchases") +
-         ", " + std::to_string(ev.strikes) + " strikes, " +
-         std::to_string(ev.hammerVideos) + " hammer videos, " + std::to_string(ev.tripleVideos) +
-         " tripled-reward videos, " + std::to_string(collected) + " rewards collected: " + levels +
+         ", " + std::to_string(ev.strikes) + " strikes, " + std::to_string(ev.hammerVideos) +
+         " hammer videos, " + std::to_string(ev.tripleVideos) + " tripled-reward videos, " +
+         std::to_string(collected) + " rewards collected: " + levels +
          (lossPanel ? "; the loss panel was up" : "") + "; events: " + ev.shown + ")";
 }
 
@@ -374,8 +376,9 @@ std::string PlayerChecks::Reloaded(const Figures& now) const {
            std::to_string(restFigures_->level) + " of the last rest (line " +
            std::to_string(restLine_) + ")";
   if (now == *last_ || (restFigures_ && now == *restFigures_)) return {};
-  std::string out = "the reload found " + Describe(now) + "; against the game just before it (line " +
-                    std::to_string(lastLine_) + "): " + Differences(now, *last_);
+  std::string out = "the reload found " + Describe(now) +
+                    "; against the game just before it (line " + std::to_string(lastLine_) +
+                    "): " + Differences(now, *last_);
   if (restFigures_)
     out += "; against the game at its last rest (line " + std::to_string(restLine_) +
            "): " + Differences(now, *restFigures_);
@@ -385,12 +388,10 @@ std::string PlayerChecks::Reloaded(const Figures& now) const {
 }
 
 std::string PlayerChecks::After(Game& game, const PreferenceStore& store,
-                                const std::vector<std::string>& events, bool restarted,
-                                long line) {
+                                const std::vector<std::string>& events, bool restarted, long line) {
   const Figures now = FiguresOf(game);
   std::string fault = BrokenBallValues(game);
-  if (fault.empty() && last_)
-    fault = restarted ? Reloaded(now) : Changes(game, now, events);
+  if (fault.empty() && last_) fault = restarted ? Reloaded(now) : Changes(game, now, events);
   const SavePoint* save = game.scene().services.savePoint;
   const bool holding = save && save->Holding();
   const bool atRest = AtRest(game) && !holding;

@@ -81,8 +81,7 @@ class PlayerChecks {
   const std::optional<Figures>& LastRest() const { return restFigures_; }
 
  private:
-  std::string Changes(Game& game, const Figures& now,
-                      const std::vector<std::string>& events) const;
+  std::string Changes(Game& game, const Figures& now, const std::vector<std::string>& events) const;
   std::string Reloaded(const Figures& now) const;
 
   std::optional<Figures> last_;  // the game at the end of the line before

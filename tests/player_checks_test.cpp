@@ -80,18 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"start", "shoot 0", "settle", "ad available true",
                      "tap ShowRewardedVideoGetX3RewardButtonClicked", "ad watch", "settle"})},
         Played{"ARestartInTheMiddleOfAChainAndTheRewardCollectedAfter",
-               Join(Saved(kMergeBoard, 4, 990), {"start", "shoot 0", "step 0.2", "reload",
-                                                 "settle", "shoot 0", "settle",
-                                                 "tap CoinUpAnimation", "settle"})},
+               Join(Saved(kMergeBoard, 4, 990),
+                    {"start", "shoot 0", "step 0.2", "reload", "settle", "shoot 0", "settle",
+                     "tap CoinUpAnimation", "settle"})},
         Played{"AStrikeARestartWithinItsChainAndAnother",
                Join(Saved("1;3;|1;|2;|4;|0;|", 2, 0),
                     {"pref HummerCount 2", "start", "tap PowerUpSelect", "step 0.3", "ball 0 1",
                      "step 0.1", "reload", "settle", "tap PowerUpSelect", "step 0.3", "ball 0 1",
                      "settle", "reload", "settle"})},
-        Played{"HammersBought",
-               Join(Saved(kMergeBoard, 1, 0),
-                    {"pref HummerCount 0", "pref CoinCount 400", "start", "tap PowerUpSelect",
-                     "settle", "tap ByX3Hummer", "settle"})},
+        Played{"HammersBought", Join(Saved(kMergeBoard, 1, 0),
+                                     {"pref HummerCount 0", "pref CoinCount 400", "start",
+                                      "tap PowerUpSelect", "settle", "tap ByX3Hummer", "settle"})},
         // With the sound off a purchase and a strike play no sound, so leave no sound event.
         Played{"AHammerBoughtAndStruckWithTheSoundOff",
                Join(Saved("1;3;|1;|2;|4;|0;|", 2, 0),
@@ -100,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "settle", "tap PowerUpSelect", "step 0.3", "ball 0 1", "settle"})},
         Played{"AContinueForCoinsThenAGivenUpRound",
                Join(Saved(kFullBoard, 4, 900),
-                    {"pref CoinCount 600", "start", "settle", "tap ByContinue", "settle",
-                     "reload", "settle", "tap RestartGame", "settle"})},
+                    {"pref CoinCount 600", "start", "settle", "tap ByContinue", "settle", "reload",
+                     "settle", "tap RestartGame", "settle"})},
         Played{"AHammerAndAContinueForVideos",
                Join(Saved(kFullBoard, 4, 900),
                     {"pref HummerCount 0", "start", "ad available true",
@@ -113,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A fault put into a game at rest between two lines, and what the checks must say of it.
 struct Fault {
   const char* name;
-  std::vector<std::string> setup;    // runs clean, ends at rest
+  std::vector<std::string> setup;     // runs clean, ends at rest
   std::function<void(Checked&)> put;  // the fault
-  std::string line;                  // the line after which it must be seen
-  std::string said;                  // part of the message
+  std::string line;                   // the line after which it must be seen
+  std::string said;                   // part of the message
 };
 
 void PrintTo(const Fault& f, std::ostream* os) {
@@ -135,21 +134,19 @@ TEST_P(AFault, IsNamedAtTheNextLine) {
 }
 
 const std::vector<std::string> kAtRest = Join(Saved(kMergeBoard, 1, 40), {"start", "settle"});
-const std::vector<std::string> kAtTheChoice =
-    Join(Saved(kMergeBoard, 1, 40),
-         {"pref levelId 3", "pref levelRewardsDue 1", "start", "settle"});
+const std::vector<std::string> kAtTheChoice = Join(
+    Saved(kMergeBoard, 1, 40), {"pref levelId 3", "pref levelRewardsDue 1", "start", "settle"});
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerChecks, AFault,
     ::testing::Values(
-        Fault{"CoinsFromNowhere", kAtRest,
-              [](Checked& c) { c.data().ByCoin(5, false); }, "step 0.0167",
+        Fault{"CoinsFromNowhere", kAtRest, [](Checked& c) { c.data().ByCoin(5, false); },
+              "step 0.0167",
               "coins 200 to 205 and hammers 2 to 2: no listed price or reward gives them"},
-        Fault{"AHammerFromNowhere", kAtRest,
-              [](Checked& c) { c.data().AddHummerCount(1); }, "step 0.0167",
+        Fault{"AHammerFromNowhere", kAtRest, [](Checked& c) { c.data().AddHummerCount(1); },
+              "step 0.0167",
               "coins 200 to 200 and hammers 2 to 3: no listed price or reward gives them"},
-        Fault{"AHammerSoldForNothingWithTheSoundOff",
-              Join({"pref soundParam 0"}, kAtRest),
+        Fault{"AHammerSoldForNothingWithTheSoundOff", Join({"pref soundParam 0"}, kAtRest),
               [](Checked& c) { c.data().SpendCoin(100); }, "step 0.0167",
               "coins 200 to 100 and hammers 2 to 2: no listed price or reward gives them (the "
               "sound off, purchases unheard"},
@@ -170,14 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"ABallPastTheLastValue", kAtRest,
               [](Checked& c) { c.game().board()->Ball(2, 0)->_ballValue = 30; }, "step 0.0167",
               "the ball at 2,0 holds the value 30"},
-        Fault{"AStoreBehindTheGame", kAtRest,
-              [](Checked& c) { c.prefs.SetInt("CoinCount", 150); }, "step 0.0167",
+        Fault{"AStoreBehindTheGame", kAtRest, [](Checked& c) { c.prefs.SetInt("CoinCount", 150); },
+              "step 0.0167",
               "the store differs from the game (stored against the game): coins 150 against 200"},
-        Fault{"AReloadThatFindsAMix", kAtRest,
-              [](Checked& c) { c.prefs.SetInt("HummerCount", 7); }, "reload",
+        Fault{"AReloadThatFindsAMix", kAtRest, [](Checked& c) { c.prefs.SetInt("HummerCount", 7); },
+              "reload",
               "the reload found board 4;|1;|2;|3;|0;|, shooter 1, score 40, coins 200, hammers 7"},
-        Fault{"AReloadThatFallsBackALevel",
-              Join({"pref levelId 3"}, kAtRest),
+        Fault{"AReloadThatFallsBackALevel", Join({"pref levelId 3"}, kAtRest),
               [](Checked& c) { c.prefs.SetInt("levelId", 2); }, "reload",
               "the reload fell back to the level 2 below the level 3 of the last rest"}),
     [](const ::testing::TestParamInfo<Fault>& p) { return std::string(p.param.name); });

@@ -49,23 +49,31 @@ enum Action : int {
   kGiveUp,
   kActions
 };
-constexpr std::array<const char*, kActions> kNames = {
-    "shot",           "level-completing shot", "hammer strike",       "1 hammer bought",
-    "3 hammers bought", "hammer for a video",  "continue for coins",  "continue for a video",
-    "reward collected", "reward tripled",      "new round",           "lost round given up"};
+constexpr std::array<const char*, kActions> kNames = {"shot",
+                                                      "level-completing shot",
+                                                      "hammer strike",
+                                                      "1 hammer bought",
+                                                      "3 hammers bought",
+                                                      "hammer for a video",
+                                                      "continue for coins",
+                                                      "continue for a video",
+                                                      "reward collected",
+                                                      "reward tripled",
+                                                      "new round",
+                                                      "lost round given up"};
 
 constexpr int kFrames = 120;  // restarts at every frame offset from 0 to this after the action
 constexpr const char* kFrame = "step 0.0167";
 constexpr int kColumns = 5;
-constexpr int kRows = 6;  // balls a column holds at rest
+constexpr int kRows = 6;     // balls a column holds at rest
 constexpr long kHeader = 5;  // comment lines at the top of a failure's script
 
 struct Case {
   Action action = kShot;
-  uint64_t seed = 1;                // the runner's
-  std::vector<std::string> setup;   // the saved game, and the panel the action needs
-  std::vector<std::string> play;    // the action; the frame after its last line is offset 0
-  int reloadAt = -1;                // a real reload at this offset as well, or none
+  uint64_t seed = 1;               // the runner's
+  std::vector<std::string> setup;  // the saved game, and the panel the action needs
+  std::vector<std::string> play;   // the action; the frame after its last line is offset 0
+  int reloadAt = -1;               // a real reload at this offset as well, or none
 };
 
 std::string Pref(const char* key, long long v) {
@@ -283,8 +291,9 @@ int LongestColumn(const std::string& board) {
 // What the action must have done when it could, so that no kind passes by doing nothing.
 std::string Expected(const Case& c, const Figures& b, const Figures& a) {
   const auto want = [&](bool ok, const std::string& what) {
-    return ok ? std::string() : "the " + std::string(kNames[c.action]) + " did not " + what +
-                                    ": after it " + Describe(a) + "; before: " + Describe(b);
+    return ok ? std::string()
+              : "the " + std::string(kNames[c.action]) + " did not " + what + ": after it " +
+                    Describe(a) + "; before: " + Describe(b);
   };
   switch (c.action) {
     case kLevelShot:
@@ -315,8 +324,9 @@ std::string Expected(const Case& c, const Figures& b, const Figures& a) {
                   "pay the level's 30 coins");
     case kNewRound:
     case kGiveUp:
-      return want(a.score == 0 && a.board != b.board && a.bestScore == std::max(b.score, b.bestScore),
-                  "start a new round");
+      return want(
+          a.score == 0 && a.board != b.board && a.bestScore == std::max(b.score, b.bestScore),
+          "start a new round");
     case kShot:
     case kActions:
       break;
@@ -368,10 +378,10 @@ std::optional<Failure> RunCase(const Case& c, Tally& t, Figures& before, Figures
   for (size_t k = 0; k < c.play.size(); ++k) {
     if (std::string f = play(c.play[k]); !f.empty()) return fail(f);
     const bool last = k + 1 == c.play.size();
-    points.push_back({last ? "0 frames after the action"
-                           : "after the action's line " + std::to_string(k + 1) + " (" +
-                                 c.play[k] + ")",
-                      lines.size(), Reopen(game.memory, c.seed)});
+    points.push_back(
+        {last ? "0 frames after the action"
+              : "after the action's line " + std::to_string(k + 1) + " (" + c.play[k] + ")",
+         lines.size(), Reopen(game.memory, c.seed)});
   }
   const size_t offset0 = points.size() - 1;
   for (int frame = 1; frame <= kFrames; ++frame) {
@@ -397,7 +407,8 @@ std::optional<Failure> RunCase(const Case& c, Tally& t, Figures& before, Figures
   std::optional<size_t> firstAfter;
   for (size_t k = 0; k < points.size(); ++k) {
     const Point& p = points[k];
-    if (!p.found.broken.empty()) return restartFailure(p, "broke the reopened game: " + p.found.broken);
+    if (!p.found.broken.empty())
+      return restartFailure(p, "broke the reopened game: " + p.found.broken);
     if (p.found.figures == after && after != before) {
       if (!firstAfter) firstAfter = k;
       continue;
@@ -408,10 +419,10 @@ std::optional<Failure> RunCase(const Case& c, Tally& t, Figures& before, Figures
                                      points[*firstAfter].where + " had found it after");
       continue;
     }
-    return restartFailure(p, "found neither the game before the action nor after it: " +
-                                 Describe(p.found.figures) + "; against before: " +
-                                 Differences(p.found.figures, before) + "; against after: " +
-                                 Differences(p.found.figures, after));
+    return restartFailure(
+        p, "found neither the game before the action nor after it: " + Describe(p.found.figures) +
+               "; against before: " + Differences(p.found.figures, before) +
+               "; against after: " + Differences(p.found.figures, after));
   }
   // Within the 120 frames, not only once it has played out.
   t.foundAfter[c.action] += firstAfter && *firstAfter + 1 < points.size();
@@ -434,19 +445,19 @@ std::optional<Failure> RunCase(const Case& c, Tally& t, Figures& before, Figures
     script.push_back("reload");
     for (const std::string& l : script)
       if (std::string f = replay(l); !f.empty()) {
-        Failure failure{"line " + std::to_string(kHeader + static_cast<long>(lines.size())) +
-                            " (" + l + "): " + f,
+        Failure failure{"line " + std::to_string(kHeader + static_cast<long>(lines.size())) + " (" +
+                            l + "): " + f,
                         lines};
         return failure;
       }
     const Figures found = FiguresOf(*again.runner.game());
     const Figures& copy = points[offset0 + static_cast<size_t>(c.reloadAt)].found.figures;
     if (found != copy)
-      return Failure{"the app reloaded " + std::to_string(c.reloadAt) +
-                         " frames after the action found " + Describe(found) +
-                         ", but a game opened on a copy of the store there found: " +
-                         Differences(found, copy),
-                     lines};
+      return Failure{
+          "the app reloaded " + std::to_string(c.reloadAt) + " frames after the action found " +
+              Describe(found) +
+              ", but a game opened on a copy of the store there found: " + Differences(found, copy),
+          lines};
     if (std::string f = replay("settle"); !f.empty()) return Failure{f, lines};
   }
   return std::nullopt;
@@ -472,12 +483,14 @@ int RunRestarts(const RestartOptions& o) {
   const auto begin = Clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - begin).count(); };
   Tally t;
-  std::mt19937_64 order(o.seed * 0x2545F4914F6CDD1Dull + 5);
   std::array<int, kActions> kinds{};
-  for (long index = 0; index < o.cases && elapsed() < o.seconds; ++index) {
-    // Every kind once in each run of twelve cases, in a random order.
-    if (index % kActions == 0) {
+  for (long index = o.first; index < o.first + o.cases && elapsed() < o.seconds; ++index) {
+    // Every kind once in each run of twelve cases, in a random order of the seed and the run,
+    // so that workers that split one seed's cases between them play the same cases.
+    if (index == o.first || index % kActions == 0) {
       for (int k = 0; k < kActions; ++k) kinds[static_cast<size_t>(k)] = k;
+      std::mt19937_64 order(o.seed * 0x2545F4914F6CDD1Dull +
+                            static_cast<uint64_t>(index / kActions));
       std::shuffle(kinds.begin(), kinds.end(), order);
     }
     const Action action = static_cast<Action>(kinds[static_cast<size_t>(index % kActions)]);
@@ -500,11 +513,16 @@ int RunRestarts(const RestartOptions& o) {
               << (again == 1 ? "replayed to a fault: " + quiet.str()
                              : std::string("its replay finds no fault of a line: the restart is "
                                            "told at its end\n"))
-              << "  tumbleplink-sim --seed " << c.seed << " --script " << path << "\n";
+              << "  tumbleplink-sim --seed " << c.seed << " --script " << path << "\n"
+              << "  tp_soak restarts --seed " << o.seed << " --first " << index
+              << " --cases 1 plays the case again\n";
   }
-  // Every kind must have been played, and have changed the game in some case.
+  // Every kind must have been played, when the cases run hold a whole run of twelve, and
+  // have changed the game in some case.
+  const long firstRun = (o.first + kActions - 1) / kActions * kActions;
+  const bool wholeRun = firstRun + kActions <= o.first + t.cases;
   for (int k = 0; k < kActions; ++k) {
-    const bool unplayed = t.played[static_cast<size_t>(k)] == 0 && t.cases >= kActions;
+    const bool unplayed = t.played[static_cast<size_t>(k)] == 0 && wholeRun;
     const bool idle =
         t.played[static_cast<size_t>(k)] >= 5 && t.changed[static_cast<size_t>(k)] == 0;
     if (!unplayed && !idle) continue;

@@ -24,6 +24,7 @@ int RunRandom(const RandomOptions& o);
 int Replay(uint64_t seed, const std::string& scriptPath, bool verbose);
 
 struct RestartOptions {
+  long first = 0;  // the number of the first case; workers take their own runs of one seed
   long cases = 1000;
   double seconds = 60;
   uint64_t seed = 1;         // seeds the cases; case k of seed S plays the game seed S * 100000 + k

@@ -2,7 +2,7 @@
 //   tp_soak random --seeds A B --events N --seconds T [--per-seed M] [--out DIR]
 //   tp_soak replay --seed S --script FILE
 //   tp_soak kill --kills N --seconds T --sim PATH [--dir DIR] [--seed S]
-//   tp_soak restarts --cases N --seconds T [--seed S] [--out DIR]
+//   tp_soak restarts --cases N --seconds T [--first K] [--seed S] [--out DIR]
 // Exit status: 0 when nothing failed, 1 when something did, 2 on bad arguments.
 #include <cstdlib>
 #include <iostream>
@@ -18,7 +18,7 @@ int Usage() {
       << "usage: tp_soak random --seeds A B --events N --seconds T [--per-seed M] [--out DIR]\n"
          "       tp_soak replay --seed S --script FILE\n"
          "       tp_soak kill --kills N --seconds T --sim PATH [--dir DIR] [--seed S]\n"
-         "       tp_soak restarts --cases N --seconds T [--seed S] [--out DIR]\n";
+         "       tp_soak restarts --cases N --seconds T [--first K] [--seed S] [--out DIR]\n";
   return 2;
 }
 
@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
       kill.kills = static_cast<long>(v);
     } else if (a == "--cases" && numeric) {
       restarts.cases = static_cast<long>(v);
+    } else if (a == "--first" && numeric) {
+      restarts.first = static_cast<long>(v);
     } else if (a == "--seed" && numeric) {
       seed = kill.seed = restarts.seed = static_cast<uint64_t>(v);
     } else if (a == "--out") {
