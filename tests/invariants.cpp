@@ -370,20 +370,20 @@ std::string PlayerChecks::Changes(Game& game, const Figures& now,
 
 std::string PlayerChecks::Reloaded(const Figures& now) const {
   // An action under way when the app went is undone whole, so the level reached may fall back
-  // to the one the game had at its last rest; never below it.
-  if (restFigures_ && now.level < restFigures_->level)
+  // to the one the game had when it last held nothing back; never below it.
+  if (committed_ && now.level < committed_->level)
     return "the reload fell back to the level " + std::to_string(now.level) + " below the level " +
-           std::to_string(restFigures_->level) + " of the last rest (line " +
-           std::to_string(restLine_) + ")";
-  if (now == *last_ || (restFigures_ && now == *restFigures_)) return {};
+           std::to_string(committed_->level) + " of line " + std::to_string(committedLine_) +
+           ", the last with nothing held";
+  if (now == *last_ || (committed_ && now == *committed_)) return {};
   std::string out = "the reload found " + Describe(now) +
                     "; against the game just before it (line " + std::to_string(lastLine_) +
                     "): " + Differences(now, *last_);
-  if (restFigures_)
-    out += "; against the game at its last rest (line " + std::to_string(restLine_) +
-           "): " + Differences(now, *restFigures_);
+  if (committed_)
+    out += "; against the game at the last line with nothing held (line " +
+           std::to_string(committedLine_) + "): " + Differences(now, *committed_);
   else
-    out += "; the game had not come to rest before it";
+    out += "; no line before it ended with nothing held";
   return out;
 }
 
@@ -394,12 +394,11 @@ std::string PlayerChecks::After(Game& game, const PreferenceStore& store,
   if (fault.empty() && last_) fault = restarted ? Reloaded(now) : Changes(game, now, events);
   const SavePoint* save = game.scene().services.savePoint;
   const bool holding = save && save->Holding();
-  const bool atRest = AtRest(game) && !holding;
   if (fault.empty() && !holding) {
     // Nothing held: what the store has is what a restart now would find.
     const Figures stored = StoredFigures(store);
     if (const std::string differs = Differences(stored, now); !differs.empty())
-      fault = std::string(atRest ? "at rest" : "with nothing held") +
+      fault = std::string(AtRest(game) ? "at rest" : "with nothing held") +
               ", the store differs from the game (stored against the game): " + differs;
   }
   last_ = now;
@@ -409,8 +408,8 @@ std::string PlayerChecks::After(Game& game, const PreferenceStore& store,
   lastSoundOn_ = SoundOn(game);
   lastLine_ = line;
   if (!holding) {
-    restFigures_ = now;
-    restLine_ = line;
+    committed_ = now;
+    committedLine_ = line;
   }
   return fault;
 }

@@ -59,16 +59,21 @@ std::string BrokenBallValues(Game& game);
 // settle, a reload of the app), from the figures and the line's call-log events:
 // - the score rises by exactly the points its merges scored ("score:+N"), never falls within
 //   a round, and a new round (DataManagerController::Round) starts it again from 0;
-// - the level reached never falls, and across a reload never below the level at the last rest;
+// - the level reached never falls, and across a reload never below the level of the last line
+//   that ended with nothing held;
 // - the coins and hammers change only by a listed price or reward, each paid once: 100 coins
 //   for a hammer, 250 for three or for a continue (only under the loss panel), 10 coins for a
 //   level's reward and 30 for one tripled by a video, each reward with the count of rewards
 //   due falling by one; the rewards due rise only with the level reached; a hammer goes with
 //   each strike and comes with each video paid for one;
-// - while the save point holds nothing, the store holds the wallet, the level, the rewards
-//   due and the records as the game has them, and at rest every figure (Figures);
+// - while the save point holds nothing, the store holds every figure (Figures) as the game
+//   has it: the board changes only within a held action or with a save of its own (a new
+//   round, a continue), and the wallet, the level and the records go through as they change;
 // - a reload finds every figure as the game had it just before, or as it stood at the last
-//   rest (an action under way when the app went is undone whole).
+//   line that ended with nothing held (an action under way when the app went is undone
+//   whole). That line, not the last one at rest (AtRest): a player's next press often comes
+//   before every tween of the last one has ended, so a rest can lie many actions back, while
+//   the store holds the game whole whenever nothing is held (the check above).
 class PlayerChecks {
  public:
   // After each line. line numbers it for the messages; restarted: the line ended the run and
@@ -77,8 +82,6 @@ class PlayerChecks {
   // first fault, naming the figure, its values and the lines involved, or empty.
   std::string After(Game& game, const PreferenceStore& store,
                     const std::vector<std::string>& events, bool restarted, long line);
-  // The game at the last line that ended at rest with nothing held, if any.
-  const std::optional<Figures>& LastRest() const { return restFigures_; }
 
  private:
   std::string Changes(Game& game, const Figures& now, const std::vector<std::string>& events) const;
@@ -90,8 +93,9 @@ class PlayerChecks {
   bool lastStrikeRunning_ = false;
   bool lastSoundOn_ = false;
   long lastLine_ = 0;
-  std::optional<Figures> restFigures_;
-  long restLine_ = 0;
+  // The game at the last line that ended with nothing held, which the store then held whole.
+  std::optional<Figures> committed_;
+  long committedLine_ = 0;
 };
 
 // Wraps a store and checks the stored game right after every commit that wrote part of it

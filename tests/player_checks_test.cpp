@@ -30,9 +30,10 @@ class Checked {
   // Runs the line and returns what the checks say of it.
   std::string Line(const std::string& line) {
     if (!runner_.RunLine(line)) return "the runner refused " + line + ": " + runner_.Error();
+    ++number_;
     Game* game = runner_.game();
     if (!game) return {};  // a line before the start
-    return checks_.After(*game, prefs, game->calls().Take(), line == "reload", ++number_);
+    return checks_.After(*game, prefs, game->calls().Take(), line == "reload", number_);
   }
   // Runs every line; the first fault, with its line.
   std::string Lines(const std::vector<std::string>& lines) {
@@ -175,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
               "the reload found board 4;|1;|2;|3;|0;|, shooter 1, score 40, coins 200, hammers 7"},
         Fault{"AReloadThatFallsBackALevel", Join({"pref levelId 3"}, kAtRest),
               [](Checked& c) { c.prefs.SetInt("levelId", 2); }, "reload",
-              "the reload fell back to the level 2 below the level 3 of the last rest"}),
+              "the reload fell back to the level 2 below the level 3 of line 8, the last with "
+              "nothing held"}),
     [](const ::testing::TestParamInfo<Fault>& p) { return std::string(p.param.name); });
 
 }  // namespace
