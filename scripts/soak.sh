@@ -2,11 +2,13 @@
 # The soak: the whole game tried at the scale players give it, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, with one figure line per test. At full size: 10,000,000 random
 # input events over many seeds with the invariants after every frame, 1,000 runners killed
-# with SIGKILL at random moments of play on a real store file, and each fuzz target for a set
-# time (scripts/fuzz.sh). Every part is bounded by its count and by time.
+# with SIGKILL at random moments of play on a real store file, 1,200 random cases of every
+# kind of player action with the app restarted at every frame from the action to 120 frames
+# after it, and each fuzz target for a set time (scripts/fuzz.sh). Every part is bounded by
+# its count and by time.
 #   scripts/soak.sh [--minutes N] [--quick] [--build-dir DIR] [--workers W]
 #     --minutes N     bound the whole run to about N minutes (the counts stay the ceilings)
-#     --quick         the short pass for CI: seconds in all, random input and kills only
+#     --quick         the short pass for CI: seconds in all, no fuzzing
 #     --build-dir DIR a sanitizer build to reuse (default build/soak, made when missing)
 #     --workers W     processes at once (default: JOBS when set, else the number of cores)
 # Exits non-zero on any failure; each failure prints how to reproduce it.
@@ -23,7 +25,7 @@ while [ $# -gt 0 ]; do
     --quick) quick=1; shift ;;
     --build-dir) build="${2:?--build-dir takes a folder}"; shift 2 ;;
     --workers) workers="${2:?--workers takes a number}"; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) echo "soak: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -49,21 +51,28 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 events=10000000
 per_seed=20000
 kills=1000
+# A hundred cases of each of the twelve kinds of action.
+restart_cases=1200
 fuzz_seconds=60
 random_cap=7200
 kill_cap=3600
+restart_cap=3600
 if [ "$quick" = 1 ]; then
   # The same seeds and counts on any number of cores.
   events=12000
   per_seed=1500
   kills=30
+  # One case of each kind: on the Debug sanitizer build of CI a case takes about 2 s.
+  restart_cases=12
   random_cap=8
   kill_cap=8
+  restart_cap=20
 elif [ "$minutes" -gt 0 ]; then
   left=$((minutes * 60 - (SECONDS - start)))
   [ "$left" -lt 30 ] && left=30
-  random_cap=$((left * 55 / 100))
-  kill_cap=$((left * 20 / 100))
+  random_cap=$((left * 45 / 100))
+  kill_cap=$((left * 15 / 100))
+  restart_cap=$((left * 15 / 100))
   fuzz_seconds=$((left * 20 / 100))
   # Four targets, one after the other unless there are cores for all at once.
   [ "$workers" -lt 4 ] && fuzz_seconds=$((fuzz_seconds / 4))
@@ -155,6 +164,55 @@ k_rate="$(awk -v n="$k_kills" -v a="$kill_start" -v b="$(date +%s.%N)" \
   'BEGIN { printf "%.1f", (b > a ? n / (b - a) : n) }')"
 [ "$k_failures" -gt 0 ] && failed=1
 
+# --- Restarts: the workers split the cases of one seed, so that every kind is played.
+echo "== soak: restarts after every kind of action, $restart_cases cases, at most ${restart_cap} s"
+s_workers=$workers
+[ "$quick" = 1 ] && [ "$s_workers" -gt 2 ] && s_workers=2
+[ "$s_workers" -gt "$restart_cases" ] && s_workers=$restart_cases
+pids=()
+for ((k = 0; k < s_workers; k++)); do
+  first=$((k * restart_cases / s_workers))
+  n=$(((k + 1) * restart_cases / s_workers - first))
+  mkdir -p "$out/restarts-$k"
+  timeout $((restart_cap + 120)) "$soak" restarts --seed 1 --first "$first" --cases "$n" \
+    --seconds "$restart_cap" --out "$out/restarts-$k" >"$out/restarts-$k.log" 2>&1 &
+  pids+=($!)
+done
+s_cases=0 s_restarts=0 s_failures=0 s_reloads=0 s_seconds=0
+for ((k = 0; k < s_workers; k++)); do
+  wait "${pids[$k]}" || true
+  line="$(grep '^soak restarts: [0-9]' "$out/restarts-$k.log" || true)"
+  if [ -z "$line" ]; then
+    echo "soak: restarts worker $k died; its log: $out/restarts-$k.log"
+    tail -n 20 "$out/restarts-$k.log"
+    s_failures=$((s_failures + 1))
+    continue
+  fi
+  read -r c r f l t < <(sed -E 's/^soak restarts: ([0-9]+) cases, ([0-9]+) restarts, ([0-9]+) failures, ([0-9]+) real reloads, [0-9]+ restarts\/s, ([0-9.]+) s$/\1 \2 \3 \4 \5/' <<<"$line")
+  s_cases=$((s_cases + c))
+  s_restarts=$((s_restarts + r))
+  s_failures=$((s_failures + f))
+  s_reloads=$((s_reloads + l))
+  s_seconds="$(awk -v a="$s_seconds" -v b="$t" 'BEGIN { print a + b }')"
+  grep -A4 'FAIL' "$out/restarts-$k.log" | head -n 10 || true
+done
+# Each kind's cases, those that changed the game, and those in which a restart within the 120
+# frames found it changed, summed over the workers.
+s_kinds="$(grep -h '^  actions' "$out"/restarts-*.log | sed 's/^[^:]*: //' | tr ';' '\n' |
+  awk 'NF >= 4 { name = $0; sub(/ +[0-9]+ +[0-9]+ +[0-9]+ *$/, "", name); sub(/^ +/, "", name)
+                 if (!(name in n)) order[++kinds] = name
+                 n[name] += $(NF - 2); changed[name] += $(NF - 1); found[name] += $NF }
+       END { for (i = 1; i <= kinds; i++)
+               printf "%s%s %d (%d changed, %d found changed)", (i > 1 ? "; " : ""), order[i],
+                 n[order[i]], changed[order[i]], found[order[i]] }' || true)"
+# Every kind must have been played when every case ran (the time bound may cut a slow run).
+if [ "$s_cases" -ge "$restart_cases" ] && { [ -z "$s_kinds" ] || grep -Eq '(^|; )[^;]* 0 \(' <<<"$s_kinds"; }; then
+  echo "soak: restarts: a kind of action was never played: $s_kinds"
+  s_failures=$((s_failures + 1))
+fi
+s_rate="$(awk -v n="$s_restarts" -v s="$s_seconds" 'BEGIN { printf "%d", (s > 0 ? n / s : 0) }')"
+[ "$s_failures" -gt 0 ] && failed=1
+
 # --- Fuzzing: scripts/fuzz.sh builds its own clang targets, which takes minutes, so the
 # quick pass leaves it out (the test suite replays the fuzz corpora).
 fuzz_lines=""
@@ -180,5 +238,7 @@ fi
 echo "== soak: figures ($((SECONDS - start)) s in all, $workers workers; logs in $out)"
 echo "soak random-input: $r_events events over $r_seeds seeds, $r_failures failures, $r_rate events/s/core"
 echo "soak kill: $k_kills kills, $k_failures failures (torn or lost keys), $k_rate kills/s"
+echo "soak restarts: $s_cases cases, $s_restarts restarts, $s_failures failures, $s_reloads real reloads, $s_rate restarts/s/core"
+echo "soak restarts by action: $s_kinds"
 echo "$fuzz_lines"
 exit "$failed"

@@ -1,14 +1,19 @@
 // The game's invariants, checked after every frame by the random-input test and the soak.
 #include "tests/invariants.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "board/BallController.h"
 #include "board/UserController.h"
+#include "platform/prefs.h"
 #include "progress/DataManagerController.h"
+#include "services/SoundController.h"
 
 namespace tp::testing {
 namespace {
@@ -198,6 +203,215 @@ std::string Differences(const Figures& got, const Figures& want) {
       out += (out.empty() ? "" : ", ") + std::string(g[i].first) + " " + g[i].second + " against " +
              w[i].second;
   return out;
+}
+
+std::string BrokenBallValues(Game& game) {
+  // The balls the game draws: 0 (the 2) to 29; a merge stops at the last.
+  constexpr int kLastValue = 29;
+  const UserController* b = game.board();
+  if (!b) return {};
+  const auto broken = [](int v) { return v < 0 || v > kLastValue; };
+  for (int i = 0; i < UserController::kColumns; ++i)
+    for (int j = 0; j < static_cast<int>(b->balls[i].size()); ++j)
+      if (const BallController* ball = b->Ball(i, j); ball && broken(ball->_ballValue))
+        return "the ball at " + At(i, j) + " holds the value " + std::to_string(ball->_ballValue);
+  if (const BallController* shooter = b->CurrentBall(); shooter && broken(shooter->_ballValue))
+    return "the shooter ball holds the value " + std::to_string(shooter->_ballValue);
+  return {};
+}
+
+namespace {
+
+// What one line's call-log events say the player did and got.
+struct LineEvents {
+  std::vector<int> points;  // each merge's "score:+N", in order
+  long long pointsSum = 0;
+  int strikes = 0;
+  int purchases = 0;
+  int hammerVideos = 0;
+  int tripleVideos = 0;
+  std::string shown;  // the events above, for a message
+
+  // heard: the sound was on all through the line. The sound events are the record of what
+  // plays, so with the sound off a strike and a purchase leave none; then a strike is told by
+  // the board (began tells that one began in the line), and a purchase may have happened
+  // unheard, one a line at most (a line is one press).
+  bool purchasesUnheard = false;
+
+  LineEvents(const std::vector<std::string>& events, bool heard, bool began) {
+    if (!heard) {
+      strikes = began ? 1 : 0;
+      purchasesUnheard = true;
+    }
+    for (const std::string& e : events) {
+      bool listed = true;
+      if (e.rfind("score:+", 0) == 0) {
+        const int n = std::atoi(e.c_str() + 7);
+        points.push_back(n);
+        pointsSum += n;
+      } else if (e == "sound:HummerCrashSoundPlay") {
+        if (heard) ++strikes;
+      } else if (e == "sound:BuyItemSoundPlay") {
+        // Every price the coins pay sounds it (DataManagerController::SpendCoin).
+        if (heard) ++purchases;
+      } else if (e == "ads:reward:Powerup_Hammer") {
+        ++hammerVideos;
+      } else if (e == "ads:reward:X3_Reward") {
+        ++tripleVideos;
+      } else {
+        listed = false;
+      }
+      if (listed) shown += (shown.empty() ? "" : " ") + e;
+    }
+    if (shown.empty()) shown = "none";
+  }
+};
+
+// A price the coins pay and what it buys.
+struct Price {
+  int coins;
+  int hammers;
+  bool isContinue;
+};
+constexpr Price kPrices[] = {{100, 1, false}, {250, 3, false}, {250, 0, true}};
+constexpr int kReward = 10;
+constexpr int kTripledReward = 30;
+
+bool SoundOn(Game& game) {
+  const GameObject* o = game.scene().Find("SoundManager");
+  const auto* sound = o ? o->GetComponent<SoundController>() : nullptr;
+  return sound && sound->SoundParam();
+}
+
+std::string Arrow(long long from, long long to) {
+  return std::to_string(from) + " to " + std::to_string(to);
+}
+
+}  // namespace
+
+std::string PlayerChecks::Changes(Game& game, const Figures& now,
+                                  const std::vector<std::string>& events) const {
+  const Figures& was = *last_;
+  const DataManagerController& d = *game.data();
+  const bool began = game.board()->StrikeRunning() && !lastStrikeRunning_;
+  const LineEvents ev(events, lastSoundOn_ && SoundOn(game), began);
+
+  if (d.Round() == lastRound_) {
+    if (now.score < was.score)
+      return "the score fell within a round, from " + Arrow(was.score, now.score);
+    // The game's sums stop at the top of 32 bits.
+    const long long want = std::min<long long>(was.score + ev.pointsSum, INT_MAX);
+    if (now.score != want)
+      return "the score went from " + Arrow(was.score, now.score) +
+             ", but the line's merges scored " + std::to_string(ev.pointsSum) +
+             " (events: " + ev.shown + ")";
+  } else {
+    // A new round began in the line and its score started from 0: only the merges after it
+    // count, the last ones of the line.
+    bool explained = now.score == 0;
+    long long tail = 0;
+    for (auto p = ev.points.rbegin(); p != ev.points.rend() && !explained; ++p)
+      explained = now.score == (tail += *p);
+    if (!explained)
+      return "a new round began (round " + Arrow(lastRound_, d.Round()) + ") and its score is " +
+             std::to_string(now.score) +
+             ", which is not 0 plus the line's last merges (events: " + ev.shown + ")";
+  }
+
+  if (now.level < was.level) return "the level reached fell from " + Arrow(was.level, now.level);
+
+  const int gained = now.level - was.level;
+  const int collected = gained - (now.rewardsDue - was.rewardsDue);
+  const std::string levels = "the level reached " + Arrow(was.level, now.level) + ", rewards due " +
+                             Arrow(was.rewardsDue, now.rewardsDue);
+  if (collected < 0) return "rewards due rose by more than the levels reached: " + levels;
+  if (ev.purchases > 4) return std::to_string(ev.purchases) + " purchases in one line";
+  const bool lossPanel = lastLossPanel_ || game.board()->LossPanelShown();
+  const long long dc = static_cast<long long>(now.coins) - was.coins;
+  const long long dh = static_cast<long long>(now.hammers) - was.hammers;
+  // Every way the line's purchases can be priced, with every share of the rewards tripled.
+  int ways = 1;
+  for (int k = 0; k < ev.purchases; ++k) ways *= static_cast<int>(std::size(kPrices));
+  if (ev.purchasesUnheard) ways = 1 + static_cast<int>(std::size(kPrices));  // none, or one
+  for (int w = 0; w < ways; ++w) {
+    long long coins = 0, hammers = ev.hammerVideos - ev.strikes;
+    int continues = 0;
+    const int bought = ev.purchasesUnheard ? (w > 0 ? 1 : 0) : ev.purchases;
+    for (int k = 0, code = ev.purchasesUnheard ? w - 1 : w; k < bought; ++k, code /= 3) {
+      const Price& p = kPrices[code % 3];
+      coins -= p.coins;
+      hammers += p.hammers;
+      continues += p.isContinue;
+    }
+    // A continue is sold once, under the loss panel.
+    if (continues > 1 || (continues == 1 && !lossPanel)) continue;
+    for (int tripled = 0; tripled <= std::min(collected, ev.tripleVideos); ++tripled) {
+      const long long paid = coins + static_cast<long long>(kReward) * (collected - tripled) +
+                             static_cast<long long>(kTripledReward) * tripled;
+      if (paid == dc && hammers == dh) return {};
+    }
+  }
+  // The two ways a reward goes wrong, named for what the player sees.
+  const bool rewardSized = dc == kReward || dc == kTripledReward;
+  if (collected == 0 && rewardSized && ev.purchases == 0 && dh == ev.hammerVideos - ev.strikes)
+    return "a level's reward of " + std::to_string(dc) + " coins was paid (coins " +
+           Arrow(was.coins, now.coins) + "), but no reward due was collected: " + levels;
+  if (collected > 0 && dc == 0 && ev.purchases == 0)
+    return std::to_string(collected) + " rewards due were collected, but no coins paid: " + levels;
+  return "coins " + Arrow(was.coins, now.coins) + " and hammers " +
+         Arrow(was.hammers, now.hammers) + ": no listed price or reward gives them (" +
+         (ev.purchasesUnheard ? std::string("the sound off, purchases unheard")
+                              : std::to_string(ev.purchases) + " purchases") +
+         ", " + std::to_string(ev.strikes) + " strikes, " + std::to_string(ev.hammerVideos) +
+         " hammer videos, " + std::to_string(ev.tripleVideos) + " tripled-reward videos, " +
+         std::to_string(collected) + " rewards collected: " + levels +
+         (lossPanel ? "; the loss panel was up" : "") + "; events: " + ev.shown + ")";
+}
+
+std::string PlayerChecks::Reloaded(const Figures& now) const {
+  // An action under way when the app went is undone whole, so the level reached may fall back
+  // to the one the game had when it last held nothing back; never below it.
+  if (committed_ && now.level < committed_->level)
+    return "the reload fell back to the level " + std::to_string(now.level) + " below the level " +
+           std::to_string(committed_->level) + " of line " + std::to_string(committedLine_) +
+           ", the last with nothing held";
+  if (now == *last_ || (committed_ && now == *committed_)) return {};
+  std::string out = "the reload found " + Describe(now) +
+                    "; against the game just before it (line " + std::to_string(lastLine_) +
+                    "): " + Differences(now, *last_);
+  if (committed_)
+    out += "; against the game at the last line with nothing held (line " +
+           std::to_string(committedLine_) + "): " + Differences(now, *committed_);
+  else
+    out += "; no line before it ended with nothing held";
+  return out;
+}
+
+std::string PlayerChecks::After(Game& game, const PreferenceStore& store,
+                                const std::vector<std::string>& events, bool restarted, long line) {
+  const Figures now = FiguresOf(game);
+  std::string fault = BrokenBallValues(game);
+  if (fault.empty() && last_) fault = restarted ? Reloaded(now) : Changes(game, now, events);
+  const SavePoint* save = game.scene().services.savePoint;
+  const bool holding = save && save->Holding();
+  if (fault.empty() && !holding) {
+    // Nothing held: what the store has is what a restart now would find.
+    const Figures stored = StoredFigures(store);
+    if (const std::string differs = Differences(stored, now); !differs.empty())
+      fault = std::string(AtRest(game) ? "at rest" : "with nothing held") +
+              ", the store differs from the game (stored against the game): " + differs;
+  }
+  last_ = now;
+  lastRound_ = game.data() ? game.data()->Round() : 0;
+  lastLossPanel_ = game.board() && game.board()->LossPanelShown();
+  lastStrikeRunning_ = game.board() && game.board()->StrikeRunning();
+  lastSoundOn_ = SoundOn(game);
+  lastLine_ = line;
+  if (!holding) {
+    committed_ = now;
+    committedLine_ = line;
+  }
+  return fault;
 }
 
 void CheckingStore::SetInt(std::string_view k, int32_t v) {

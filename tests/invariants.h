@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/prefs.h"
 #include "scene/GameScene.h"
@@ -49,6 +51,52 @@ Figures StoredFigures(const PreferenceStore& store);
 std::string Describe(const Figures& f);
 // The figures that differ, "coins 210 against 200, ...", or empty when none does.
 std::string Differences(const Figures& got, const Figures& want);
+
+// Every ball of the columns and the one at the shooter holds a value the game draws, 0 to 29.
+std::string BrokenBallValues(Game& game);
+
+// What a player would check of their own game from one line of play to the next (a frame, a
+// settle, a reload of the app), from the figures and the line's call-log events:
+// - the score rises by exactly the points its merges scored ("score:+N"), never falls within
+//   a round, and a new round (DataManagerController::Round) starts it again from 0;
+// - the level reached never falls, and across a reload never below the level of the last line
+//   that ended with nothing held;
+// - the coins and hammers change only by a listed price or reward, each paid once: 100 coins
+//   for a hammer, 250 for three or for a continue (only under the loss panel), 10 coins for a
+//   level's reward and 30 for one tripled by a video, each reward with the count of rewards
+//   due falling by one; the rewards due rise only with the level reached; a hammer goes with
+//   each strike and comes with each video paid for one;
+// - while the save point holds nothing, the store holds every figure (Figures) as the game
+//   has it: the board changes only within a held action or with a save of its own (a new
+//   round, a continue), and the wallet, the level and the records go through as they change;
+// - a reload finds every figure as the game had it just before, or as it stood at the last
+//   line that ended with nothing held (an action under way when the app went is undone
+//   whole). That line, not the last one at rest (AtRest): a player's next press often comes
+//   before every tween of the last one has ended, so a rest can lie many actions back, while
+//   the store holds the game whole whenever nothing is held (the check above).
+class PlayerChecks {
+ public:
+  // After each line. line numbers it for the messages; restarted: the line ended the run and
+  // started the game anew on the same store (the runner's reload); events: the call-log
+  // events the line recorded. store is the durable store, behind the save point. Returns the
+  // first fault, naming the figure, its values and the lines involved, or empty.
+  std::string After(Game& game, const PreferenceStore& store,
+                    const std::vector<std::string>& events, bool restarted, long line);
+
+ private:
+  std::string Changes(Game& game, const Figures& now, const std::vector<std::string>& events) const;
+  std::string Reloaded(const Figures& now) const;
+
+  std::optional<Figures> last_;  // the game at the end of the line before
+  int lastRound_ = 0;
+  bool lastLossPanel_ = false;
+  bool lastStrikeRunning_ = false;
+  bool lastSoundOn_ = false;
+  long lastLine_ = 0;
+  // The game at the last line that ended with nothing held, which the store then held whole.
+  std::optional<Figures> committed_;
+  long committedLine_ = 0;
+};
 
 // Wraps a store and checks the stored game right after every commit that wrote part of it
 // (the outermost batch, or a single write outside any batch). The first fault is kept.

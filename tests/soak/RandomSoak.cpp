@@ -20,30 +20,13 @@
 #include "platform/share.h"
 #include "platform/ui.h"
 #include "tests/invariants.h"
+#include "tests/soak/Checked.h"
 #include "tests/soak/Soak.h"
 
 namespace tp::soak {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testing::BrokenAfterFrame;
-using testing::CheckingStore;
-
-// A game on its own store, checked at every commit and after every line.
-struct Checked {
-  explicit Checked(uint64_t seed)
-      : store(memory, [this] { return runner.game(); }), runner(store, seed, out) {}
-  // Runs the line and returns the first fault it shows, or empty.
-  std::string Play(const std::string& line) {
-    if (!runner.RunLine(line)) return "the runner refused the line: " + runner.Error();
-    if (std::string fault = store.TakeFault(); !fault.empty()) return fault;
-    return runner.game() ? BrokenAfterFrame(*runner.game(), memory) : std::string();
-  }
-  MemoryPreferenceStore memory;
-  CheckingStore store;
-  std::ostringstream out;
-  ScriptRunner runner;
-};
 
 std::string Fixed(float v) {
   char buf[32];
@@ -199,8 +182,8 @@ struct Tally {
   std::map<std::string, long> kinds;
 };
 
-void Count(Game& game, Tally& t) {
-  for (const std::string& call : game.calls().Take()) {
+void Count(const std::vector<std::string>& events, Tally& t) {
+  for (const std::string& call : events) {
     t.shots += call == "sound:ShootPlay";
     t.strikes += call == "sound:HummerCrashSoundPlay";
     t.purchases += call == "sound:BuyItemSoundPlay";
@@ -213,7 +196,7 @@ std::string WriteScript(const RandomOptions& o, uint64_t seed, long event, const
                         const std::vector<std::string>& lines) {
   const std::string path = o.outDir + "/soak-random-seed" + std::to_string(seed) + ".txt";
   std::ofstream f(path);
-  f << "# tp_soak random, seed " << seed << ": at line " << lines.size() << " (event " << event
+  f << "# tp_soak random, seed " << seed << ": at line " << lines.size() + 3 << " (event " << event
     << "): " << fault << "\n";
   f << "# tumbleplink-sim --seed " << seed << " --script " << path << "\n";
   f << "# tp_soak replay --seed " << seed << " --script " << path << "\n";
@@ -236,14 +219,11 @@ int Replay(uint64_t seed, const std::string& scriptPath, bool verbose) {
     ++number;
     const bool blank = line.find_first_not_of(" \t\r") == std::string::npos || line[0] == '#';
     if (blank) continue;
-    std::string fault;
-    if (!c.runner.RunLine(line)) {
+    const std::string fault = c.Play(line, number);
+    if (c.refused) {
       std::cerr << "line " << number << ": " << c.runner.Error() << '\n';
       return 2;
     }
-    if (!c.runner.game()) continue;
-    fault = c.store.TakeFault();
-    if (fault.empty()) fault = BrokenAfterFrame(*c.runner.game(), c.memory);
     if (!fault.empty()) {
       std::cout << "replay: line " << number << ": " << fault << '\n';
       if (verbose) std::cout << "state at the fault: " << c.runner.StateJson() << '\n';
@@ -268,25 +248,25 @@ int RunRandom(const RandomOptions& o) {
     Player player(seed);
     std::vector<std::string> lines = player.Opening();
     std::string fault;
-    for (const std::string& l : lines)
-      if (fault.empty()) fault = c.Play(l);
+    // Lines are numbered as in the script a failure writes, after its three lines of comments.
+    for (size_t k = 0; k < lines.size() && fault.empty(); ++k)
+      fault = c.Play(lines[k], static_cast<long>(k) + 4);
     bool lost = false;
     long event = 0;
     while (fault.empty() && event < perSeed && t.events < o.events) {
       if ((event & 255) == 0 && elapsed() >= o.seconds) break;
       const std::string line = player.Next(*c.runner.game(), t.pressed);
       if (line == "reload") {
-        Count(*c.runner.game(), t);
         player.Reloaded();
         ++t.reloads;
       }
       lines.push_back(line);
       ++event;
       ++t.events;
-      fault = c.Play(line);
+      fault = c.Play(line, static_cast<long>(lines.size()) + 3);
       Game& game = *c.runner.game();
       const long bought = t.purchases;
-      Count(game, t);
+      Count(c.events, t);
       t.continues += lost && t.purchases > bought;  // coins spent under the loss panel
       const bool shown = game.board()->LossPanelShown();
       t.losses += shown && !lost;

@@ -23,6 +23,20 @@ int RunRandom(const RandomOptions& o);
 // runner's state line at the fault.
 int Replay(uint64_t seed, const std::string& scriptPath, bool verbose);
 
+struct RestartOptions {
+  long first = 0;  // the number of the first case; workers take their own runs of one seed
+  long cases = 1000;
+  double seconds = 60;
+  uint64_t seed = 1;         // seeds the cases; case k of seed S plays the game seed S * 100000 + k
+  std::string outDir = ".";  // where the scripts of failures go
+};
+// Random saved games, one player action of a random kind on each, and the app restarted on
+// a copy of the store at every frame from the action to 120 frames after it (and, in some
+// cases, for real): every restart must find the game as it was before the action or as it is
+// after it, and never before once after. Prints its figures and every fault; returns the
+// number of cases that failed.
+int RunRestarts(const RestartOptions& o);
+
 struct KillOptions {
   long kills = 100;
   double seconds = 60;

@@ -2,6 +2,7 @@
 //   tp_soak random --seeds A B --events N --seconds T [--per-seed M] [--out DIR]
 //   tp_soak replay --seed S --script FILE
 //   tp_soak kill --kills N --seconds T --sim PATH [--dir DIR] [--seed S]
+//   tp_soak restarts --cases N --seconds T [--first K] [--seed S] [--out DIR]
 // Exit status: 0 when nothing failed, 1 when something did, 2 on bad arguments.
 #include <cstdlib>
 #include <iostream>
@@ -16,7 +17,8 @@ int Usage() {
   std::cerr
       << "usage: tp_soak random --seeds A B --events N --seconds T [--per-seed M] [--out DIR]\n"
          "       tp_soak replay --seed S --script FILE\n"
-         "       tp_soak kill --kills N --seconds T --sim PATH [--dir DIR] [--seed S]\n";
+         "       tp_soak kill --kills N --seconds T --sim PATH [--dir DIR] [--seed S]\n"
+         "       tp_soak restarts --cases N --seconds T [--first K] [--seed S] [--out DIR]\n";
   return 2;
 }
 
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   const std::string_view mode = argv[1];
   tp::soak::RandomOptions random;
   tp::soak::KillOptions kill;
+  tp::soak::RestartOptions restarts;
   uint64_t seed = 1;
   std::string script;
   for (int i = 2; i < argc; ++i) {
@@ -47,15 +50,19 @@ int main(int argc, char** argv) {
     } else if (a == "--events" && numeric) {
       random.events = static_cast<long>(v);
     } else if (a == "--seconds" && numeric) {
-      random.seconds = kill.seconds = v;
+      random.seconds = kill.seconds = restarts.seconds = v;
     } else if (a == "--per-seed" && numeric) {
       random.perSeed = static_cast<long>(v);
     } else if (a == "--kills" && numeric) {
       kill.kills = static_cast<long>(v);
+    } else if (a == "--cases" && numeric) {
+      restarts.cases = static_cast<long>(v);
+    } else if (a == "--first" && numeric) {
+      restarts.first = static_cast<long>(v);
     } else if (a == "--seed" && numeric) {
-      seed = kill.seed = static_cast<uint64_t>(v);
+      seed = kill.seed = restarts.seed = static_cast<uint64_t>(v);
     } else if (a == "--out") {
-      random.outDir = argv[i + 1];
+      random.outDir = restarts.outDir = argv[i + 1];
     } else if (a == "--dir") {
       kill.dir = argv[i + 1];
     } else if (a == "--sim") {
@@ -70,6 +77,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "random") return tp::soak::RunRandom(random) == 0 ? 0 : 1;
   if (mode == "replay") return script.empty() ? Usage() : tp::soak::Replay(seed, script, true);
+  if (mode == "restarts") return tp::soak::RunRestarts(restarts) == 0 ? 0 : 1;
   if (mode == "kill") return kill.sim.empty() ? Usage() : tp::soak::RunKill(kill) == 0 ? 0 : 1;
   return Usage();
 }
