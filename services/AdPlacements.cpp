@@ -122,10 +122,21 @@ void ShowInterstitialVideoScript::InterstitialAdClosedEvent() {
 
 // --- ShowRewardedVideoScript
 
+const std::pair<const char*, const char*> ShowRewardedVideoScript::kRewardedCaptions[3] = {
+    {"Game_Over", "Watch to continue"},
+    {"Powerup_Hammer", "Watch for a hammer"},
+    {"X3_Reward", "Watch for 3× coins"},
+};
+
 void ShowRewardedVideoScript::Start() {
   Debug(*this, "rewarded placements start");
   AdClient* client = scene().services.ads;
   Register(client);
+  // A client that covers the screen while its video plays tells the player what the video
+  // pays in these words; the placements' names are the service's own.
+  if (client)
+    for (const auto& [placement, caption] : kRewardedCaptions)
+      client->SetPlacementCaption(placement, caption);
   // A video button promises a video: it shows only once the client has one. Its event says
   // when that changes; until then its answer now decides (no client, or one left unstarted
   // for want of a key, has none).
@@ -134,7 +145,11 @@ void ShowRewardedVideoScript::Start() {
 
 void ShowRewardedVideoScript::ShowVideoButtons(bool shown) {
   for (const ObjectRef& button : {adButtonContinue, adButtonByHummer, adButtonX3Reward})
-    if (GameObject* o = button.Get()) o->SetActive(shown);
+    if (GameObject* o = button.Get()) {
+      o->SetActive(shown);
+      // The panel's other buttons close up, or make room, at once.
+      StackLayout::ArrangeAround(*o);
+    }
 }
 
 void ShowRewardedVideoScript::ShowRewardedVideoButtonClicked(std::string_view placementName) {

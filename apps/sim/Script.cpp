@@ -492,7 +492,9 @@ std::string ScriptRunner::StateJson() {
   const GameObject* line = board ? board->line.Get() : nullptr;
   const auto* lr = line ? line->GetComponent<LineRenderer>() : nullptr;
   j << ",\"line\":{\"shown\":" << Bool(line && line->activeInHierarchy())
-    << ",\"x\":" << Num(lr ? lr->points[0].x : 0) << '}';
+    << ",\"x\":" << Num(lr ? lr->points[0].x : 0)
+    << ",\"refused\":" << Bool(board && line && line->activeInHierarchy() && board->LineRefused())
+    << '}';
   j << ",\"score\":" << (data ? data->GetCount() : 0);
   j << ",\"bestScore\":" << (data ? data->GetBestCount() : 0);
   j << ",\"bestValue\":" << (data ? data->GetBestValue() : 0);
