@@ -183,6 +183,9 @@ void ScriptRunner::NewGame(uint64_t seed) {
   analytics().Attach(game_->scene());
   game_->scene().services.attribution = &attribution();
   if (config_) game_->scene().services.config = config_;
+  // The runner stands in for the desktop (its pictures are the desktop's): Escape. The page,
+  // which plays through this runner, names its own key after this.
+  game_->scene().services.backKeyName = "Esc";
   if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
 }
 
