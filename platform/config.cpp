@@ -150,7 +150,7 @@ AppConfig ParseConfig(const std::optional<std::string>& fileText, const EnvLooku
   if (!config.missing.empty()) {
     std::string line = "config: no ";
     for (size_t i = 0; i < config.missing.size(); ++i)
-      line += std::string(i ? ", " : "") + std::string(ConfigValue(config.missing[i]).brief);
+      line += std::string(i ? ", " : "") + std::string(ConfigValue(config.missing[i]).shortName);
     line += " (" + std::string(source) + " or TUMBLEPLINK_* variables): " +
             (config.missing.size() == 1 ? "that service stays off" : "those services stay off");
     config.problems.push_back(std::move(line));

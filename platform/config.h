@@ -28,10 +28,10 @@ enum class ConfigKey {
 
 struct ConfigValueInfo {
   ConfigKey key;
-  std::string_view field;  // its name in config.json
-  std::string_view env;    // its environment variable
-  std::string_view what;   // its name in log lines
-  std::string_view brief;  // its name in the one line that lists the values not given
+  std::string_view field;      // its name in config.json
+  std::string_view env;        // its environment variable
+  std::string_view what;       // its name in log lines
+  std::string_view shortName;  // its name in the one line that lists the values not given
   bool (*valid)(std::string_view value);
 };
 

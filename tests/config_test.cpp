@@ -236,7 +236,7 @@ TEST(Config, FilesAndTheEnvironment) {
       EXPECT_NE(last.find("stay"), std::string::npos) << last;
       for (const ConfigValueInfo& info : ConfigValues()) {
         const bool isMissing = std::find(missing.begin(), missing.end(), info.key) != missing.end();
-        EXPECT_EQ(last.find(info.brief) != std::string::npos, isMissing)
+        EXPECT_EQ(last.find(info.shortName) != std::string::npos, isMissing)
             << info.field << ": " << last;
       }
     }
