@@ -68,10 +68,6 @@ bool IsShownUi(const GameObject& object) {
   return object.activeInHierarchy() && object.GetComponent<RectTransform>() != nullptr;
 }
 
-}  // namespace tp
-
-namespace tp {
-
 void StackLayout::Arrange() {
   auto* panel = gameObject().GetComponent<RectTransform>();
   if (!panel) return;
