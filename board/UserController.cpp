@@ -251,14 +251,25 @@ void UserController::DrawLine(bool isActive) {
   if (!l) return;
   if (!isActive) {
     l->SetActive(false);
+    lineRefused_ = false;
     return;
   }
-  const float x = ballPos[GetCurrentBallPositionIndex()][0].x;
+  const int c = GetCurrentBallPositionIndex();
+  const float x = ballPos[c][0].x;
+  // The player sees before letting go that this column will not take the ball.
+  lineRefused_ = ShotRefused(c);
   if (auto* lr = l->GetComponent<LineRenderer>()) {
     lr->SetPosition(0, {x, -4, 0});
     lr->SetPosition(1, {x, 3.5f, 0});
+    lr->color = lineRefused_ ? refusedLineColor : lineColor;
   }
   l->SetActive(true);
+}
+
+bool UserController::ShotRefused(int c) const {
+  const BallController* shot = CurrentBall();
+  return shot && static_cast<int>(balls[c].size()) >= LineSize - 1 &&
+         GetBallValue(c, LineSize - 2) != shot->_ballValue;
 }
 
 void UserController::BallShoot() {
@@ -267,8 +278,7 @@ void UserController::BallShoot() {
   const int c = GetCurrentBallPositionIndex();
   SetBallPosition(ballPos[c][0].x, ball->Position().y, *ball);
   auto* shot = ball->GetComponent<BallController>();
-  if (static_cast<int>(balls[c].size()) >= LineSize - 1 &&
-      GetBallValue(c, LineSize - 2) != shot->_ballValue) {
+  if (ShotRefused(c)) {
     RefuseShot(*ball);
     return;
   }

@@ -26,6 +26,9 @@ class UserController : public ComponentOf<UserController> {
 
   ObjectRef ballsObject;  // the ball template
   ObjectRef line;         // the aim line
+  // The aim line's colour where the shot would go up, and where the column would refuse it.
+  Color lineColor{1, 1, 1, 0.45f};
+  Color refusedLineColor{1, 0.3f, 0.25f, 0.7f};
   ObjectRef currentBall;  // the ball at the shooter, or in flight after a shot
   Vec3 tapPosition{};
   int maxBallValue = 0;
@@ -68,6 +71,10 @@ class UserController : public ComponentOf<UserController> {
   int GetCurrentBallPositionIndex() const;
   void DrawLine(bool isActive);
   void BallShoot();
+  // Column c is full and its lowest ball differs from the ball at the shooter.
+  bool ShotRefused(int c) const;
+  // The aim line shown now marks a column that would refuse the shot.
+  bool LineRefused() const { return lineRefused_; }
 
   // Merge resolution.
   void MatchBallProcessing();
@@ -124,6 +131,7 @@ class UserController : public ComponentOf<UserController> {
   void RefuseShot(GameObject& ball);
 
   bool strikeRunning_ = false;
+  bool lineRefused_ = false;
 };
 
 }  // namespace tp

@@ -1,5 +1,6 @@
 #include "menus/MainMenuController.h"
 
+#include "platform/ui.h"
 #include "progress/DataManagerController.h"
 #include "services/AdPlacements.h"
 #include "services/SoundController.h"
@@ -22,6 +23,10 @@ void MainMenuController::HomeButtonClick() {
 
 void FailMenu::Start() {
   GameIsPaused = false;
+  // The key that plays on is the one the player has: Esc at a keyboard, back on a phone.
+  const std::string& key = scene().services.backKeyName;
+  if (auto* hint = pauseHint.Get<Text>())
+    hint->text = "Press " + (key.empty() ? std::string("back") : key) + " to play on";
 }
 
 void FailMenu::Update() {

@@ -25,6 +25,7 @@ class FailMenu : public ComponentOf<FailMenu> {
   // True while the pause panel is open: one for the whole program.
   static inline bool GameIsPaused = false;
   ObjectRef pauseMenuUI;  // the pause panel
+  ObjectRef pauseHint;    // its text that says how to play on
 
   // A scene that starts runs: a pause left open by an earlier scene of the same program
   // (a reload) must not turn this scene's first back key into a resume.

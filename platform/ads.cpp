@@ -224,6 +224,17 @@ void VideoAdClient::OnApplicationPause(bool paused) {
   paused_ = paused;
 }
 
+void VideoAdClient::SetPlacementCaption(std::string_view placement, std::string_view caption) {
+  std::erase_if(captions_, [&](const auto& c) { return c.first == placement; });
+  if (!caption.empty()) captions_.emplace_back(placement, caption);
+}
+
+std::string VideoAdClient::CaptionOf(std::string_view placement) const {
+  for (const auto& [name, caption] : captions_)
+    if (name == placement) return caption;
+  return {};
+}
+
 void VideoAdClient::Post(AdEvent event) {
   queue_.push_back(std::move(event));
 }
@@ -295,7 +306,7 @@ void VideoAdClient::ShowOverlay(const std::string& placement) {
   Fill(frame, panel, Color::Rgb(0x3a2a8c), true);
   Caption(UiRect(s, "AdVideoTitle", &frame, {0, 500}, {800, 100}), "Video", 72,
           Color::Rgb(0xffffff));
-  Caption(UiRect(s, "AdVideoPlacement", &frame, {0, 415}, {800, 50}), placement, 38,
+  Caption(UiRect(s, "AdVideoPlacement", &frame, {0, 415}, {800, 50}), CaptionOf(placement), 38,
           Color::Rgb(0xffd66b));
   GameObject& screen = UiRect(s, "AdVideoScreen", &frame, {0, 110}, {780, 460});
   Fill(screen, panel, Color::Rgb(0x140c3c), true);

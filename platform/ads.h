@@ -96,6 +96,14 @@ class AdClient {
   virtual void ShowRewardedVideo(std::string_view placement) = 0;
 
   virtual void OnApplicationPause(bool paused) = 0;
+
+  // The player's words for what a placement's video pays ("Watch to continue"), for a
+  // client that draws its own screen over the game; an empty caption forgets them. The
+  // placement's name is the service's, not the player's, and is never shown.
+  virtual void SetPlacementCaption(std::string_view placement, std::string_view caption) {
+    (void)placement;
+    (void)caption;
+  }
 };
 
 // One queued event of the client, as a listener call.
@@ -170,6 +178,9 @@ class VideoAdClient : public AdClient {
   bool IsRewardedVideoAvailable() override;
   void ShowRewardedVideo(std::string_view placement) override;
   void OnApplicationPause(bool paused) override;
+  void SetPlacementCaption(std::string_view placement, std::string_view caption) override;
+  // The overlay's words for a placement: its caption, or none when the game gave none.
+  std::string CaptionOf(std::string_view placement) const;
 
   bool Initialized() const { return initialized_; }
   bool Available() const { return available_; }
@@ -231,6 +242,7 @@ class VideoAdClient : public AdClient {
   bool available_ = false;
   std::optional<std::string> showing_;
   std::string lastPlacement_;
+  std::vector<std::pair<std::string, std::string>> captions_;
 };
 
 class SimulatedAdClient : public VideoAdClient {

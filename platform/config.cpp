@@ -67,15 +67,17 @@ bool ShareLinkValid(std::string_view v) {
 
 constexpr ConfigValueInfo kValues[] = {
     {ConfigKey::AnalyticsKey, "analyticsKey", "TUMBLEPLINK_ANALYTICS_KEY", "the analytics key",
-     AnalyticsKeyValid},
+     "analytics key", AnalyticsKeyValid},
     {ConfigKey::AttributionKey, "attributionKey", "TUMBLEPLINK_ATTRIBUTION_KEY",
-     "the attribution key", AttributionKeyValid},
+     "the attribution key", "attribution key", AttributionKeyValid},
     {ConfigKey::AttributionCallback, "attributionCallback", "TUMBLEPLINK_ATTRIBUTION_CALLBACK",
-     "the attribution callback object's name", ObjectNameValid},
-    {ConfigKey::AdAppKey, "adAppKey", "TUMBLEPLINK_AD_APP_KEY", "the ad application key",
+     "the attribution callback object's name", "attribution callback", ObjectNameValid},
+    {ConfigKey::AdAppKey, "adAppKey", "TUMBLEPLINK_AD_APP_KEY", "the ad application key", "ad key",
      AdAppKeyValid},
-    {ConfigKey::StoreId, "storeId", "TUMBLEPLINK_STORE_ID", "the store identifier", StoreIdValid},
-    {ConfigKey::ShareLink, "shareLink", "TUMBLEPLINK_SHARE_LINK", "the share link", ShareLinkValid},
+    {ConfigKey::StoreId, "storeId", "TUMBLEPLINK_STORE_ID", "the store identifier", "store id",
+     StoreIdValid},
+    {ConfigKey::ShareLink, "shareLink", "TUMBLEPLINK_SHARE_LINK", "the share link", "share link",
+     ShareLinkValid},
 };
 
 size_t IndexOf(ConfigKey key) {
@@ -142,10 +144,16 @@ AppConfig ParseConfig(const std::optional<std::string>& fileText, const EnvLooku
       config.problems.push_back("config: " + std::string(info.what) + " (" + from +
                                 ") is malformed; its client is not started");
     } else {
-      config.problems.push_back("config: " + std::string(info.what) + " is missing (" +
-                                std::string(info.env) + " or " + std::string(source) + " " +
-                                std::string(info.field) + "); its client is not started");
+      config.missing.push_back(info.key);
     }
+  }
+  if (!config.missing.empty()) {
+    std::string line = "config: no ";
+    for (size_t i = 0; i < config.missing.size(); ++i)
+      line += std::string(i ? ", " : "") + std::string(ConfigValue(config.missing[i]).shortName);
+    line += " (" + std::string(source) + " or TUMBLEPLINK_* variables): " +
+            (config.missing.size() == 1 ? "that service stays off" : "those services stay off");
+    config.problems.push_back(std::move(line));
   }
   return config;
 }

@@ -2,8 +2,9 @@
 // They come from a JSON file (config.json in the player's data folder on the desktop, beside
 // the page in the browser) and from the environment, whose variables win over the file.
 // None is built into the code. Each value is checked for its format; a value that is
-// missing or malformed is left out, and one line naming it (never its content) says so, so
-// that the client needing it stays unstarted while the game plays on.
+// malformed is left out with one line naming it (never its content), and the values not
+// given at all are named together in one line, so that the clients needing them stay
+// unstarted while the game plays on.
 // Dependencies: the standard library only.
 #pragma once
 
@@ -27,9 +28,10 @@ enum class ConfigKey {
 
 struct ConfigValueInfo {
   ConfigKey key;
-  std::string_view field;  // its name in config.json
-  std::string_view env;    // its environment variable
-  std::string_view what;   // its name in log lines
+  std::string_view field;      // its name in config.json
+  std::string_view env;        // its environment variable
+  std::string_view what;       // its name in log lines
+  std::string_view shortName;  // its name in the one line that lists the values not given
   bool (*valid)(std::string_view value);
 };
 
@@ -42,9 +44,12 @@ class AppConfig {
   // The value if it was given and well formed.
   const std::optional<std::string>& Get(ConfigKey key) const;
   void Set(ConfigKey key, std::optional<std::string> value);
-  // What was wrong, one line each: a file that could not be read as a JSON object, and each
-  // value missing or malformed. No line holds a value.
+  // What was wrong, one line each: a file that could not be read as a JSON object, each
+  // value that is malformed, and last one line listing every value not given at all (a
+  // build or a machine without the services' keys is no fault of each). No line holds a value.
   std::vector<std::string> problems;
+  // The values given neither in the file nor in the environment, in the order of ConfigKey.
+  std::vector<ConfigKey> missing;
 
  private:
   std::optional<std::string> values_[6];

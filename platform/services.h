@@ -65,6 +65,9 @@ struct Services {
   // nothing is measured.
   AnalyticsClient* analytics = nullptr;
   AttributionClient* attribution = nullptr;
+  // What the player calls the back key where the game runs, as the pause panel names it
+  // ("Press Esc to play on"): "Esc" on the desktop, "back" in a phone's browser; none: "back".
+  std::string backKeyName;
 };
 
 }  // namespace tp

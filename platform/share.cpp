@@ -80,6 +80,12 @@ bool ShareSheet::Answer(ShareResult result, const std::string& target, std::opti
   return true;
 }
 
+void ShareSheet::Keep(Kept kept) {
+  kept_ = std::move(kept);
+  ++keptCount_;
+  if (onKept) onKept();
+}
+
 void ShareSheet::Forget() {
   open_.clear();
   waitSaid_ = false;

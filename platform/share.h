@@ -102,7 +102,21 @@ class ShareSheet {
   // The game's own sheet when this is one (the panel that draws it asks), else null.
   virtual class OwnShareSheet* Own() { return nullptr; }
 
+  // What a sheet that carries a share out by itself left with the player: the picture kept
+  // (and where, when the sheet knows) and the text put on the clipboard. The game tells the
+  // player in its own words; a share handed to another app keeps nothing here.
+  struct Kept {
+    bool picture = false;
+    std::string where;
+    bool text = false;
+  };
+  const Kept& LastKept() const { return kept_; }
+  uint64_t KeptCount() const { return keptCount_; }
+  // Called after each, inside the call that reported it.
+  std::function<void()> onKept;
+
  protected:
+  void Keep(Kept kept);
   // The request that is now shown; the backend shows it and later answers its id once.
   virtual void Present(uint64_t /*id*/, const ShareRequest& /*request*/) {}
   void Log(const std::string& line) const;
@@ -122,6 +136,8 @@ class ShareSheet {
   uint64_t nextId_ = 1;
   bool waitSaid_ = false;  // the line about a request that waits, once an unanswered sheet
   LogSink log_;
+  Kept kept_;
+  uint64_t keptCount_ = 0;
 };
 
 // The runner's and the tests' sheet: every request stays open until Answer. It writes no
@@ -162,7 +178,8 @@ class OwnShareSheet : public ShareSheet {
   // The three answers, for the request shown now (nothing when none is). Virtual so that the
   // panel's pointers to them name no code: a program that never makes this sheet (the page)
   // links none of its file code.
-  // "Shared" to "pictures" once the picture is saved ("NotShared" and one line when not);
+  // "Shared" to "pictures" once the picture is saved, kept with its path ("NotShared" and
+  // one line when not);
   virtual void SavePicture();
   // "Shared" to "clipboard" once the text is there ("NotShared" and one line when not);
   virtual void CopyText();

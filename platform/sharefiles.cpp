@@ -96,6 +96,7 @@ void OwnShareSheet::SavePicture() {
   lastSaved_ = saved;
   ++saves_;
   Answer(ShareResult::Shared, "pictures");
+  Keep({true, saved, false});
   Changed();
 }
 

@@ -1,6 +1,8 @@
 // Rect transforms and buttons.
 #include "platform/ui.h"
 
+#include <algorithm>
+
 namespace tp {
 
 Rect RectTransform::ScreenRect() const {
@@ -64,6 +66,61 @@ void SetButtonsInteractable(GameObject& root, bool interactable) {
 
 bool IsShownUi(const GameObject& object) {
   return object.activeInHierarchy() && object.GetComponent<RectTransform>() != nullptr;
+}
+
+void StackLayout::Arrange() {
+  auto* panel = gameObject().GetComponent<RectTransform>();
+  if (!panel) return;
+  auto rectOf = [](const ObjectRef& r) {
+    GameObject* o = r.Get();
+    return o ? o->GetComponent<RectTransform>() : nullptr;
+  };
+  if (!recorded_) {
+    recorded_ = true;
+    height_ = panel->sizeDelta.y;
+    for (const ObjectRef& item : items) {
+      const RectTransform* rt = rectOf(item);
+      // Top and bottom edges, as the place an item gives up runs from edge to edge.
+      const float y = rt ? rt->anchoredPosition.y : 0.f;
+      const float h = rt ? rt->sizeDelta.y : 0.f;
+      itemY_.push_back(y);
+      itemTop_.push_back(y + h * (1 - (rt ? rt->pivot.y : 0.5f)));
+      itemBottom_.push_back(y - h * (rt ? rt->pivot.y : 0.5f));
+    }
+    for (ObjectId id : gameObject().Children()) {
+      GameObject* child = scene().Get(id);
+      const auto* rt = child ? child->GetComponent<RectTransform>() : nullptr;
+      if (rt && std::find(items.begin(), items.end(), child->Ref()) == items.end())
+        others_.push_back({child->Ref(), rt->anchoredPosition.y});
+    }
+  }
+  // A hidden item gives up the space from its top edge to the next item's, so the next one
+  // stands under the item above it as the hidden one did; the last one gives up the space
+  // from the bottom edge above it to its own. Everything under it rises by that much.
+  const size_t n = std::min(items.size(), itemY_.size());
+  float risen = 0;
+  std::vector<float> y(n);
+  for (size_t i = 0; i < n; ++i) {
+    y[i] = itemY_[i] + risen;
+    const GameObject* o = items[i].Get();
+    if (o && !o->activeSelf())
+      risen += i + 1 < n ? itemTop_[i] - itemTop_[i + 1]
+                         : (i > 0 ? itemBottom_[i - 1] - itemBottom_[i] : 0.f);
+  }
+  const float half = risen * 0.5f;
+  for (size_t i = 0; i < n; ++i)
+    if (RectTransform* rt = rectOf(items[i])) rt->anchoredPosition.y = y[i] - half;
+  for (const Placed& other : others_)
+    if (RectTransform* rt = rectOf(other.object)) rt->anchoredPosition.y = other.y - half;
+  panel->sizeDelta.y = height_ - risen;
+}
+
+void StackLayout::ArrangeAround(const GameObject& item) {
+  GameObject* parent = item.Parent();
+  auto* stack = parent ? parent->GetComponent<StackLayout>() : nullptr;
+  if (stack &&
+      std::find(stack->items.begin(), stack->items.end(), item.Ref()) != stack->items.end())
+    stack->Arrange();
 }
 
 }  // namespace tp

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -60,6 +61,30 @@ class Button : public ComponentOf<Button> {
 
  private:
   bool pressed_ = false;
+};
+
+// A column of controls on a panel that closes up around a hidden one: the items under it
+// move up into its place, and the panel (the object carrying this) shrinks by as much about
+// its centre, its other children moving with its edges half that way, so the margins stay.
+// The places are those the items stand at when the stack is first arranged, every item
+// counted; whoever shows or hides an item arranges its stack (ArrangeAround).
+class StackLayout : public ComponentOf<StackLayout> {
+ public:
+  std::vector<ObjectRef> items;  // top to bottom
+
+  void Arrange();
+  // Arranges the stack the object is an item of, if it is one.
+  static void ArrangeAround(const GameObject& item);
+
+ private:
+  struct Placed {
+    ObjectRef object;
+    float y = 0;
+  };
+  bool recorded_ = false;
+  float height_ = 0;
+  std::vector<float> itemY_, itemTop_, itemBottom_;
+  std::vector<Placed> others_;
 };
 
 // Makes every button of the object and its children take presses, or ignore them.

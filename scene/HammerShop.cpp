@@ -67,10 +67,15 @@ void BuildHammerShop(SceneParts& p) {
                  });
   if (auto* rewarded = adsRef.Get<ShowRewardedVideoScript>())
     rewarded->adButtonByHummer = videoHammer.Ref();
-  TextButton(s, "ShopCloseButton", &shopGroup, {0, -440}, {640, 120}, Color::Rgb(0x8a84a8), "Close",
-             "HummerBankMenuOff", [mainRef] {
-               if (auto* u = mainRef.Get<UserController>()) u->HummerBankMenuOff();
-             });
+  GameObject& close = TextButton(s, "ShopCloseButton", &shopGroup, {0, -440}, {640, 120},
+                                 Color::Rgb(0x8a84a8), "Close", "HummerBankMenuOff", [mainRef] {
+                                   if (auto* u = mainRef.Get<UserController>())
+                                     u->HummerBankMenuOff();
+                                 });
+  // The video button comes and goes with the videos; the close button moves up into its place.
+  shopGroup.AddComponent<StackLayout>().items = {buyOne.Ref(), buyThree.Ref(), videoHammer.Ref(),
+                                                 close.Ref()};
+  shopGroup.GetComponent<StackLayout>()->Arrange();
   shop.SetActive(false);
   dm.hummerCountText1 = shopHammers.Ref();
   dm.coinCountText1 = shopCoins.Ref();

@@ -85,10 +85,13 @@ void BuildLossPanel(SceneParts& p) {
     rewarded->dataManager = p.dataManager;
     rewarded->winAnimationManager = p.winAnimation;
   }
-  TextButton(s, "GiveUpButton", &group, {0, -440}, {640, 130}, Color::Rgb(0x8a84a8), "New game",
-             "LooseGame", [mainRef] {
-               if (auto* u = mainRef.Get<UserController>()) u->LooseGame();
-             });
+  GameObject& giveUp = TextButton(s, "GiveUpButton", &group, {0, -440}, {640, 130},
+                                  Color::Rgb(0x8a84a8), "New game", "LooseGame", [mainRef] {
+                                    if (auto* u = mainRef.Get<UserController>()) u->LooseGame();
+                                  });
+  // The video continue comes and goes with the videos; the new game moves up into its place.
+  group.AddComponent<StackLayout>().items = {cont.Ref(), videoContinue.Ref(), giveUp.Ref()};
+  group.GetComponent<StackLayout>()->Arrange();
   loose.SetActive(false);
   board.looseMenuUI = loose.Ref();
 }

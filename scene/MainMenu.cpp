@@ -72,11 +72,14 @@ void BuildMainMenu(SceneParts& p) {
   GameObject& pause = Shade(s, "PauseMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.78f});
   Label(Ui(s, "PauseTitle", &pause, {0.5f, 0.5f}, {0, 300}, {900, 150}), "Paused", 120,
         Color::Rgb(0xffffff));
-  Label(Ui(s, "PauseHint", &pause, {0.5f, 0.5f}, {0, 160}, {1000, 70}), "Press back to play on", 46,
-        Color::Rgb(0xffd66b));
+  // FailMenu names the platform's own back key here when the game starts.
+  GameObject& hint = Ui(s, "PauseHint", &pause, {0.5f, 0.5f}, {0, 160}, {1000, 70});
+  Label(hint, "Press back to play on", 46, Color::Rgb(0xffd66b));
   pause.SetActive(false);
   GameObject& failMenu = s.CreateObject("FailMenu");
-  failMenu.AddComponent<FailMenu>().pauseMenuUI = pause.Ref();
+  auto& fail = failMenu.AddComponent<FailMenu>();
+  fail.pauseMenuUI = pause.Ref();
+  fail.pauseHint = hint.Ref();
   p.pauseMenu = pause.Ref();
 }
 

@@ -1,7 +1,9 @@
 // The desktop's share sheet, drawn by the game over the board: save the picture, copy the
 // text, or cancel; then the saved picture's path for a few seconds. It shows whatever
 // request the platform's own sheet (platform/share.h, OwnShareSheet) holds open; with any
-// other sheet (the browser's, the runner's) it never shows.
+// other sheet (the browser's, the runner's) it never shows. Whatever sheet it is, a share
+// the sheet kept by itself (a picture saved or downloaded, the text copied) is told for the
+// same few seconds.
 #include <limits>
 #include <memory>
 
@@ -44,13 +46,21 @@ class SharePanelGroup : public ComponentOf<SharePanelGroup> {
   }
 };
 
+// What the player is told of a share the sheet kept by itself.
+std::string KeptWords(const ShareSheet::Kept& k) {
+  if (k.picture && !k.where.empty()) return "Picture saved: " + k.where;
+  if (k.picture && k.text) return "Picture saved, text copied";
+  if (k.picture) return "Picture saved";
+  return k.text ? "Text copied" : std::string();
+}
+
 // Follows the sheet: shows the panel while it holds a request open, and the saved path after
 // each save.
 class SharePanelController : public ComponentOf<SharePanelController> {
  public:
   ObjectRef group;  // carries SharePanelGroup
   ObjectRef text;   // the share text, as the request holds it
-  ObjectRef saved;  // the saved picture's path
+  ObjectRef saved;  // what a share kept: the saved picture's path, the text copied
 
   void Start() override {
     // The sheet outlives the game: a change after the game has gone finds the token gone.
@@ -58,15 +68,19 @@ class SharePanelController : public ComponentOf<SharePanelController> {
       sheet->onChange = [alive = std::weak_ptr<int>(alive_), self = this] {
         if (alive.lock()) self->Sync();
       };
+    // Any sheet that keeps a share itself (ours, the page's download and clipboard) has the
+    // player told where it went.
+    if (ShareSheet* any = scene().services.share) {
+      kept_ = any->KeptCount();
+      any->onKept = [alive = std::weak_ptr<int>(alive_), self = this] {
+        if (alive.lock()) self->ShowKept();
+      };
+    }
     Sync();
   }
   void Sync() {
     OwnShareSheet* sheet = Sheet();
     const uint64_t showing = sheet ? sheet->ShowingId() : 0;
-    if (sheet && sheet->Saves() != saves_) {
-      saves_ = sheet->Saves();
-      ShowSaved(sheet->LastSaved());
-    }
     if (showing == shown_) return;
     auto* g = group.Get<SharePanelGroup>();
     if (shown_ != 0 && g) g->Off();
@@ -97,21 +111,25 @@ class SharePanelController : public ComponentOf<SharePanelController> {
     if (GameObject* g = group.Get()) SetButtonsInteractable(*g, false);
     (sheet->*answer)();
   }
-  void ShowSaved(const std::string& path) {
+  void ShowKept() {
+    ShareSheet* sheet = scene().services.share;
     GameObject* o = saved.Get();
-    if (!o) return;
-    if (Text* t = o->GetComponent<Text>()) t->text = "Picture saved: " + path;
+    if (!sheet || !o || sheet->KeptCount() == kept_) return;
+    kept_ = sheet->KeptCount();
+    const std::string said = KeptWords(sheet->LastKept());
+    if (said.empty()) return;
+    if (Text* t = o->GetComponent<Text>()) t->text = said;
     o->SetActive(true);
-    scene().routines().Start(gameObject().Ref(), HideSaved(saves_), /*ambient=*/true);
+    scene().routines().Start(gameObject().Ref(), HideKept(kept_), /*ambient=*/true);
   }
-  Routine HideSaved(uint64_t save) {
+  Routine HideKept(uint64_t kept) {
     co_await WaitForSecondsRealtime{kSavedSeconds};
-    // A later save keeps the line up for its own time.
-    if (save == saves_)
+    // A later one keeps the line up for its own time.
+    if (kept == kept_)
       if (GameObject* o = saved.Get()) o->SetActive(false);
   }
   uint64_t shown_ = 0;
-  uint64_t saves_ = 0;
+  uint64_t kept_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
@@ -154,7 +172,8 @@ void BuildSharePanel(SceneParts& p) {
              });
   panel.SetActive(false);
 
-  // The saved picture's path, over the board near the bottom, for a few seconds.
+  // What a share kept (the saved picture's path, "Text copied"), over the board near the
+  // bottom, for a few seconds.
   GameObject& saved = Ui(s, "SharePictureSaved", &canvas, {0.5f, 0.f}, {0, 330}, {1040, 60});
   Label(saved, "", 32, Color::Rgb(0xffffff));
   saved.SetActive(false);

@@ -17,6 +17,12 @@ void Debug(const Component& c, const std::string& line) {
   if (const auto& log = c.scene().services.log) log("ads: " + line);
 }
 
+// The ad application key when it is given and well formed; none: the client stays off.
+const std::optional<std::string>* AdKey(const Component& c) {
+  const AppConfig* config = c.scene().services.config;
+  return config ? &config->Get(ConfigKey::AdAppKey) : nullptr;
+}
+
 void Record(const Component& c, std::string call) {
   if (CallLog* log = c.scene().services.calls) log->Record(std::move(call));
 }
@@ -41,12 +47,19 @@ void AdListenerComponent::Unregister() {
 // --- AdMediationController
 
 void AdMediationController::Start() {
-  Debug(*this, "start-up");
   AdClient* client = scene().services.ads;
   if (!client) {
     Debug(*this, "no ad client on this platform; no video will show");
     return;
   }
+  // Without a well-formed key the client is never started, and the configuration's one line
+  // has said so: its start-up would only add lines about a service that stays off.
+  const std::optional<std::string>* key = AdKey(*this);
+  if (!key || !*key) {
+    Register(client);
+    return;
+  }
+  Debug(*this, "start-up");
   client->SetClientSideCallbacks(true);
   Debug(*this, "advertiser id " + client->GetAdvertiserId());
   Debug(*this, "validating the integration");
@@ -54,11 +67,6 @@ void AdMediationController::Start() {
   Debug(*this, "engine: our own, C++ " + std::to_string(__cplusplus));
   Register(client);
   Debug(*this, "initialising");
-  // Without a well-formed key the client stays unstarted; the configuration has said which
-  // value is missing.
-  const AppConfig* config = scene().services.config;
-  const std::optional<std::string>* key = config ? &config->Get(ConfigKey::AdAppKey) : nullptr;
-  if (!key || !*key) return;
   const std::string units[] = {kRewardedUnit};
   client->Init(**key, units);
   Record(*this, std::string("ads:init:") + kRewardedUnit);
@@ -122,10 +130,21 @@ void ShowInterstitialVideoScript::InterstitialAdClosedEvent() {
 
 // --- ShowRewardedVideoScript
 
+const std::pair<const char*, const char*> ShowRewardedVideoScript::kRewardedCaptions[3] = {
+    {"Game_Over", "Watch to continue"},
+    {"Powerup_Hammer", "Watch for a hammer"},
+    {"X3_Reward", "Watch for 3× coins"},
+};
+
 void ShowRewardedVideoScript::Start() {
-  Debug(*this, "rewarded placements start");
+  if (const auto* key = AdKey(*this); key && *key) Debug(*this, "rewarded placements start");
   AdClient* client = scene().services.ads;
   Register(client);
+  // A client that covers the screen while its video plays tells the player what the video
+  // pays in these words; the placements' names are the service's own.
+  if (client)
+    for (const auto& [placement, caption] : kRewardedCaptions)
+      client->SetPlacementCaption(placement, caption);
   // A video button promises a video: it shows only once the client has one. Its event says
   // when that changes; until then its answer now decides (no client, or one left unstarted
   // for want of a key, has none).
@@ -134,7 +153,11 @@ void ShowRewardedVideoScript::Start() {
 
 void ShowRewardedVideoScript::ShowVideoButtons(bool shown) {
   for (const ObjectRef& button : {adButtonContinue, adButtonByHummer, adButtonX3Reward})
-    if (GameObject* o = button.Get()) o->SetActive(shown);
+    if (GameObject* o = button.Get()) {
+      o->SetActive(shown);
+      // The panel's other buttons close up, or make room, at once.
+      StackLayout::ArrangeAround(*o);
+    }
 }
 
 void ShowRewardedVideoScript::ShowRewardedVideoButtonClicked(std::string_view placementName) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ads.h"
 #include "platform/scene.h"
@@ -83,6 +84,9 @@ class ShowRewardedVideoScript : public ComponentOf<ShowRewardedVideoScript>,
   ObjectRef dataManager;          // carries DataManagerController
   ObjectRef winAnimationManager;  // carries WinAnimationManager
   bool x3Reward = false;
+
+  // Each rewarded placement with the words its video's overlay shows the player.
+  static const std::pair<const char*, const char*> kRewardedCaptions[3];
 
   void Start() override;
   void ShowRewardedVideoButtonClicked(std::string_view placementName);

@@ -48,6 +48,10 @@ void AnalyticsController::Awake() {
   if (client_->Initialized()) Debug(*this, "analytics: the client is initialised");
 }
 
+bool AnalyticsController::Live() const {
+  return client_ && client_->Initialized();
+}
+
 void AnalyticsController::Start() {
   SetUserProperties();
 }
@@ -59,22 +63,22 @@ void AnalyticsController::Record(const std::string& call) {
 void AnalyticsController::SetUserProperties() {
   const std::string date = LocalDate(client_ ? client_->Now() : SystemWallSeconds());
   Record("sign_up_date:" + date);
-  if (client_) client_->SetOnceUserProperty("sign_up_date", date);
+  if (Live()) client_->SetOnceUserProperty("sign_up_date", date);
 }
 
 void AnalyticsController::SetUserCurrentLevel(int levelID) {
   Record("CurrentLevel:" + std::to_string(levelID));
-  if (client_) client_->SetUserProperty("CurrentLevel", levelID);
+  if (Live()) client_->SetUserProperty("CurrentLevel", levelID);
 }
 
 void AnalyticsController::SetUserConversionData(const std::string& data) {
   Record("AF_Source:" + data);
-  if (client_) client_->SetOnceUserProperty("AF_Source", data);
+  if (Live()) client_->SetOnceUserProperty("AF_Source", data);
 }
 
 void AnalyticsController::SendLevelEvent(const char* name, int levelId) {
   Record(std::string(name) + ":" + std::to_string(levelId));
-  if (client_) client_->LogEvent(name, {{"Level", int64_t{levelId}}});
+  if (Live()) client_->LogEvent(name, {{"Level", int64_t{levelId}}});
 }
 
 void AnalyticsController::SendLevelStart(int levelId) {
@@ -91,7 +95,7 @@ void AnalyticsController::SendLevelComplete(int levelId) {
 
 void AnalyticsController::SendShare(const std::string& result, const std::string& shareTarget) {
   Record("Share:" + result + ":" + shareTarget);
-  if (client_)
+  if (Live())
     client_->LogEvent("Share", {{"Share result", result}, {"selected app:", shareTarget}});
 }
 

@@ -33,6 +33,9 @@ class AnalyticsController : public ComponentOf<AnalyticsController> {
   void SendLevelEvent(const char* name, int levelId);
 
   AnalyticsClient* client_ = nullptr;  // the client's shared instance, taken on creation
+  // Sends go only to a client that started: one left off for want of its key (which the
+  // configuration's line has named) is not asked, and so has nothing more to say about it.
+  bool Live() const;
 };
 
 class AttributionObject : public ComponentOf<AttributionObject> {

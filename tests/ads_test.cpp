@@ -306,27 +306,37 @@ TEST_F(Ads, AvailabilityShowsAndHidesAllThreeVideoButtonsWhereverTheirPanelsAre)
 // A fresh start has no video (the runner's client offers none until told; a missing key
 // never starts one): a video button would promise what a press cannot give, so each panel
 // opens without its video button, which comes with the availability event and goes with it.
-TEST(VideoButtons, EachPanelShowsItsVideoButtonOnlyWhileAVideoIsAvailable) {
-  struct Case {
-    const char* handler;
-    std::vector<std::string> openPanel;
-    const char* placement;
-  } cases[] = {
+struct VideoPanel {
+  const char* handler;
+  std::vector<std::string> openPanel;
+  const char* placement;
+  const char* caption;  // what the video's overlay tells the player it pays
+};
+
+const std::vector<VideoPanel>& VideoPanels() {
+  static const std::vector<VideoPanel> cases = {
       {"ShowRewardedVideoGameOverButtonClicked",
        {"pref CoinCount 0", "pref currentLevelData \"" + kFullBoard + "\"",
         "pref currentBallValue 4", "start", "settle"},
-       "Game_Over"},
+       "Game_Over",
+       "Watch to continue"},
       {"ShowRewardedVideoPowerupHammerButtonClicked",
        {"pref bestCount 10", "pref HummerCount 0", "pref currentLevelData \"1;|0;||3;|4;|\"",
         "pref currentBallValue 3", "start", "settle", "tap PowerUpSelect", "settle"},
-       "Powerup_Hammer"},
+       "Powerup_Hammer",
+       "Watch for a hammer"},
       // The shot merges two 32s, which fills the level bar: the celebration waits at its choice.
       {"ShowRewardedVideoGetX3RewardButtonClicked",
        {"pref levelId 2", "pref count 1990", "pref currentLevelData \"4;|1;|2;|3;|0;|\"",
         "pref currentBallValue 4", "start", "shoot 0", "settle"},
-       "X3_Reward"},
+       "X3_Reward",
+       "Watch for 3× coins"},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST(VideoButtons, EachPanelShowsItsVideoButtonOnlyWhileAVideoIsAvailable) {
+  for (const VideoPanel& c : VideoPanels()) {
     SCOPED_TRACE(c.handler);
     MemoryPreferenceStore store;
     std::ostringstream out;
@@ -351,6 +361,128 @@ TEST(VideoButtons, EachPanelShowsItsVideoButtonOnlyWhileAVideoIsAvailable) {
     EXPECT_EQ(std::count(events.begin(), events.end(), std::string("ads:rewarded:") + c.placement),
               1)
         << "only the press while a video was there asked for one";
+  }
+}
+
+// How a panel's shown buttons stand on screen: the space between each and the next under it,
+// and the margin under the last one (from the bottom of the panel drawn behind them).
+struct ButtonColumn {
+  std::vector<float> gaps;
+  float bottomMargin = 0;
+  int shown = 0;
+};
+
+ButtonColumn ColumnOf(const GameObject& group) {
+  std::vector<Rect> rects;
+  for (ObjectId id : group.Children()) {
+    const GameObject* o = group.scene().Get(id);
+    if (o && o->GetComponent<Button>() && IsShownUi(*o))
+      rects.push_back(o->GetComponent<RectTransform>()->ScreenRect());
+  }
+  std::sort(rects.begin(), rects.end(), [](const Rect& a, const Rect& b) { return a.y > b.y; });
+  ButtonColumn c;
+  c.shown = static_cast<int>(rects.size());
+  for (size_t i = 1; i < rects.size(); ++i)
+    c.gaps.push_back(rects[i - 1].y - (rects[i].y + rects[i].h));
+  if (!rects.empty())
+    c.bottomMargin = rects.back().y - group.GetComponent<RectTransform>()->ScreenRect().y;
+  return c;
+}
+
+// A hidden video button leaves no hole: the buttons close up and the panel keeps its margins;
+// the video's coming opens the place again.
+TEST(VideoButtons, AHiddenVideoButtonLeavesNoGapInItsPanel) {
+  for (const VideoPanel& c : VideoPanels()) {
+    SCOPED_TRACE(c.placement);
+    MemoryPreferenceStore store;
+    std::ostringstream out;
+    ScriptRunner r(store, 1, out);
+    for (const std::string& line : c.openPanel)
+      ASSERT_TRUE(r.RunLine(line)) << line << ": " << r.Error();
+    ASSERT_TRUE(RunAll(r, {"settle"}));
+    const ShowRewardedVideoScript* rewarded =
+        r.game()->scene().Find("AdsManager")->GetComponent<ShowRewardedVideoScript>();
+    const ObjectRef button = std::string(c.placement) == "Game_Over" ? rewarded->adButtonContinue
+                             : std::string(c.placement) == "Powerup_Hammer"
+                                 ? rewarded->adButtonByHummer
+                                 : rewarded->adButtonX3Reward;
+    ASSERT_TRUE(button.Get());
+    const GameObject& group = *button.Get()->Parent();
+    const ButtonColumn hidden = ColumnOf(group);
+    ASSERT_TRUE(RunAll(r, {"ad available true"}));
+    const ButtonColumn open = ColumnOf(group);
+    ASSERT_TRUE(RunAll(r, {"ad available false"}));
+    const ButtonColumn closedAgain = ColumnOf(group);
+
+    ASSERT_EQ(open.shown, hidden.shown + 1);
+    const float widest =
+        open.gaps.empty() ? 0 : *std::max_element(open.gaps.begin(), open.gaps.end());
+    for (float g : hidden.gaps)
+      EXPECT_LE(g, widest + 0.5f) << "a hole where the video button stood";
+    if (group.GetComponent<Image>()) {
+      EXPECT_NEAR(hidden.bottomMargin, open.bottomMargin, 0.5f) << "the panel fits its buttons";
+    }
+    EXPECT_EQ(closedAgain.gaps, hidden.gaps);
+    EXPECT_EQ(closedAgain.bottomMargin, hidden.bottomMargin);
+  }
+}
+
+// The overlay speaks the player's language: what the video pays, never the name the
+// service knows the placement by.
+TEST(VideoOverlay, SaysWhatEachVideoPaysAndNeverNamesItsPlacement) {
+  for (const VideoPanel& c : VideoPanels()) {
+    SCOPED_TRACE(c.placement);
+    MemoryPreferenceStore store;
+    std::ostringstream out;
+    ScriptRunner r(store, 1, out);
+    for (const std::string& line : c.openPanel)
+      ASSERT_TRUE(r.RunLine(line)) << line << ": " << r.Error();
+    ASSERT_TRUE(RunAll(r, {"ad available true", std::string("tap ") + c.handler}));
+    GameObject* overlay = r.ads().Overlay();
+    ASSERT_NE(overlay, nullptr);
+    std::vector<std::string> shown;
+    r.game()->scene().ForEachObject([&](GameObject& o) {
+      const Text* t = o.GetComponent<Text>();
+      for (const GameObject* up = &o; t && up; up = up->Parent())
+        if (up == overlay && o.activeInHierarchy()) shown.push_back(t->text);
+    });
+    EXPECT_NE(std::find(shown.begin(), shown.end(), c.caption), shown.end())
+        << "the overlay's texts: " << ::testing::PrintToString(shown);
+    for (const std::string& t : shown) {
+      EXPECT_EQ(t.find(c.placement), std::string::npos) << t;
+      EXPECT_EQ(t.find('_'), std::string::npos) << "a service's name on screen: " << t;
+    }
+  }
+}
+
+// Words set for one placement belong to it alone; a placement with none shows no name.
+TEST(VideoOverlay, APlacementWithoutWordsShowsNoNameAndNewerWordsReplaceOlder) {
+  struct Step {
+    const char* caption;  // set for "Game_Over" before the show; null: none set
+    const char* placement;
+    const char* shown;
+  } steps[] = {
+      {nullptr, "Game_Over", ""},
+      {"Watch to continue", "Game_Over", "Watch to continue"},
+      {"Play on", "Game_Over", "Play on"},
+      {nullptr, "Achievements", ""},
+      {"", "Game_Over", ""},
+  };
+  Scene scene;
+  ScriptedAdClient client;
+  client.Attach(scene);
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::string(st.placement) + " " + (st.caption ? st.caption : "(none)"));
+    if (st.caption) client.SetPlacementCaption("Game_Over", st.caption);
+    client.SetAvailable(true);
+    client.Pump();
+    client.ShowRewardedVideo(st.placement);
+    GameObject* line = scene.Find("AdVideoPlacement");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetComponent<Text>()->text, st.shown);
+    client.Close();
+    client.Pump();
+    scene.Tick(1.f / 60.f);
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include "backends/desktop/FileKeep.h"
 #include "game_fixture.h"
+#include "platform/ads.h"
 #include "platform/config.h"
 #include "platform/json.h"
 #include "services/AnalyticsController.h"
@@ -221,21 +222,87 @@ TEST_F(Sends, TheRunnersStateCarriesTheLinesWrittenSinceTheLastState) {
   EXPECT_NE(runner.StateJson().find("\"outbox\":[]"), std::string::npos);
 }
 
-TEST(AnalyticsOff, WithoutAKeyNothingGoesOutAndOneLineSaysSo) {
+// A start without the key: the configuration's one line names it, and neither the client
+// nor the game's sends add another about the service left off.
+TEST(AnalyticsOff, WithoutAKeyNothingGoesOutAndOnlyTheConfigurationSaysSo) {
   MemoryKeep outboxKeep, userKeep;
-  std::vector<std::string> logs;
+  const AppConfig none = ParseConfig(std::nullopt, {});
+  std::vector<std::string> logs(none.problems);
   const double now = 1780315200;
   Clients c(outboxKeep, userKeep, now, logs);
-  const AppConfig none;
   {
     OneRun run(c, none, logs);
+    auto& a = *run.game.scene().Find("AnalyticsObject")->GetComponent<AnalyticsController>();
+    a.SendLevelComplete(4);
+    a.SendShare("Shared", "target");
     run.game.scene().ApplicationPause(true);
   }
   EXPECT_TRUE(c.outbox.Lines().empty());
   EXPECT_FALSE(outboxKeep.text);
   int said = 0;
-  for (const std::string& l : logs) said += l.find("not initialised") != std::string::npos;
-  EXPECT_EQ(said, 1);
+  for (const std::string& l : logs) said += l.find("analytics") != std::string::npos;
+  EXPECT_EQ(said, 1) << ::testing::PrintToString(logs);
+  EXPECT_FALSE(c.analytics.Initialized());
+}
+
+// A start, wired as the desktop's main() wires it (the configuration's lines first, then
+// every service's), prints one line for the services left off for want of their keys and
+// one for each value that is there but malformed, and nothing more about either.
+TEST(StartLines, OneLineForTheKeysNotGivenAndOneForEachMalformedValue) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    std::vector<std::string> expected;  // every line the start prints, in order
+  } cases[] = {
+      {"no configuration at all",
+       std::nullopt,
+       {"config: no analytics key, attribution key, attribution callback, ad key, store id, "
+        "share link (config.json or TUMBLEPLINK_* variables): those services stay off"}},
+      {"a malformed ad key, the rest not given",
+       std::string(R"({"adAppKey": "NOT-A-KEY"})"),
+       {"config: the ad application key (config.json adAppKey) is malformed; its client is not "
+        "started",
+        "config: no analytics key, attribution key, attribution callback, store id, share link "
+        "(config.json or TUMBLEPLINK_* variables): those services stay off"}},
+      {"only the store id missing",
+       std::string(R"({"analyticsKey": "0123456789abcdef0123456789abcdef", )"
+                   R"("attributionKey": "Ab3dEf6hIj9lMn2pQr5tUv", )"
+                   R"("attributionCallback": "AttributionCallbacks", "adAppKey": "0a1b2c3d", )"
+                   R"("shareLink": "https://example.com/t"})"),
+       {"config: no store id (config.json or TUMBLEPLINK_* variables): that service stays off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AppConfig config = ParseConfig(c.file, {});
+    std::vector<std::string> logs(config.problems);
+    MemoryKeep outboxKeep, userKeep;
+    const double now = 1780315200;
+    Clients clients(outboxKeep, userKeep, now, logs);
+    SimulatedAdClient ads(clients.log);
+    MemoryPreferenceStore prefs;
+    Game game(prefs, 1);
+    Services& s = game.scene().services;
+    s.config = &config;
+    s.log = clients.log;
+    clients.analytics.Attach(game.scene());
+    s.attribution = &clients.attribution;
+    ads.Attach(game.scene());
+    game.Start();
+    for (int i = 0; i < 10; ++i) game.Tick(1.f / 60.f);
+    // A started service writes its debug lines; only the configuration's lines are problems.
+    std::vector<std::string> problems;
+    for (const std::string& l : logs)
+      if (l.starts_with("config:") || l.find(" not ") != std::string::npos ||
+          l.find(" off") != std::string::npos || l.find("nowhere") != std::string::npos)
+        problems.push_back(l);
+    EXPECT_EQ(problems, c.expected) << ::testing::PrintToString(logs);
+    if (!config.Get(ConfigKey::AdAppKey)) {
+      for (const std::string& l : logs) EXPECT_FALSE(l.starts_with("ads")) << l;
+    }
+    if (!config.Get(ConfigKey::AnalyticsKey)) {
+      for (const std::string& l : logs) EXPECT_FALSE(l.starts_with("analytics")) << l;
+    }
+  }
 }
 
 // --- Across runs, on the desktop's files.

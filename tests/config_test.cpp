@@ -4,6 +4,7 @@
 #include "platform/config.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace tp {
 namespace {
@@ -213,19 +213,32 @@ TEST(Config, FilesAndTheEnvironment) {
         EXPECT_EQ(config.Get(info.key), it->second) << info.field;
       }
     }
-    // One line for each value that is not there, naming it; one for a file that is no object.
-    size_t expectedLines = ConfigValues().size() - c.expected.size() + (c.fileProblem ? 1 : 0);
-    EXPECT_EQ(config.problems.size(), expectedLines);
-    for (const ConfigValueInfo& info : ConfigValues()) {
-      if (c.expected.count(info.key)) continue;
-      const bool malformed =
-          std::find(c.malformed.begin(), c.malformed.end(), info.key) != c.malformed.end();
+    // One line for each malformed value, naming it; one for a file that is no object; and
+    // one, the last, naming together every value not given at all.
+    std::vector<ConfigKey> missing;
+    for (const ConfigValueInfo& info : ConfigValues())
+      if (!c.expected.count(info.key) &&
+          std::find(c.malformed.begin(), c.malformed.end(), info.key) == c.malformed.end())
+        missing.push_back(info.key);
+    EXPECT_EQ(config.missing, missing);
+    const size_t expectedLines = c.malformed.size() + (c.fileProblem ? 1 : 0) + !missing.empty();
+    ASSERT_EQ(config.problems.size(), expectedLines) << ::testing::PrintToString(config.problems);
+    for (ConfigKey key : c.malformed) {
       const auto named =
           std::count_if(config.problems.begin(), config.problems.end(), [&](const std::string& l) {
-            return Names(l, info.key) &&
-                   l.find(malformed ? "malformed" : "missing") != std::string::npos;
+            return Names(l, key) && l.find("malformed") != std::string::npos;
           });
-      EXPECT_EQ(named, 1) << info.field;
+      EXPECT_EQ(named, 1) << ConfigValue(key).field;
+    }
+    if (!missing.empty()) {
+      const std::string& last = config.problems.back();
+      EXPECT_TRUE(last.starts_with("config: no ")) << last;
+      EXPECT_NE(last.find("stay"), std::string::npos) << last;
+      for (const ConfigValueInfo& info : ConfigValues()) {
+        const bool isMissing = std::find(missing.begin(), missing.end(), info.key) != missing.end();
+        EXPECT_EQ(last.find(info.shortName) != std::string::npos, isMissing)
+            << info.field << ": " << last;
+      }
     }
     for (const std::string& line : config.problems)
       for (const auto& [key, value] : kGood) EXPECT_EQ(line.find(value), std::string::npos);
@@ -237,8 +250,12 @@ TEST(Config, TheFileIsReadFromItsPathAndAMissingOneIsNoProblem) {
       ::testing::TempDir() + "/tp_config_test_" + std::to_string(::getpid()) + ".json";
   std::remove(path.c_str());
   AppConfig none = LoadConfig(path, Lookup({}));
-  EXPECT_EQ(none.problems.size(), ConfigValues().size()) << "only the six values are missing";
-  for (const std::string& l : none.problems) EXPECT_NE(l.find("missing"), std::string::npos) << l;
+  EXPECT_EQ(none.missing.size(), ConfigValues().size());
+  ASSERT_EQ(none.problems.size(), 1u) << "no file is no fault: one line for the six values";
+  EXPECT_EQ(none.problems[0],
+            "config: no analytics key, attribution key, attribution callback, ad key, store id, "
+            "share link (" +
+                path + " or TUMBLEPLINK_* variables): those services stay off");
   {
     std::ofstream out(path);
     out << Json(kGood);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "effects/BonusTextManager.h"
@@ -93,6 +94,84 @@ TEST_F(Feedback, AFingerTakesTheBallFromARefusalsShakeAndShootsWhereItAims) {
   EXPECT_FLOAT_EQ(Board().currentBall.Get()->Position().x, 1.2f);
   Run({"release", "settle"});
   EXPECT_EQ(Cols()[3], (std::vector<int>{5})) << "the 4 went up column 3 and merged";
+}
+
+// --- The aim line tells a refusal before the release.
+
+// The colour of the aim line as drawn this frame; none when no line is drawn.
+std::optional<Color> DrawnLineColor(Scene& s) {
+  DrawList list;
+  BuildDrawList(s, list);
+  for (const DrawCmd& c : list.cmds)
+    if (c.kind == DrawCmd::Kind::Line) return c.color;
+  return std::nullopt;
+}
+
+std::string LineState(ScriptRunner& runner, std::ostringstream& out) {
+  out.str("");
+  EXPECT_TRUE(runner.RunLine("state"));
+  const std::string line = out.str();
+  const size_t at = line.find("\"line\":{");
+  return at == std::string::npos ? "(no line key)" : line.substr(at, line.find('}', at) - at + 1);
+}
+
+struct AimCase {
+  const char* name;
+  const char* board;
+  int shooter;
+  float aimX;
+  bool refused;
+};
+
+class AimLine : public Feedback, public ::testing::WithParamInterface<AimCase> {};
+
+TEST_P(AimLine, MarksAColumnThatWouldRefuseTheShotAndOnlyThat) {
+  const AimCase& c = GetParam();
+  StartWith(c.board, c.shooter);
+  Run({"settle", "press " + std::to_string(c.aimX) + " -4"});
+  const std::optional<Color> drawn = DrawnLineColor(runner.game()->scene());
+  ASSERT_TRUE(drawn) << "the aim line is drawn while the finger is down";
+  const Color want = c.refused ? Board().refusedLineColor : Board().lineColor;
+  EXPECT_FLOAT_EQ(drawn->r, want.r);
+  EXPECT_FLOAT_EQ(drawn->g, want.g);
+  EXPECT_FLOAT_EQ(drawn->a, want.a);
+  EXPECT_NE(LineState(runner, out).find(c.refused ? "\"refused\":true" : "\"refused\":false"),
+            std::string::npos)
+      << LineState(runner, out);
+  // The release does what the line said.
+  const Columns before = Cols();
+  Run({"release", "settle"});
+  EXPECT_EQ(Cols() == before, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, AimLine,
+    ::testing::Values(
+        AimCase{"FullColumnWhoseBottomDiffers", "0;1;2;3;0;1;|2;|3;|4;|1;|", 4, -2.4f, true},
+        AimCase{"FullColumnWhoseBottomMatches", "0;1;2;3;0;4;|2;|3;|4;|1;|", 4, -2.4f, false},
+        AimCase{"ColumnOfFive", "0;1;2;3;0;|2;|3;|4;|1;|", 4, -2.4f, false},
+        AimCase{"EmptyColumnBesideAFullOne", "0;1;2;3;0;1;||3;|4;|1;|", 4, -1.2f, false},
+        AimCase{"FullColumnAtTheFarRight", "2;|3;|4;|1;|0;1;2;3;0;1;|", 2, 2.8f, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(Feedback, TheAimLineFollowsTheFingerInAndOutOfARefusingColumn) {
+  StartWith(kFullFirstColumn, 4);
+  Run({"settle", "press 0 -4"});
+  EXPECT_FALSE(Board().LineRefused());
+  Run({"drag -2.3 -4"});
+  EXPECT_TRUE(Board().LineRefused()) << "dragged under the full column";
+  Run({"drag -1.1 -4"});
+  EXPECT_FALSE(Board().LineRefused()) << "dragged on to column 1";
+  Run({"drag -2.3 -4", "release"});
+  EXPECT_FALSE(DrawnLineColor(runner.game()->scene())) << "the release hides the line";
+  EXPECT_NE(LineState(runner, out).find("\"shown\":false,\"x\":-2.4,\"refused\":false"),
+            std::string::npos)
+      << "a hidden line marks nothing: " << LineState(runner, out);
+  // The next aim under a column that takes the ball shows the line as it always was.
+  Run({"settle", "press 1.2 -4"});
+  const std::optional<Color> drawn = DrawnLineColor(runner.game()->scene());
+  ASSERT_TRUE(drawn);
+  EXPECT_FLOAT_EQ(drawn->g, Board().lineColor.g);
 }
 
 // --- Prices the wallet cannot pay.

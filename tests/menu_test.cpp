@@ -1,6 +1,7 @@
 // The main menu over the board and the pause that the back key opens and closes.
 #include <algorithm>
 
+#include "backends/headless/Headless.h"
 #include "game_fixture.h"
 #include "menus/MainMenuController.h"
 #include "platform/ui.h"
@@ -123,6 +124,46 @@ TEST_F(Menu, AReloadedGameRunsWhateverThePauseOfTheOneBefore) {
   EXPECT_EQ(TimeScale(), 1.f);
   Run({"back"});
   EXPECT_TRUE(Shown("PauseMenu")) << "the first back key of the new game pauses it";
+}
+
+// The hint names the key the player has: the platform says which, the game only words it.
+TEST(PauseHint, NamesTheBackKeyOfThePlatformItRunsOn) {
+  struct Case {
+    const char* key;  // what the platform calls its back key; null: what the runner sets
+    const char* hint;
+  } cases[] = {
+      {nullptr, "Press Esc to play on"},
+      {"back", "Press back to play on"},
+      {"", "Press back to play on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key ? c.key : "(the runner's)");
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner r(prefs, 1, out);
+    ASSERT_TRUE(RunAll(r, {"start", "back"}));
+    auto hint = [&] {
+      const GameObject* o = r.game()->scene().Find("PauseHint");
+      return o ? o->GetComponent<Text>()->text : std::string("<no hint shown>");
+    };
+    if (!c.key) {
+      EXPECT_EQ(hint(), c.hint);
+      // A reload is a new start of the app: the same key again.
+      ASSERT_TRUE(RunAll(r, {"reload", "back"}));
+      EXPECT_EQ(hint(), c.hint);
+      continue;
+    }
+    // Another platform's game, as the page makes it: its key is set before the first frame.
+    Game g(prefs, 2);
+    g.scene().services.backKeyName = c.key;
+    HeadlessBackend backend(g.scene());
+    g.Start();
+    g.scene().BackKey();
+    backend.Frame();
+    const GameObject* o = g.scene().Find("PauseHint");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->GetComponent<Text>()->text, c.hint);
+  }
 }
 
 }  // namespace

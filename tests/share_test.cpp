@@ -288,6 +288,53 @@ TEST_F(ShareTest, ElevenPressesBehindAnUnansweredSheetEachGetTheirTurn) {
   EXPECT_FALSE(runner.RunLine("share result Shared late"));
 }
 
+// A sheet that carries the share out itself, as the page's download and clipboard do.
+class KeepingSheet : public RecordingShareSheet {
+ public:
+  void Kept(bool picture, bool text) { Keep({picture, "", text}); }
+};
+
+// What the sheet kept is told on screen for a few seconds, in the game's words: the page
+// says its download and its clipboard as the desktop's sheet says its save.
+TEST_F(ShareTest, WhatASheetKeptByItselfIsToldOnScreenForAFewSeconds) {
+  struct Case {
+    bool picture, text;
+    const char* words;
+  } cases[] = {
+      {true, true, "Picture saved, text copied"},
+      {true, false, "Picture saved"},
+      {false, true, "Text copied"},
+  };
+  KeepingSheet sheet;
+  Begin({"start", "settle"}, &sheet);
+  auto notice = [&]() -> std::string {
+    const GameObject* o = runner.game()->scene().Find("SharePictureSaved");
+    return o ? o->GetComponent<Text>()->text : "<none shown>";
+  };
+  EXPECT_EQ(notice(), "<none shown>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    Run({"tap ClickShare", "settle", "share result Shared download"});
+    sheet.Kept(c.picture, c.text);
+    EXPECT_EQ(notice(), c.words) << "told at once";
+    Run({"step 3.5"});
+    EXPECT_EQ(notice(), c.words);
+    Run({"step 1"});
+    EXPECT_EQ(notice(), "<none shown>") << "gone after a few seconds";
+  }
+  // A second one while the first shows stays its own full time.
+  sheet.Kept(true, false);
+  Run({"step 3"});
+  sheet.Kept(false, true);
+  Run({"step 2"});
+  EXPECT_EQ(notice(), "Text copied");
+  Run({"step 2.5"});
+  EXPECT_EQ(notice(), "<none shown>");
+  // A sheet that kept nothing says nothing.
+  sheet.Kept(false, false);
+  EXPECT_EQ(notice(), "<none shown>");
+}
+
 TEST(ShareSheetTest, AnAnswerForAnotherRequestIsDropped) {
   RecordingShareSheet sheet;
   std::vector<std::string> got;

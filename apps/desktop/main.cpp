@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   game.scene().services.haptics = &haptics;
   game.scene().services.share = &share;
   game.scene().services.notify = &reminders;
+  game.scene().services.backKeyName = "Esc";
   analytics.Attach(game.scene());
   game.scene().services.attribution = &attribution;
   ads.Attach(game.scene());

@@ -183,6 +183,9 @@ void ScriptRunner::NewGame(uint64_t seed) {
   analytics().Attach(game_->scene());
   game_->scene().services.attribution = &attribution();
   if (config_) game_->scene().services.config = config_;
+  // The runner stands in for the desktop (its pictures are the desktop's): Escape. The page,
+  // which plays through this runner, names its own key after this.
+  game_->scene().services.backKeyName = "Esc";
   if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
 }
 
@@ -492,7 +495,9 @@ std::string ScriptRunner::StateJson() {
   const GameObject* line = board ? board->line.Get() : nullptr;
   const auto* lr = line ? line->GetComponent<LineRenderer>() : nullptr;
   j << ",\"line\":{\"shown\":" << Bool(line && line->activeInHierarchy())
-    << ",\"x\":" << Num(lr ? lr->points[0].x : 0) << '}';
+    << ",\"x\":" << Num(lr ? lr->points[0].x : 0)
+    << ",\"refused\":" << Bool(board && line && line->activeInHierarchy() && board->LineRefused())
+    << '}';
   j << ",\"score\":" << (data ? data->GetCount() : 0);
   j << ",\"bestScore\":" << (data ? data->GetBestCount() : 0);
   j << ",\"bestValue\":" << (data ? data->GetBestValue() : 0);

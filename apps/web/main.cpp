@@ -106,6 +106,7 @@ void GivePageServices(tp::Game& g) {
   if (!s.haptics) s.haptics = &haptics;
   if (!s.log) s.log = [](const std::string& line) { tp_console_log(line.c_str()); };
   if (!s.config) s.config = &page->config;
+  s.backKeyName = "back";  // the phone's back gesture, or Escape at a keyboard
   if (!s.openUrl)
     s.openUrl = [](const std::string& address) { return tp_web_open_url(address.c_str()) != 0; };
 }

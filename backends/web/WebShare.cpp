@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "backends/web/WebApp.h"
+
 extern "C" {
 // share.js: makes the PNG of the RGBA pixels (none when width is 0), shares or downloads it;
 // answers through tp_web_share_done, never from inside the call.
@@ -84,6 +86,13 @@ EMSCRIPTEN_KEEPALIVE void tp_web_share_done(double id, int result, const char* t
                             : result == 2 ? tp::ShareResult::NotShared
                                           : tp::ShareResult::Unknown;
   tp::sheet->Answer(r, target ? target : "", static_cast<uint64_t>(id));
+}
+
+// picture, text: 1 when the fallback kept it (downloaded, on the clipboard), else 0.
+EMSCRIPTEN_KEEPALIVE void tp_web_share_kept(int picture, int text) {
+  if (!tp::sheet || (!picture && !text)) return;
+  tp::sheet->KeptByPage(picture != 0, text != 0);
+  tp::WakeWebApp();  // the page may rest: the notice needs a frame
 }
 
 }  // extern "C"

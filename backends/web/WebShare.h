@@ -3,7 +3,9 @@
 // download with the text put on the clipboard where the page may (backends/web/share.js).
 // Answers: "Shared" to "webshare" when the Web Share resolves, "NotShared" to "webshare"
 // when the player cancels it; a Web Share the browser refuses (no touch left to allow it, a
-// policy) falls back to the download; the download is "Shared" to "download". The browser
+// policy) falls back to the download; the download is "Shared" to "download". What the
+// fallback kept (the picture downloaded, the text copied) is reported apart, once the
+// clipboard has answered, and the game says so on screen. The browser
 // does not say which app the player chose. The page has no file system (its build leaves
 // emscripten's out): the picture the game writes to the cache folder is kept in memory by the
 // sheet, as pixels, and lives only as long as the page; the browser makes the PNG from them
@@ -27,6 +29,9 @@ class WebShareSheet : public ShareSheet {
   // Keeps the picture as the file of that path (the last one written; a page shares one
   // picture at a time).
   bool WritePicture(const std::string& path, const Bitmap& picture) override;
+  // share.js: the fallback downloaded the picture and put the text on the clipboard (either
+  // may have failed), for the game to tell the player.
+  void KeptByPage(bool picture, bool text) { Keep({picture, "", text}); }
 
  protected:
   void Present(uint64_t id, const ShareRequest& request) override;

@@ -38,16 +38,27 @@ mergeInto(LibraryManager.library, {
     } catch (e) {}
     var copy = function() {
       try {
-        if (navigator.clipboard && navigator.clipboard.writeText)
-          return navigator.clipboard.writeText(body).then(function() { return true; },
-                                                          function() { return false; });
+        if (navigator.clipboard && navigator.clipboard.writeText) {
+          // A clipboard that never answers (a permission prompt left open) counts as none.
+          var wait = new Promise(function(resolve) { setTimeout(function() { resolve(false); }, 2000); });
+          return Promise.race([navigator.clipboard.writeText(body).then(function() { return true; },
+                                                                        function() { return false; }),
+                               wait]);
+        }
       } catch (e) {}
       return Promise.resolve(false);
+    };
+    // What the fallback left with the player, for the game to say on screen.
+    var kept = function(picture, text) {
+      Module.ccall('tp_web_share_kept', null, ['number', 'number'], [picture ? 1 : 0, text ? 1 : 0]);
     };
     // No Web Share of files: the picture as a download, the text to the clipboard.
     var fallback = function() {
       if (!png) {
-        copy().then(function(ok) { done(ok ? SHARED : NOT_SHARED, 'clipboard'); });
+        copy().then(function(ok) {
+          done(ok ? SHARED : NOT_SHARED, 'clipboard');
+          kept(false, ok);
+        });
         return;
       }
       try {
@@ -61,11 +72,11 @@ mergeInto(LibraryManager.library, {
         a.remove();
         setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
       } catch (e) {
-        copy();
+        copy().then(function(ok) { kept(false, ok); });
         later(NOT_SHARED, 'download');
         return;
       }
-      copy();
+      copy().then(function(ok) { kept(true, ok); });
       later(SHARED, 'download');
     };
     var data = {title: title, text: body};

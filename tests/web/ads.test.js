@@ -34,7 +34,7 @@ test('with an ad key in config.json a video becomes available and plays in its o
   }
 });
 
-test('without an ad key the video client stays off and one line names the missing key', async () => {
+test('without an ad key the video client stays off and one line names the keys not given', async () => {
   const dir = h.siteWithConfig({});
   const server = await h.serve(dir);
   const {context, page} = await h.phonePage(browser);
@@ -44,7 +44,12 @@ test('without an ad key the video client stays off and one line names the missin
     await h.run(page, 'step 4');
     const s = await page.evaluate(() => window.tumbleplink.state());
     h.assert.equal(s.ad.available, false);
-    h.assert.ok(page.logs.some((l) => /adAppKey/.test(l)), page.logs.join('\n'));
+    // One line names every value not given, the ad key among them; the client left off adds
+    // none of its own.
+    const config = page.logs.filter((l) => l.startsWith('config:'));
+    h.assert.equal(config.length, 1, page.logs.join('\n'));
+    h.assert.match(config[0], /^config: no .*\bad key\b.*: those services stay off$/);
+    h.assert.deepEqual(page.logs.filter((l) => /^(ads|analytics)/.test(l)), [], page.logs.join('\n'));
     h.assert.deepEqual(page.errors, []);
   } finally {
     await context.close();

@@ -62,6 +62,7 @@ test('Escape and the back gesture reach the back key; the page stays', async () 
   const s = await page.evaluate(() => window.tumbleplink.state());
   h.assert.equal(s.pausePanel, true);
   h.assert.equal(s.timeScale, 0);
+  h.assert.equal(s.texts.PauseHint, 'Press back to play on', 'the page names its own back key');
   h.assert.match(page.url(), /seed=73/);
   await h.run(page, 'shoot 0', 'settle');
   h.assert.deepEqual(page.errors, []);

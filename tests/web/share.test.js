@@ -1,8 +1,8 @@
 // Score sharing in the page: the Web Share API (stubbed here as a browser would answer)
 // gets the picture of the frame in which the button was pressed, the subject and the text;
 // its answer, the player's cancel included, reaches the Share event unchanged; where files
-// cannot be shared the picture is downloaded and the text put on the clipboard; a sheet that
-// never answers leaves the game playing with one console line. No key and not the link
+// cannot be shared the picture is downloaded and the text put on the clipboard, and the game
+// says so on screen for a few seconds; a sheet that never answers leaves the game playing with one console line. No key and not the link
 // shows in a console line.
 'use strict';
 const {test} = require('node:test');
@@ -104,6 +104,13 @@ async function shareEvents(page) {
   return handle.jsonValue();
 }
 
+// The on-screen line that tells what a share kept, once the page has reported it (the
+// clipboard answers after the share).
+async function keptNotice(page) {
+  const handle = await page.waitForFunction(() => window.tumbleplink.state().texts.SharePictureSaved);
+  return handle.jsonValue();
+}
+
 // The keys and the link never show in a console line (the callback object's name is a scene
 // object's, which the attribution client's own line names).
 function checkLogs(page) {
@@ -195,7 +202,36 @@ test('where files cannot be shared, the picture is downloaded and the text copie
   h.assert.deepEqual(await shareEvents(page), ['analytics:Share:Shared:download']);
   h.assert.equal(await page.evaluate(() => window.clipboardText), text);
   h.assert.equal(await page.evaluate(() => window.shares.length), 0, 'no Web Share was tried');
+  // The game says on screen where the share went, and only for a few seconds.
+  h.assert.equal(await keptNotice(page), 'Picture saved, text copied');
+  await h.run(page, 'step 3');
+  h.assert.equal(await keptNotice(page), 'Picture saved, text copied');
+  await h.run(page, 'step 1.5');
+  h.assert.equal(await page.evaluate(() => window.tumbleplink.state().texts.SharePictureSaved),
+                 undefined);
   checkLogs(page);
+  await context.close();
+});
+
+test('a download whose text the clipboard refuses says only that the picture was saved', async () => {
+  const {context, page} = await sharePage('nofiles');
+  await page.evaluate(() => Object.defineProperty(navigator, 'clipboard', {
+    value: {writeText: async () => { throw new DOMException('no', 'NotAllowedError'); }},
+    configurable: true}));
+  await h.run(page, 'tap ClickShare', 'settle');
+  h.assert.deepEqual(await shareEvents(page), ['analytics:Share:Shared:download']);
+  h.assert.equal(await keptNotice(page), 'Picture saved');
+  checkLogs(page);
+  await context.close();
+});
+
+test('a Web Share that goes through to an app tells nothing of a download', async () => {
+  const {context, page} = await sharePage('resolve');
+  await h.run(page, 'tap ClickShare', 'settle');
+  h.assert.deepEqual(await shareEvents(page), ['analytics:Share:Shared:webshare']);
+  await h.nextFrames(page, 3);
+  h.assert.equal(await page.evaluate(() => window.tumbleplink.state().texts.SharePictureSaved),
+                 undefined);
   await context.close();
 });
 
