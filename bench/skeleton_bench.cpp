@@ -29,9 +29,10 @@ struct Stage {
   tp::GameObject* hero = nullptr;
   tp::GameObject* box = nullptr;
   explicit Stage(int width, int height) {
-    scene.screen = {width, height, 1};
-    scene.camera.pixelWidth = width;  // the first Tick would set these
-    scene.camera.pixelHeight = height;
+    tp::ScreenInfo screen;
+    screen.width = width;
+    screen.height = height;
+    scene.SetScreen(screen);  // the camera too, as the first Tick would
     const tp::Art art = tp::RegisterArt(scene.sprites());
     tp::GameObject& back = scene.CreateObject("BackGround");
     back.localPosition.z = 10;

@@ -55,9 +55,7 @@ Vec2 BonusTextManager::Place(const GameObject& source, float w, float h) {
   Scene& s = scene();
   const GameObject* parent = canvas.Get();
   const auto* parentRt = parent ? parent->GetComponent<RectTransform>() : nullptr;
-  const Rect area = parentRt ? parentRt->ScreenRect()
-                             : Rect{0, 0, static_cast<float>(s.screen.width),
-                                    static_cast<float>(s.screen.height)};
+  const Rect area = parentRt ? parentRt->ScreenRect() : s.PlayRect();
   const float k = s.CanvasScale();
   auto toCanvas = [&](Vec3 world) {
     const Vec3 p = s.camera.WorldToScreenPoint(world);
@@ -111,7 +109,7 @@ Vec2 BonusTextManager::Place(const GameObject& source, float w, float h) {
   const GameObject* shooter = board->ballsObject.Get();
   const float shooterY = shooter ? toCanvas(shooter->Position()).y : 0.f;
   const float lowest = shooterY + kShooterNumberHalfHeight * radius + kMargin + h * 0.5f;
-  const float width = static_cast<float>(s.screen.width) / k;
+  const float width = area.w / k;
 
   const float laneX = lanes[slot->column].x;
   const float base = ceiling(laneX - w * 0.5f, laneX + w * 0.5f) - kRise - h * 0.5f;

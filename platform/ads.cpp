@@ -299,9 +299,14 @@ void VideoAdClient::ShowOverlay(const std::string& placement) {
   if (!scene_) return;
   Scene& s = *scene_;
   const SpriteId panel = s.sprites().Find("panel");
-  // A root of its own, made last, so it is drawn over everything and takes every press.
+  // A root of its own, made last, so it is drawn over everything and takes every press: laid
+  // out on the play view, it shades the whole screen (with the flat shade where the game has
+  // one, whose corners are not rounded).
   GameObject& root = UiRect(s, "AdVideoOverlay", nullptr, {0, 0}, {1080, 1920});
-  Fill(root, panel, {0.02f, 0.01f, 0.08f, 0.94f}, true);
+  root.GetComponent<RectTransform>()->frame = RectTransform::Frame::Play;
+  root.GetComponent<RectTransform>()->bleed = RectTransform::kBleedAll;
+  const SpriteId shade = s.sprites().Find("shade");
+  Fill(root, shade != kNoSprite ? shade : panel, {0.02f, 0.01f, 0.08f, 0.94f}, true);
   GameObject& frame = UiRect(s, "AdVideoFrame", &root, {0, 40}, {900, 1220});
   Fill(frame, panel, Color::Rgb(0x3a2a8c), true);
   Caption(UiRect(s, "AdVideoTitle", &frame, {0, 500}, {800, 100}), "Video", 72,

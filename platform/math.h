@@ -1,4 +1,4 @@
-// Small value types shared by the engine and the game: vectors and colours.
+// Small value types shared by the engine and the game: vectors, rects and colours.
 #pragma once
 
 #include <cmath>
@@ -21,6 +21,15 @@ struct Vec3 {
   friend constexpr Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
   friend constexpr bool operator==(Vec3 a, Vec3 b) = default;
   constexpr Vec3 Scaled(Vec3 s) const { return {x * s.x, y * s.y, z * s.z}; }
+};
+
+// A rect of screen pixels, origin bottom left, y up.
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  Vec2 Center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+  bool Empty() const { return !(w > 0.f && h > 0.f); }
+  friend constexpr bool operator==(const Rect& a, const Rect& b) = default;
 };
 
 // Linear RGBA in 0..1; backends convert to 8 bits when they draw.

@@ -50,7 +50,7 @@ void EmitUi(const Scene& scene, const GameObject& o, const Rect& parentRect, Vec
   if (!o.activeSelf() || o.IsTemplate()) return;
   if (const auto* mark = o.GetComponent<WorldOverUi>()) over.Emit(out, mark->upTo);
   // Below an object without a rect, rects are laid out on the whole screen again.
-  Rect r{0, 0, static_cast<float>(scene.screen.width), static_cast<float>(scene.screen.height)};
+  Rect r = scene.WholeScreen();
   Vec2 scale{1, 1};
   if (auto* rt = o.GetComponent<RectTransform>()) {
     r = rt->ScreenRectIn(parentRect, parentScale);
@@ -58,13 +58,14 @@ void EmitUi(const Scene& scene, const GameObject& o, const Rect& parentRect, Vec
     scale = {ls.x, ls.y};
     const float H = static_cast<float>(scene.screen.height);
     if (auto* img = o.GetComponent<Image>(); img && img->enabled && img->sprite != kNoSprite) {
+      const Rect b = rt->BledRect(r);
       DrawCmd c;
       c.kind = DrawCmd::Kind::Sprite;
       c.sprite = img->sprite;
-      c.x = r.x + r.w * 0.5f;
-      c.y = H - (r.y + r.h * 0.5f);
-      c.w = r.w;
-      c.h = r.h;
+      c.x = b.x + b.w * 0.5f;
+      c.y = H - (b.y + b.h * 0.5f);
+      c.w = b.w;
+      c.h = b.h;
       c.color = img->color;
       c.fill = Clamp01(img->fillAmount);
       c.rotation = -o.localRotation;
@@ -99,6 +100,7 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
   static thread_local std::vector<DrawCmd> slots;
   const Camera& cam = scene.camera;
   const float ppu = cam.PixelsPerUnit();
+  const float W = static_cast<float>(scene.screen.width);
   const float H = static_cast<float>(scene.screen.height);
   auto toView = [&](Vec3 p) {
     const Vec3 s = cam.WorldToScreenPoint(p);
@@ -123,6 +125,12 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
         c.y = v.y;
         c.w = def->size.x * s.x * ppu;
         c.h = def->size.y * s.y * ppu;
+        if (sr->fillScreen) {
+          c.x = W * 0.5f;
+          c.y = H * 0.5f;
+          c.w = W;
+          c.h = H;
+        }
         c.color = sr->color;
         c.rotation = -o.localRotation;
         world.push_back({sr->sortingOrder, p.z, comp->Sequence(), c});
@@ -163,7 +171,7 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
   OverUi over{overUi, world.cend()};
   scene.ForEachObject([&](GameObject& o) {
     if (!o.Parent() && o.GetComponent<RectTransform>())
-      EmitUi(scene, o, {0, 0, static_cast<float>(scene.screen.width), H}, {1, 1}, out, over);
+      EmitUi(scene, o, scene.WholeScreen(), {1, 1}, out, over);
   });
   over.Emit(out);
 }

@@ -73,6 +73,9 @@ class SpriteRenderer : public ComponentOf<SpriteRenderer> {
   SpriteId sprite = kNoSprite;
   Color color{};
   int sortingOrder = 0;
+  // Drawn over the whole screen, whatever its shape, instead of at its place and size (the
+  // backdrop, painted anew for the screen's shape).
+  bool fillScreen = false;
 };
 
 class LineRenderer : public ComponentOf<LineRenderer> {

@@ -2,6 +2,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -22,6 +23,14 @@ namespace {
 bool HookOrder(const Component* a, const Component* b) {
   if (a->ExecutionOrder() != b->ExecutionOrder()) return a->ExecutionOrder() < b->ExecutionOrder();
   return a->Sequence() < b->Sequence();
+}
+
+// The camera shows the play view: its size and where it is on the screen.
+void AimCamera(Scene& scene) {
+  const Rect play = scene.PlayRect();
+  scene.camera.pixelWidth = std::max(1, static_cast<int>(std::lround(play.w)));
+  scene.camera.pixelHeight = std::max(1, static_cast<int>(std::lround(play.h)));
+  scene.camera.viewOrigin = {play.x, play.y};
 }
 
 }  // namespace
@@ -306,7 +315,8 @@ bool RaycastTarget(const GameObject& o) {
 void UiHit(const Scene& scene, const GameObject& o, Vec2 p, GameObject*& hit) {
   if (!o.activeSelf() || o.IsTemplate()) return;
   if (auto* rt = o.GetComponent<RectTransform>()) {
-    if (RaycastTarget(o) && rt->ScreenRect().Contains(p)) hit = const_cast<GameObject*>(&o);
+    if (RaycastTarget(o) && rt->BledRect(rt->ScreenRect()).Contains(p))
+      hit = const_cast<GameObject*>(&o);
   }
   for (ObjectId id : o.Children())
     if (const GameObject* c = scene.Get(id)) UiHit(scene, *c, p, hit);
@@ -417,6 +427,24 @@ void Scene::Rest(double seconds) {
   time.realTime += seconds;
 }
 
+Rect Scene::WholeScreen() const {
+  return {0, 0, static_cast<float>(std::max(1, screen.width)),
+          static_cast<float>(std::max(1, screen.height))};
+}
+
+Rect Scene::PlayRect() const {
+  return screen.play.Empty() ? WholeScreen() : screen.play;
+}
+
+Rect Scene::SafeRect() const {
+  return screen.safe.Empty() ? WholeScreen() : screen.safe;
+}
+
+void Scene::SetScreen(const ScreenInfo& info) {
+  screen = info;
+  AimCamera(*this);
+}
+
 void Scene::Tick(float dt) {
   if (!running_) Begin();
   ++time.frame;
@@ -424,8 +452,7 @@ void Scene::Tick(float dt) {
   time.deltaTime = dt * time.timeScale;
   time.time += time.deltaTime;
   time.realTime += dt;
-  camera.pixelWidth = screen.width;
-  camera.pixelHeight = screen.height;
+  AimCamera(*this);
 
   // 1. Input.
   DeliverInput();

@@ -226,10 +226,17 @@ struct SceneTime {
   uint64_t frame = 0;  // number of the frame being run, from 1
 };
 
+// The screen the scene is shown on. The game is laid out on a 9:16 play view (the camera's
+// view, and the 1080 x 1920 reference canvas of the UI) inside the safe area (the part no
+// notch, rounded corner or home bar covers) of the whole screen, which the backdrop and the
+// panels' shades fill. Rects are in screen pixels, origin bottom left, y up; an empty one
+// stands for the whole screen (the runner's screen is its play view, 1080 x 1920).
 struct ScreenInfo {
-  int width = 1080;  // the game view in pixels
+  int width = 1080;  // the whole screen in pixels
   int height = 1920;
   float dpiScale = 1;  // pixels per logical point, for art rasterised at the display density
+  Rect play;
+  Rect safe;
 };
 
 class Scene {
@@ -313,8 +320,15 @@ class Scene {
   Sprites& sprites() { return *sprites_; }
   const Sprites& sprites() const { return *sprites_; }
 
-  // Canvas units per screen pixel: the UI is laid out on a 1080 x 1920 reference canvas.
-  float CanvasScale() const { return static_cast<float>(screen.height) / 1920.f; }
+  // The screen's rects (see ScreenInfo), never empty.
+  Rect WholeScreen() const;
+  Rect PlayRect() const;
+  Rect SafeRect() const;
+  // Sets the screen and points the camera at its play view (a frame also does).
+  void SetScreen(const ScreenInfo& info);
+  // Screen pixels per canvas unit: the UI is laid out on a 1080 x 1920 reference canvas
+  // that the play view shows.
+  float CanvasScale() const { return PlayRect().h / 1920.f; }
 
  private:
   friend class GameObject;

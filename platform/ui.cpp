@@ -8,11 +8,11 @@ namespace tp {
 Rect RectTransform::ScreenRect() const {
   const GameObject& o = gameObject();
   const Scene& s = o.scene();
-  Rect parent{0, 0, static_cast<float>(s.screen.width), static_cast<float>(s.screen.height)};
+  Rect parent = s.WholeScreen();
   Vec2 parentScale{1, 1};
   if (const GameObject* p = o.Parent()) {
     if (auto* prt = p->GetComponent<RectTransform>()) {
-      parent = prt->ScreenRect();
+      if (frame == Frame::Parent) parent = prt->ScreenRect();  // else the frame's, not needed
       const Vec3 ls = p->LossyScale();
       parentScale = {ls.x, ls.y};
     }
@@ -20,15 +20,31 @@ Rect RectTransform::ScreenRect() const {
   return ScreenRectIn(parent, parentScale);
 }
 
-Rect RectTransform::ScreenRectIn(const Rect& parent, Vec2 parentScale) const {
+Rect RectTransform::ScreenRectIn(const Rect& parentRect, Vec2 parentScale) const {
   const GameObject& o = gameObject();
-  const float k = o.scene().CanvasScale();
+  const Scene& s = o.scene();
+  const Rect parent = frame == Frame::Screen ? s.WholeScreen()
+                      : frame == Frame::Safe ? s.SafeRect()
+                      : frame == Frame::Play ? s.PlayRect()
+                                             : parentRect;
+  const float k = s.CanvasScale();
   const Vec3 ls = o.LossyScale();
   const float w = sizeDelta.x * k * ls.x;
   const float h = sizeDelta.y * k * ls.y;
   const float px = parent.x + anchor.x * parent.w + anchoredPosition.x * k * parentScale.x;
   const float py = parent.y + anchor.y * parent.h + anchoredPosition.y * k * parentScale.y;
   return {px - pivot.x * w, py - pivot.y * h, w, h};
+}
+
+Rect RectTransform::BledRect(const Rect& r) const {
+  if (bleed == kBleedNone) return r;
+  const Rect screen = gameObject().scene().WholeScreen();
+  float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+  if (bleed & kBleedLeft) x0 = std::min(x0, screen.x);
+  if (bleed & kBleedRight) x1 = std::max(x1, screen.x + screen.w);
+  if (bleed & kBleedBottom) y0 = std::min(y0, screen.y);
+  if (bleed & kBleedTop) y1 = std::max(y1, screen.y + screen.h);
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void Button::OnPointerDown(const PointerEvent&) {
@@ -40,7 +56,7 @@ void Button::OnPointerUp(const PointerEvent& e) {
   pressed_ = false;
   if (!wasPressed || !interactable || !onClick) return;
   auto* rt = gameObject().GetComponent<RectTransform>();
-  if (rt && !rt->ScreenRect().Contains(e.screenPosition)) return;
+  if (rt && !rt->BledRect(rt->ScreenRect()).Contains(e.screenPosition)) return;
   auto click = onClick;  // the handler may destroy this button
   click();
 }
@@ -121,6 +137,18 @@ void StackLayout::ArrangeAround(const GameObject& item) {
   if (stack &&
       std::find(stack->items.begin(), stack->items.end(), item.Ref()) != stack->items.end())
     stack->Arrange();
+}
+
+std::vector<ShownControl> ShownControls(const Scene& scene, std::string_view handler) {
+  std::vector<ShownControl> out;
+  scene.ForEachObject([&](GameObject& o) {
+    if (!IsShownUi(o)) return;
+    auto* b = o.GetComponent<Button>();
+    if (!b || !b->enabled || (!handler.empty() && b->handler != handler)) return;
+    const Rect r = o.GetComponent<RectTransform>()->ScreenRect();
+    out.push_back({b, r, scene.PointerTargetAt(r.Center()) == &o});
+  });
+  return out;
 }
 
 }  // namespace tp

@@ -195,13 +195,15 @@ void PaintFinger(Bitmap& b) {
 }
 
 // The board backdrop: a deep blue to purple gradient with a soft glow behind the columns
-// and a few faint motes. Written per pixel because it covers the whole view.
+// and a few faint motes. Written per pixel because it covers the whole screen, painted for
+// the screen's shape: on one wider than 9:16 the glow keeps the size of the play column in
+// its middle.
 void PaintBackground(Bitmap& b) {
   const float w = W(b), h = H(b);
   const Color top = Color::Rgb(0x2A1B5E), middle = Color::Rgb(0x1D2466),
               bottom = Color::Rgb(0x101A45);
   const Color glow = Color::Rgb(0x4A3A9A);
-  const float glowR = w * 0.9f;
+  const float glowR = std::min(w, h * (9.f / 16.f)) * 0.9f;
   // Per column: the glow's x term and the side vignette; per row: the gradient and y term.
   std::vector<float> glowX(static_cast<size_t>(b.width)), shade(static_cast<size_t>(b.width));
   for (int x = 0; x < b.width; ++x) {

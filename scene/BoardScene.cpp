@@ -31,6 +31,8 @@ void BuildBoard(SceneParts& p) {
 
   // --- The world behind the board.
   GameObject& backGround = Sprite(s, "BackGround", art_.background, {0, 0, 10}, kBackdrop);
+  // To every edge of the screen, whatever its shape; the board keeps its place in the middle.
+  backGround.GetComponent<SpriteRenderer>()->fillScreen = true;
   auto& bubbles = backGround.AddComponent<BackGroundBabblesController>();
   struct BubbleSpot {
     float y, tilt, scale;
@@ -129,18 +131,22 @@ void BuildBoard(SceneParts& p) {
   auto& board = main.AddComponent<UserController>();
   main.AddComponent<SaveProgressController>();
 
-  // --- Controls.
+  // --- Controls, in a strip the play view's width at the foot of the safe area: on a screen
+  // taller than 9:16 they stand below the play view, at the bottom edge (the shooter and its
+  // base keep their place with the board).
   const ObjectRef mainRef = main.Ref();
-  RoundButton(s, "RestartButton", &canvas, {0, 0}, {110, 110}, art_.buttonRound, art_.iconRestart,
+  GameObject& controls = Ui(s, "BottomBarArea", &canvas, {0.5f, 0.f}, {0, 120}, {1080, 240});
+  controls.GetComponent<RectTransform>()->frame = RectTransform::Frame::Safe;
+  RoundButton(s, "RestartButton", &controls, {0, 0}, {110, 110}, art_.buttonRound, art_.iconRestart,
               "RestartGame", [mainRef] {
                 if (auto* u = mainRef.Get<UserController>()) u->RestartGame();
               });
   const ObjectRef menuRef = p.mainMenuController;
-  RoundButton(s, "HomeButton", &canvas, {0, 0}, {280, 110}, art_.buttonRound, hud_.iconHome,
+  RoundButton(s, "HomeButton", &controls, {0, 0}, {280, 110}, art_.buttonRound, hud_.iconHome,
               "HomeButtonClick", [menuRef] {
                 if (auto* m = menuRef.Get<MainMenuController>()) m->HomeButtonClick();
               });
-  GameObject& hammer = RoundButton(s, "HummerButton", &canvas, {1, 0}, {-110, 110},
+  GameObject& hammer = RoundButton(s, "HummerButton", &controls, {1, 0}, {-110, 110},
                                    art_.buttonRound, art_.iconHammer, "PowerUpSelect", [mainRef] {
                                      if (auto* u = mainRef.Get<UserController>())
                                        u->PowerUpSelect();
@@ -164,8 +170,10 @@ void BuildBoard(SceneParts& p) {
       .AddComponent<WorldOverUi>()
       .upTo = kOverControlsEnd;
 
-  // The hammer mode's banner, slid in from above the top edge.
+  // The hammer mode's banner, slid in from above the top edge over the top bar (anchored, as
+  // the bar is, to the top of the safe area).
   GameObject& hummerPanel = Ui(s, "HummerPanel", &canvas, {0.5f, 1.f}, {0, 250}, {1000, 140});
+  hummerPanel.GetComponent<RectTransform>()->frame = RectTransform::Frame::Safe;
   auto& hpImage = hummerPanel.AddComponent<Image>();
   hpImage.sprite = art_.panel;
   hpImage.color = Color::Rgb(0xff8a3d);

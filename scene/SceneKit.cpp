@@ -27,6 +27,9 @@ GameObject& Ui(Scene& s, std::string_view name, GameObject* parent, Vec2 anchor,
 
 GameObject& Shade(Scene& s, std::string_view name, GameObject* canvas, Color color) {
   GameObject& o = Ui(s, name, canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  // Laid out on the play view, so that what it holds is centred there; it shades the whole
+  // screen and takes every press on it.
+  o.GetComponent<RectTransform>()->bleed = RectTransform::kBleedAll;
   auto& image = o.AddComponent<Image>();
   image.sprite = s.sprites().Find("shade");
   image.color = color;

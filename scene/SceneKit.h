@@ -35,7 +35,8 @@ GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, in
                    GameObject* parent = nullptr, Color color = {});
 GameObject& Ui(Scene& s, std::string_view name, GameObject* parent, Vec2 anchor, Vec2 pos,
                Vec2 size, bool isTemplate = false);
-// A panel over the whole view, shaded by a flat colour (it also takes the presses under it).
+// A panel over the whole screen, shaded by a flat colour (it also takes the presses under it);
+// what it holds is laid out on the play view.
 GameObject& Shade(Scene& s, std::string_view name, GameObject* canvas, Color color);
 Text& Label(GameObject& o, std::string_view text, float size, Color color,
             TextAlign align = TextAlign::Center);

@@ -104,18 +104,12 @@ class StateLine {
 // The on-screen control bound to the handler that a press at its centre would reach.
 // covered tells when one is shown but something lies over it.
 Button* ShownButton(Scene& scene, std::string_view handler, bool& covered) {
-  Button* found = nullptr;
   covered = false;
-  scene.ForEachObject([&](GameObject& o) {
-    if (found || !IsShownUi(o)) return;
-    auto* b = o.GetComponent<Button>();
-    if (!b || !b->enabled || b->handler != handler) return;
-    if (scene.PointerTargetAt(o.GetComponent<RectTransform>()->ScreenRect().Center()) == &o)
-      found = b;
-    else
-      covered = true;
-  });
-  return found;
+  for (const ShownControl& c : ShownControls(scene, handler)) {
+    if (c.pressable) return c.button;
+    covered = true;
+  }
+  return nullptr;
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include "platform/config.h"
 #include "platform/numtext.h"
 #include "platform/prefs.h"
+#include "platform/ui.h"
+#include "platform/view.h"
 
 extern "C" {
 char* tp_web_query(const char* name);  // glue.js
@@ -109,6 +111,14 @@ void GivePageServices(tp::Game& g) {
   s.backKeyName = "back";  // the phone's back gesture, or Escape at a keyboard
   if (!s.openUrl)
     s.openUrl = [](const std::string& address) { return tp_web_open_url(address.c_str()) != 0; };
+}
+
+// A rect as a named JSON member of the hook's answers.
+void JsonRect(std::string& j, const char* name, float x, float y, float w, float h) {
+  j += '"';
+  j += name;
+  j += "\":{\"x\":" + tp::numtext::Fixed(x, 3) + ",\"y\":" + tp::numtext::Fixed(y, 3) +
+       ",\"w\":" + tp::numtext::Fixed(w, 3) + ",\"h\":" + tp::numtext::Fixed(h, 3) + "}";
 }
 
 }  // namespace
@@ -274,6 +284,43 @@ EMSCRIPTEN_KEEPALIVE const char* tp_web_sounds() {
   page->answer = "{\"loaded\":" + std::to_string(PageAudio().Loaded()) +
                  ",\"toMake\":" + std::to_string(PageAudio().ToMake()) + "}";
   return page->answer.c_str();
+}
+
+// The layout the page made, in canvas pixels (origin top left): the canvas, the safe area
+// and the play view, and the pixel ratio.
+EMSCRIPTEN_KEEPALIVE const char* tp_web_layout() {
+  const tp::ViewLayout& l = tp::WebLayout();
+  std::string& j = page->answer;
+  j = "{\"width\":" + std::to_string(l.width) + ",\"height\":" + std::to_string(l.height) +
+      ",\"dpr\":" + tp::numtext::Fixed(tp::WebPixelRatio(), 3) + ",";
+  const auto box = [&](const char* name, const tp::ViewRect& r) {
+    JsonRect(j, name, static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+             static_cast<float>(r.h));
+  };
+  box("safe", l.safe);
+  j += ',';
+  box("play", l.play);
+  j += '}';
+  return j.c_str();
+}
+
+// Every shown control: its handler, its rect in canvas pixels (origin top left) and whether a
+// press at its centre reaches it.
+EMSCRIPTEN_KEEPALIVE const char* tp_web_controls() {
+  std::string& j = page->answer;
+  j = "[";
+  if (tp::Game* g = page->runner->game()) {
+    const tp::ViewLayout& l = tp::WebLayout();
+    for (const tp::ShownControl& c : tp::ShownControls(g->scene())) {
+      if (j.size() > 1) j += ',';
+      const tp::Rect r = l.ToArea(c.rect);
+      j += "{\"handler\":\"" + c.button->handler + "\",";
+      JsonRect(j, "rect", r.x, r.y, r.w, r.h);
+      j += std::string(",\"pressable\":") + (c.pressable ? "true" : "false") + "}";
+    }
+  }
+  j += "]";
+  return j.c_str();
 }
 
 // Recent frames' CPU time in ms, as a JSON array.

@@ -19,11 +19,11 @@ namespace {
 
 constexpr double kStep = FrameClock::kStep;
 
-// Where the window's drawable pixels are, and the view inside them.
+// Where the window's drawable pixels are, and how the game lies on them.
 struct Layout {
   int drawableW = 0, drawableH = 0;
   int windowW = 1, windowH = 1;  // points, which mouse events use
-  ViewRect view;
+  ViewLayout view;
 };
 
 Layout CurrentLayout(SDL_Window* window, SDL_Renderer* renderer) {
@@ -35,7 +35,7 @@ Layout CurrentLayout(SDL_Window* window, SDL_Renderer* renderer) {
   }
   l.windowW = std::max(1, l.windowW);
   l.windowH = std::max(1, l.windowH);
-  l.view = LetterboxView(l.drawableW, l.drawableH);
+  l.view = LayOutView(l.drawableW, l.drawableH);
   return l;
 }
 
@@ -119,13 +119,14 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
     PointerRouter pointer(scene);
     using Source = PointerRouter::Source;
     Layout layout = CurrentLayout(window, renderer);
+    bool minimised = false;  // the window has no pixels now
     const auto applyLayout = [&] {
-      layout = CurrentLayout(window, renderer);
-      if (layout.view.w <= 1 || layout.view.h <= 1) return;  // minimised: keep the last size
-      scene.screen.width = layout.view.w;
-      scene.screen.height = layout.view.h;
-      scene.screen.dpiScale =
-          static_cast<float>(layout.drawableW) / static_cast<float>(layout.windowW);
+      const Layout now = CurrentLayout(window, renderer);
+      minimised = now.view.Empty();
+      if (minimised) return;  // keep the last layout
+      layout = now;
+      scene.SetScreen(layout.view.Screen(static_cast<float>(layout.drawableW) /
+                                         static_cast<float>(layout.windowW)));
     };
     applyLayout();
     if (config.onReady) config.onReady();
@@ -133,7 +134,7 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
     FrameClock clock;
     // Draws the frame when it differs from the one on screen (always for a screenshot).
     const auto present = [&](bool capture) {
-      if (layout.view.w <= 1 || layout.view.h <= 1) {  // minimised: nothing to draw into
+      if (minimised) {  // nothing to draw into
         if (capture) {
           std::fprintf(stderr, "tumbleplink: no screenshot, the window has no pixels\n");
           exitCode = 1;
@@ -145,18 +146,11 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
       // A frame the game asks for (the shared picture) is drawn even when unchanged.
       const bool asked = config.capture && config.capture->Wanted();
       if (!clock.Changed(list) && !capture && !asked) return;
+      // The game covers the whole window: its backdrop and shades run to every edge.
       SDL_RenderSetViewport(renderer, nullptr);
-      const Color bar = config.barColor;
-      SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(Clamp01(bar.r) * 255.f),
-                             static_cast<Uint8>(Clamp01(bar.g) * 255.f),
-                             static_cast<Uint8>(Clamp01(bar.b) * 255.f), 255);
-      SDL_RenderClear(renderer);
-      const ViewRect& v = layout.view;
-      drawer.Draw(list, scene.sprites(), SDL_Rect{v.x, v.y, v.w, v.h});
-      if (asked) {
-        const SDL_Rect view{v.x, v.y, v.w, v.h};
-        DeliverDrawnFrame(drawer, *config.capture, &view);
-      }
+      const SDL_Rect whole{0, 0, layout.view.width, layout.view.height};
+      drawer.Draw(list, scene.sprites(), whole);
+      if (asked) DeliverDrawnFrame(drawer, *config.capture, &whole);
       if (capture) {  // read before presenting: the back buffer is undefined after
         Bitmap shot;
         if (!drawer.ReadPixels(shot) || !SavePng(screenshot, shot)) exitCode = 1;

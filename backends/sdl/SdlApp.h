@@ -1,18 +1,19 @@
-// The desktop platform: a resizable portrait window, the game view letterboxed to 9:16
-// inside it, mouse and touch input turned into the engine's pointer calls, and a fixed-step
-// loop. The app knows the engine only: the game reaches it through a tick and a draw call.
+// The desktop platform: a resizable portrait window that the game fills whatever its shape,
+// mouse and touch input turned into the engine's pointer calls, and a fixed-step loop. The
+// app knows the engine only: the game reaches it through a tick and a draw call.
 //
-// Screen mapping: the view is the largest 9:16 rect centred in the window's drawable
-// pixels (sharp on high-DPI displays); scene.screen is set to its size every frame, and
-// pointer positions are given in its pixels with the origin at the bottom left, y up.
-// Presses in the bars outside the view are ignored; drags that leave the view go on.
+// Screen mapping: the screen is the window's drawable pixels (sharp on high-DPI displays),
+// with the 9:16 play view the largest rect centred in it (platform/view.h; a window has no
+// insets, so its safe area is all of it); scene.screen is set from the layout every frame,
+// and pointer positions are given in its pixels with the origin at the bottom left, y up.
+// A minimised window (no pixels) keeps the last layout and draws nothing.
 // Timing: the frame clock (platform/frameclock.h) runs tick(1/60) once per 1/60 s while
 // something moves, and draws only frames that differ from the one shown; at rest the loop
 // sleeps in SDL_WaitEventTimeout until input or the scene's next timed event.
 // For tests: quit after N frames (run at the display's rate, never resting) and save a PNG
 // of the window at exit; the environment
 // variables TP_FRAMES and TP_SCREENSHOT set these when the config leaves them unset.
-// The letterbox and the pointer routing are the backends' shared ones (platform/view.h).
+// The layout and the pointer routing are the backends' shared ones (platform/view.h).
 // Dependencies: SDL2, SdlRenderer, the engine's Scene and DrawList.
 #pragma once
 
@@ -34,7 +35,6 @@ struct SdlAppConfig {
   int quitAfterFrames = 0;     // 0: run until closed
   std::string screenshotPath;  // a PNG of the window's last frame, written at exit
   bool vsync = true;
-  Color barColor = Color::Rgb(0x07061A);  // the letterbox bars
   // Runs once the window exists and scene.screen has the view's size, before the first tick.
   std::function<void()> onReady;
   // Optional: the R key.

@@ -14,10 +14,9 @@
 #include "backends/web/WebRenderer.h"
 #include "backends/web/WebShare.h"
 #include "platform/frameclock.h"
-#include "platform/view.h"
 
 extern "C" {
-double tp_web_fit(int* w, int* h);  // glue.js
+double tp_web_fit(int* size);  // glue.js: width, height, then the insets top, right, bottom, left
 void tp_web_setup();
 void tp_web_no_game(const char* why);
 }
@@ -35,8 +34,7 @@ struct WebApp {
   DrawList list;
   Scene* scene = nullptr;  // the router's scene
   std::unique_ptr<PointerRouter> pointer;
-  ViewRect view;
-  int canvasW = 0, canvasH = 0;
+  ViewLayout layout;
   float dpr = 1;
   double last = -1;  // ms of the last frame
   FrameClock clock;
@@ -61,12 +59,13 @@ Scene* CurrentScene() {
 }
 
 void Layout() {
-  int w = 1, h = 1;
-  const double dpr = tp_web_fit(&w, &h);
-  if (w != app->canvasW || h != app->canvasH) app->clock.Invalidate();
-  app->canvasW = w;
-  app->canvasH = h;
-  app->view = LetterboxView(w, h);
+  int size[6] = {};
+  const double dpr = tp_web_fit(size);
+  const ViewLayout now = LayOutView(size[0], size[1], {size[2], size[3], size[4], size[5]});
+  if (now.width != app->layout.width || now.height != app->layout.height ||
+      now.safe != app->layout.safe)
+    app->clock.Invalidate();
+  app->layout = now;
   app->dpr = static_cast<float>(dpr);
   if (Scene* s = CurrentScene()) ApplyWebView(*s);
 }
@@ -77,15 +76,17 @@ void DrawNow(Scene* scene) {
   FrameCapture* capture = app->config.capture;
   const bool asked = capture && capture->Wanted();
   bool drawn = false;
-  if (scene && !app->contextLost) {
+  const ViewLayout& l = app->layout;
+  // Nothing to draw on: a canvas of no size, or a hidden page (whose picture nobody sees; it
+  // is drawn anew when the page is shown).
+  if (scene && !app->contextLost && !l.Empty() && !app->paused) {
     app->config.draw(app->list);
     if (app->clock.Changed(app->list) || asked) {
-      app->renderer->Draw(app->list, scene->sprites(), app->view, app->canvasW, app->canvasH,
-                          app->config.barColor);
+      app->renderer->Draw(app->list, scene->sprites(), l.width, l.height);
       drawn = true;
     }
   }
-  if (asked) DeliverCanvasView(*capture, app->view, app->canvasH, drawn);
+  if (asked) DeliverCanvasView(*capture, {0, 0, l.width, l.height}, l.height, drawn);
 }
 
 void WakeAtTimer(void*) {
@@ -101,7 +102,9 @@ EM_BOOL Frame(double now, void*) {
   const double elapsed = std::max(0.0, (now - app->last) / 1000.0);
   app->last = now;
   const bool clock = !app->config.clockSteps || app->config.clockSteps();
-  const bool stepping = scene && clock && !app->paused;
+  // A canvas of no size shows nothing: the game waits, as for a hidden page, until a resize
+  // gives it pixels (the page's resize observer wakes it).
+  const bool stepping = scene && clock && !app->paused && !app->layout.Empty();
   if (stepping) {
     app->clock.Advance(*scene, elapsed, app->config.tick);
   } else {
@@ -109,7 +112,7 @@ EM_BOOL Frame(double now, void*) {
   }
   DrawNow(scene);
   if (app->frames++ == 0) EM_ASM(window.tumbleplinkFirstFrame = performance.now(););
-  const bool working = app->config.workAhead && app->config.workAhead();
+  const bool working = app->config.workAhead && !app->layout.Empty() && app->config.workAhead();
   app->frameTimes.push_back(emscripten_get_now() - start);
   if (app->frameTimes.size() > kKeptFrameTimes)
     app->frameTimes.erase(app->frameTimes.begin(), app->frameTimes.begin() + (kKeptFrameTimes / 2));
@@ -198,10 +201,17 @@ void DrawWebFrame() {
 }
 
 void ApplyWebView(Scene& scene) {
-  if (!app || app->view.w <= 1 || app->view.h <= 1) return;
-  scene.screen.width = app->view.w;
-  scene.screen.height = app->view.h;
-  scene.screen.dpiScale = app->dpr;
+  if (!app || app->layout.Empty()) return;  // no pixels: keep the last screen
+  scene.SetScreen(app->layout.Screen(app->dpr));
+}
+
+const ViewLayout& WebLayout() {
+  static const ViewLayout none;
+  return app ? app->layout : none;
+}
+
+float WebPixelRatio() {
+  return app ? app->dpr : 1.f;
 }
 
 const std::vector<double>& WebFrameTimes() {
@@ -225,11 +235,11 @@ EMSCRIPTEN_KEEPALIVE void tp_web_pointer(int kind, int source, double id, double
   const auto src =
       source == 1 ? tp::PointerRouter::Source::Mouse : tp::PointerRouter::Source::Finger;
   const auto pid = static_cast<int64_t>(id);
-  const tp::Vec2 s = tp::AreaToScreen(app->view, static_cast<float>(x), static_cast<float>(y));
+  const tp::Vec2 s = tp::AreaToScreen(app->layout, static_cast<float>(x), static_cast<float>(y));
   tp::WakeWebApp();
   switch (kind) {
     case 0:
-      app->pointer->Down(src, pid, s, app->view);
+      app->pointer->Down(src, pid, s, app->layout);
       break;
     case 1:
       app->pointer->Move(src, pid, s);
@@ -251,7 +261,8 @@ EMSCRIPTEN_KEEPALIVE void tp_web_back() {
 EMSCRIPTEN_KEEPALIVE void tp_web_wake() {
   if (!tp::app) return;
   tp::app->clock.Invalidate();
-  tp::WakeWebApp();
+  // A hidden page lays out again when it is shown (its pause hook wakes it then).
+  if (!tp::app->paused) tp::WakeWebApp();
 }
 
 EMSCRIPTEN_KEEPALIVE void tp_web_pause(int paused) {
@@ -260,6 +271,8 @@ EMSCRIPTEN_KEEPALIVE void tp_web_pause(int paused) {
   app->paused = paused != 0;
   if (app->pointer) app->pointer->Cancel();
   app->last = -1;  // the time away is not played
+  // Shown again: laid out and drawn anew.
+  if (!app->paused) app->clock.Invalidate();
   if (app->config.onPause) app->config.onPause(app->paused);
   tp::WakeWebApp();
 }

@@ -1,5 +1,7 @@
-// The browser platform: the page's canvas filling the viewport at devicePixelRatio with the
-// 9:16 view letterboxed in it, pointer events routed as on the desktop (platform/view.h),
+// The browser platform: the page's canvas filling the viewport at devicePixelRatio and the
+// game filling the canvas, its 9:16 play view in the safe area that CSS's
+// env(safe-area-inset-*) leaves (web/index.html; the layout is platform/view.h's), pointer
+// events routed as on the desktop,
 // the back key (Escape, the phone's back gesture), the pause hook from page hide and show,
 // and a requestAnimationFrame loop that steps the game in fixed 1/60 s steps from real
 // elapsed time through the frame clock (platform/frameclock.h): while something moves, at
@@ -7,6 +9,8 @@
 // minutes goes on where it was instead of racing to catch up; at rest the page asks for no
 // frame at all until input, a resize, a script line or the scene's next timed event.
 // The app knows the engine only: the game reaches it through a tick and a draw call.
+// A canvas of no size (a page laid out to nothing) draws nothing and asks for no frame until
+// a resize gives it pixels; a hidden page rests until it is shown.
 // Limits: one app per page. Without WebGL 2 the page shows one plain line saying so.
 // Dependencies: emscripten's html5.h and -lGL, backends/web/glue.js, WebRenderer.
 #pragma once
@@ -18,11 +22,11 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/share.h"
+#include "platform/view.h"
 
 namespace tp {
 
 struct WebAppConfig {
-  Color barColor = Color::Rgb(0x07061A);  // the letterbox bars
   // The scene being played now; a script's reload makes a new one.
   std::function<Scene*()> scene;
   std::function<void(float)> tick;  // one fixed step
@@ -31,7 +35,7 @@ struct WebAppConfig {
   std::function<bool()> clockSteps;
   std::function<void(bool)> onPause;  // true when the page is hidden or left, false on return
   std::function<void()> onBack;
-  // Runs once the canvas has its size and scene.screen the view's, before the first step.
+  // Runs once the canvas has its size and scene.screen the layout's, before the first step.
   std::function<void()> onReady;
   // Where the game asks for a drawn frame's pixels (platform/share.h): the view of each
   // frame asked for, read right after it is drawn. None: nothing is read.
@@ -45,9 +49,13 @@ struct WebAppConfig {
 // page then shows why) when the canvas has no WebGL 2.
 bool RunWebApp(WebAppConfig config);
 
-// Gives the scene the view's size as the page last laid it out (for frames a script steps
+// Gives the scene the screen as the page last laid it out (for frames a script steps
 // outside the loop, so they see the same screen as the loop's).
 void ApplyWebView(Scene& scene);
+// The layout the page last made (empty before the first, or while the canvas has no size),
+// and the pixel ratio it was made at.
+const ViewLayout& WebLayout();
+float WebPixelRatio();
 // Draws the scene as it stands now (for a frame a script stepped outside the loop that the
 // game wants the pixels of).
 void DrawWebFrame();

@@ -167,41 +167,34 @@ void WebRenderer::Quad(const QuadCorner c[4], Color t) {
   for (const int k : kOrder) batch_.push_back({c[k].x, c[k].y, c[k].u, c[k].v, t.r, t.g, t.b, t.a});
 }
 
-void WebRenderer::Draw(const DrawList& list, const Sprites& sprites, const ViewRect& view,
-                       int canvasW, int canvasH, Color bar) {
+void WebRenderer::Draw(const DrawList& list, const Sprites& sprites, int canvasW, int canvasH) {
   ++frame_;
   glUseProgram(program_);
   glBindVertexArray(vao_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
+  if (canvasW <= 0 || canvasH <= 0) return;
   glViewport(0, 0, canvasW, canvasH);
-  glClearColor(bar.r, bar.g, bar.b, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (view.w <= 0 || view.h <= 0) return;
-  viewW_ = static_cast<float>(view.w);
-  viewH_ = static_cast<float>(view.h);
-  const int glY = canvasH - view.y - view.h;  // GL counts rows from the bottom
-  glViewport(view.x, glY, view.w, view.h);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(view.x, glY, view.w, view.h);
+  viewW_ = static_cast<float>(canvasW);
+  viewH_ = static_cast<float>(canvasH);
   const float sx = list.width > 0 ? viewW_ / static_cast<float>(list.width) : 1.f;
   const float sy = list.height > 0 ? viewH_ / static_cast<float>(list.height) : 1.f;
   current_ = 0;
-  const size_t first = DrawLayer(list, sprites, view, canvasH, sx, sy);
+  const size_t first = DrawLayer(list, sprites, canvasW, canvasH, sx, sy);
   if (first == 0) {
     glClearColor(list.clear.r, list.clear.g, list.clear.b, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  Target(view.w, view.h);
+  Target(canvasW, canvasH);
   BlendOver();
   for (size_t i = first; i < list.cmds.size(); ++i) DrawCmdAt(list.cmds[i], sprites, sx, sy);
   Flush();
   sprites_.Evict(frame_);
 }
 
-size_t WebRenderer::DrawLayer(const DrawList& list, const Sprites& sprites, const ViewRect& view,
-                              int canvasH, float sx, float sy) {
-  const bool sizeFits = layerTexture_ && layerW_ == view.w && layerH_ == view.h;
+size_t WebRenderer::DrawLayer(const DrawList& list, const Sprites& sprites, int w, int h, float sx,
+                              float sy) {
+  const bool sizeFits = layerTexture_ && layerW_ == w && layerH_ == h;
   const LayerRules::Plan plan = layerRules_.Next(list, sizeFits);
   if (plan.count == 0) return 0;
   if (plan.build) {
@@ -209,16 +202,15 @@ size_t WebRenderer::DrawLayer(const DrawList& list, const Sprites& sprites, cons
       if (!layerTexture_) glGenTextures(1, &layerTexture_);
       if (!layerFbo_) glGenFramebuffers(1, &layerFbo_);
       glBindTexture(GL_TEXTURE_2D, layerTexture_);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view.w, view.h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
-      layerW_ = view.w;
-      layerH_ = view.h;
+      layerW_ = w;
+      layerH_ = h;
       current_ = 0;
       if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -227,22 +219,19 @@ size_t WebRenderer::DrawLayer(const DrawList& list, const Sprites& sprites, cons
       }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, view.w, view.h);
+    glViewport(0, 0, w, h);
     glClearColor(list.clear.r, list.clear.g, list.clear.b, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
-    Target(view.w, view.h);
+    Target(w, h);
     BlendOver();
     for (size_t i = 0; i < plan.count; ++i) DrawSprite(list.cmds[i], sprites, sx, sy);
     Flush();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    const int glY = canvasH - view.y - view.h;
-    glViewport(view.x, glY, view.w, view.h);
-    glEnable(GL_SCISSOR_TEST);
+    glViewport(0, 0, w, h);
     layerRules_.Built(list, plan.count);
   }
   // The layer's rows run bottom up: its top is at v = 1.
-  Target(view.w, view.h);
+  Target(w, h);
   glDisable(GL_BLEND);
   Use(layerTexture_);
   const QuadCorner c[4] = {

@@ -16,7 +16,6 @@
 
 #include "platform/drawcache.h"
 #include "platform/render.h"
-#include "platform/view.h"
 
 namespace tp {
 
@@ -29,9 +28,9 @@ class WebRenderer : private TextureHost {
 
   // Compiles the shaders; false (and one log line) when the context cannot.
   bool Init();
-  // Clears the canvas to the bar colour and draws the list into the view.
-  void Draw(const DrawList& list, const Sprites& sprites, const ViewRect& view, int canvasW,
-            int canvasH, Color bar);
+  // Draws the list over the whole canvas (cleared to the list's clear colour first unless
+  // its backdrop covers it).
+  void Draw(const DrawList& list, const Sprites& sprites, int canvasW, int canvasH);
 
  private:
   TextureHandle Upload(const Bitmap& bitmap) override;
@@ -49,8 +48,7 @@ class WebRenderer : private TextureHost {
   void DrawSprite(const DrawCmd& c, const Sprites& sprites, float sx, float sy);
   void DrawText(const DrawCmd& c, float sx, float sy);
   void DrawLine(const DrawCmd& c, float sx, float sy);
-  size_t DrawLayer(const DrawList& list, const Sprites& sprites, const ViewRect& view, int canvasH,
-                   float sx, float sy);
+  size_t DrawLayer(const DrawList& list, const Sprites& sprites, int w, int h, float sx, float sy);
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
   GLint scaleLoc_ = -1;

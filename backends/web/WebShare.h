@@ -41,9 +41,9 @@ class WebShareSheet : public ShareSheet {
   Bitmap kept_;
 };
 
-// When the game asks for the frame, hands it the view's pixels of what was just drawn on the
-// canvas (the GL context current, before the browser shows it); an empty frame when there is
-// no picture to read.
+// When the game asks for the frame, hands it the pixels of `view` (the whole canvas: what
+// the player sees) of what was just drawn on the canvas (the GL context current, before the
+// browser shows it); an empty frame when there is no picture to read.
 void DeliverCanvasView(FrameCapture& capture, const ViewRect& view, int canvasH, bool drawn);
 
 }  // namespace tp

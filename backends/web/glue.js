@@ -74,17 +74,34 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(v, p, n);
     return p;
   },
-  // Sizes the canvas's pixels to its CSS box times the device pixel ratio (cheap when
-  // nothing changed, so it runs every frame and catches rotation and zoom alike).
-  tp_web_fit: function(w, h) {
+  // Sizes the canvas's pixels to its CSS box times the device pixel ratio, and reads the
+  // safe area's insets (the hidden #tp-safe element of index.html is padded by CSS's
+  // env(safe-area-inset-*), or by the --tp-inset-* variables that stand in for them), in
+  // canvas pixels: size gets width, height, top, right, bottom, left. Cheap when nothing
+  // changed, so it runs every frame and catches rotation and zoom alike. A canvas of no CSS
+  // size gives 0 x 0 (the game then rests).
+  tp_web_fit: function(size) {
     var c = Module['canvas'];
-    var dpr = window.devicePixelRatio || 1;
-    var cw = Math.max(1, Math.round(c.clientWidth * dpr));
-    var ch = Math.max(1, Math.round(c.clientHeight * dpr));
-    if (c.width !== cw) c.width = cw;
-    if (c.height !== ch) c.height = ch;
-    HEAP32[w >> 2] = cw;
-    HEAP32[h >> 2] = ch;
+    var dpr = window.devicePixelRatio;
+    if (!(dpr > 0) || !isFinite(dpr)) dpr = 1;
+    var cw = Math.round(c.clientWidth * dpr);
+    var ch = Math.round(c.clientHeight * dpr);
+    if (!(cw > 0 && ch > 0)) cw = ch = 0;
+    if (cw > 0 && c.width !== cw) c.width = cw;
+    if (ch > 0 && c.height !== ch) c.height = ch;
+    var inset = [0, 0, 0, 0];
+    var safe = document.getElementById('tp-safe');
+    if (safe && cw > 0) {
+      var st = window.getComputedStyle(safe);
+      var sides = [st.paddingTop, st.paddingRight, st.paddingBottom, st.paddingLeft];
+      for (var i = 0; i < 4; ++i) {
+        var v = parseFloat(sides[i]);
+        inset[i] = v > 0 && isFinite(v) ? Math.round(v * dpr) : 0;
+      }
+    }
+    HEAP32[size >> 2] = cw;
+    HEAP32[(size >> 2) + 1] = ch;
+    for (var k = 0; k < 4; ++k) HEAP32[(size >> 2) + 2 + k] = inset[k];
     return dpr;
   },
   tp_web_no_game: function(why) {
@@ -181,6 +198,12 @@ mergeInto(LibraryManager.library, {
       // The game's sounds the page holds, and how many of them are not made yet (the page
       // makes them between frames): {loaded, toMake}.
       sounds: function() { return JSON.parse(Module.ccall('tp_web_sounds', 'string', [], [])); },
+      // How the game lies on the canvas, in canvas pixels (origin top left): {width, height,
+      // dpr, safe, play}, each rect {x, y, w, h}.
+      layout: function() { return JSON.parse(Module.ccall('tp_web_layout', 'string', [], [])); },
+      // Every shown control: [{handler, rect, pressable}], rects in canvas pixels; pressable
+      // when a press at its centre reaches it.
+      controls: function() { return JSON.parse(Module.ccall('tp_web_controls', 'string', [], [])); },
     };
   },
 });

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Smoke test of the desktop game in a virtual X display. For each window size in the table
-# (exactly 9:16, and two that letterbox the view with bars at the sides or top and bottom)
-# the game starts, takes one shot from a real (XTEST) mouse press and release on the middle
-# column, runs on, and at exit writes its own screenshot. In it all five balls of the first
-# row must be seen, and the shot ball under the middle one.
+# (exactly 9:16, one wider, with the backdrop at the sides of the play view, and one taller,
+# with bands of it above and below) the game starts, takes one shot from a real (XTEST) mouse
+# press and release on the middle column, runs on, and at exit writes its own screenshot. In
+# it all five balls of the first row must be seen, and the shot ball under the middle one;
+# and the game must fill the whole window: every point two pixels in from each edge is the
+# backdrop's deep blue (or the top bar's over it), never a black or grey band.
 #
 # A ball is seen when at least 8 of 24 points on two rings around its centre are
 # ball-coloured: strongly saturated (brightest minus dimmest channel at least 90, which the
 # deep blue backdrop with its glow and bubbles stays well under, at 75 at most), bright, and
 # away from the backdrop colour sampled in the margins beside row 0. The face number and the
 # gloss cover some points of a ball; an empty place gives none.
-# Geometry: orthographic camera, half-height 6 world units, centred at 0,0, the view the
-# largest 9:16 rect centred in the window; rows hang from world y = 3.5 every 1.2 units,
+# Geometry: orthographic camera, half-height 6 world units, centred at 0,0 over the play
+# view, the largest 9:16 rect centred in the window (a window has no safe-area insets); rows
+# hang from world y = 3.5 every 1.2 units,
 # columns at x = -2.4 .. 2.4. Xvfb has no high-DPI scaling: window points are pixels.
 #
 # Usage: desktop_smoke.sh [path/to/tumbleplink]   (default: $TP_DESKTOP_BIN, else build/)
@@ -117,6 +120,24 @@ check_balls() {
     }'
 }
 
+# Prints "ok", or the edge points that are not the backdrop: ten points along each edge, two
+# pixels in, each deep blue (blue at least 40 and 20 above red and green).
+check_edges() {
+  local shot="$1" width height format="" x y i
+  read -r width height < <(identify -format '%w %h\n' "$shot")
+  for i in $(seq 0 9); do
+    x=$((2 + (width - 5) * i / 9))
+    y=$((2 + (height - 5) * i / 9))
+    for p in "$x 2" "$x $((height - 3))" "2 $y" "$((width - 3)) $y"; do
+      set -- $p
+      format+="$1 $2 %[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]\n"
+    done
+  done
+  convert "$shot" -format "$format" info: | awk '
+    { if (!($5 >= 40 && $5 >= $3 + 20 && $5 >= $4 + 20)) { printf "edge at %d,%d is (%d,%d,%d)\n", $1, $2, $3, $4, $5; bad++ } }
+    END { if (!bad) print "ok" }'
+}
+
 run_case() {
   local size="$1" w h
   w="${size%x*}"
@@ -170,7 +191,14 @@ run_case() {
 $verdict
 (screenshot kept at $keep-$size.png)"
   fi
-  echo "desktop smoke: $size ok (row 0 and the shot ball seen)"
+  verdict="$(check_edges "$shot")"
+  if [ "$verdict" != "ok" ]; then
+    cp "$shot" "$keep-$size.png" 2>/dev/null || true
+    fail "$size: the game does not reach every edge of the window:
+$verdict
+(screenshot kept at $keep-$size.png)"
+  fi
+  echo "desktop smoke: $size ok (row 0 and the shot ball seen, the backdrop to every edge)"
 }
 
 for size in "${sizes[@]}"; do

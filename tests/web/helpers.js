@@ -179,21 +179,10 @@ function decodePng(png) {
   return {width, height, data};
 }
 
-// Where a world point is on the page, in CSS pixels: the camera shows 12 world units of
-// height over the letterboxed 9:16 view, centred on the origin (as the desktop's).
-async function worldToCss(page, wx, wy) {
-  const c = await page.evaluate(() => {
-    const e = document.getElementById('canvas');
-    return {w: e.width, h: e.height, cssW: e.clientWidth};
-  });
-  const view = letterbox(c.w, c.h);
-  const ppu = view.h / 12;
-  const k = c.cssW / c.w;  // CSS pixels per canvas pixel
-  return {x: (view.x + view.w / 2 + wx * ppu) * k, y: (view.y + view.h / 2 - wy * ppu) * k};
-}
-
-// The game's letterbox (platform/view.cpp), for checking where the page put the view.
-function letterbox(w, h) {
+// The game's layout (platform/view.cpp), worked out here on its own to check the page's:
+// the largest 9:16 rect centred in an area of w x h pixels...
+function fitPlayView(w, h) {
+  if (!(w > 0 && h > 0)) return {x: 0, y: 0, w: 0, h: 0};
   let vw, vh;
   if (w * 16 <= h * 9) {
     vw = w;
@@ -202,7 +191,48 @@ function letterbox(w, h) {
     vh = h;
     vw = Math.min(w, Math.floor((h * 9 + 8) / 16));
   }
+  vw = Math.max(1, vw);
+  vh = Math.max(1, vh);
   return {x: Math.floor((w - vw) / 2), y: Math.floor((h - vh) / 2), w: vw, h: vh};
+}
+
+// ...and the whole layout of a canvas of w x h pixels with the safe area's insets (canvas
+// pixels {top, right, bottom, left}, each held to a quarter of its side): the safe area and
+// the play view centred in it, in canvas pixels, origin top left.
+function layOut(w, h, insets = {}) {
+  if (!(w > 0 && h > 0)) return {width: 0, height: 0, safe: fitPlayView(0, 0), play: fitPlayView(0, 0)};
+  const held = (v, side) => Math.min(Math.max(v || 0, 0), Math.floor(side / 4));
+  const top = held(insets.top, h), bottom = held(insets.bottom, h);
+  const left = held(insets.left, w), right = held(insets.right, w);
+  const safe = {x: left, y: top, w: Math.max(1, w - left - right), h: Math.max(1, h - top - bottom)};
+  const p = fitPlayView(safe.w, safe.h);
+  return {width: w, height: h, safe, play: {x: safe.x + p.x, y: safe.y + p.y, w: p.w, h: p.h}};
+}
+
+// The page's canvas, its pixel ratio and the safe area's insets as CSS gives them (the
+// hidden #tp-safe element's padding), laid out as the game must have: canvas pixels, and k,
+// CSS pixels per canvas pixel.
+async function pageLayout(page) {
+  const c = await page.evaluate(() => {
+    const e = document.getElementById('canvas');
+    const st = getComputedStyle(document.getElementById('tp-safe'));
+    return {w: e.width, h: e.height, cssW: e.clientWidth, dpr: devicePixelRatio,
+            insets: [st.paddingTop, st.paddingRight, st.paddingBottom, st.paddingLeft].map(parseFloat)};
+  });
+  const px = (v) => Math.round(v * c.dpr);
+  const l = layOut(c.w, c.h, {top: px(c.insets[0]), right: px(c.insets[1]), bottom: px(c.insets[2]),
+                              left: px(c.insets[3])});
+  l.k = c.cssW / c.w;
+  l.dpr = c.dpr;
+  return l;
+}
+
+// Where a world point is on the page, in CSS pixels: the camera shows 12 world units of
+// height over the 9:16 play view, centred on the origin (as the desktop's).
+async function worldToCss(page, wx, wy) {
+  const l = await pageLayout(page);
+  const ppu = l.play.h / 12;
+  return {x: (l.play.x + l.play.w / 2 + wx * ppu) * l.k, y: (l.play.y + l.play.h / 2 - wy * ppu) * l.k};
 }
 
 // A ball is seen at a point (screenshot pixels) when at least 8 of 24 points on two rings
@@ -254,8 +284,33 @@ async function setHidden(page, hidden) {
   }, hidden);
 }
 
+// A phone's safe-area insets (CSS pixels {top, right, bottom, left}) for a page of a browser
+// that has none: the --tp-inset-* variables that web/index.html puts in env()'s place. As an
+// init script (page.addInitScript(emulateInsets, insets)) before the game starts...
+function emulateInsets(insets) {
+  const set = () => {
+    for (const side of ['top', 'right', 'bottom', 'left'])
+      document.documentElement.style.setProperty(`--tp-inset-${side}`, `${insets[side] || 0}px`);
+  };
+  if (document.documentElement) return set();
+  // An init script runs before the page's root element is made: set them as it comes.
+  const watch = new MutationObserver(() => {
+    if (!document.documentElement) return;
+    watch.disconnect();
+    set();
+  });
+  watch.observe(document, {childList: true});
+}
+
+// ...or on a running page, which a resize event tells (a browser sends one when the insets
+// change, on a rotation).
+async function setInsets(page, insets) {
+  await page.evaluate(emulateInsets, insets);
+  await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+}
+
 const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
-module.exports = {useSiteAndBrowser, closeMenu, nextFrames, worldToCss, letterbox, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
+module.exports = {useSiteAndBrowser, closeMenu, nextFrames, worldToCss, fitPlayView, layOut, pageLayout, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, decodePng, fs, path};
-Object.assign(module.exports, {siteWithConfig, setHidden});
+Object.assign(module.exports, {siteWithConfig, setHidden, emulateInsets, setInsets});

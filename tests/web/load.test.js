@@ -44,12 +44,9 @@ test('a panel met in one frame is drawn with its own pictures: the loss panel', 
   h.assert.equal((await page.evaluate(() => window.tumbleplink.state())).lossPanel.shown, true);
   await h.nextFrames(page, 2);
   const shot = await h.screenshotPixels(page);
-  const c = await page.evaluate(() => {
-    const e = document.getElementById('canvas');
-    return {w: e.width, h: e.height};
-  });
-  const view = h.letterbox(c.w, c.h);
-  const k = shot.width / c.w;  // screenshot pixels per canvas pixel
+  const layout = await h.pageLayout(page);
+  const view = layout.play;  // the panel is laid out on the play view
+  const k = shot.width / layout.width;  // screenshot pixels per canvas pixel
   // The panel's side margins, beside its rows of texts and buttons, are its own flat colour.
   const colours = [];
   for (const fx of [0.13, 0.87]) {

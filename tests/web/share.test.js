@@ -121,16 +121,14 @@ function checkLogs(page) {
         h.assert.ok(!line.includes(value), `${field} in the console line "${line}"`);
 }
 
-// Where the top bar's share button is on the page, in CSS pixels.
+// Where the top bar's share button is on the page, in CSS pixels: in the top bar's strip,
+// the play view's width at the top of the safe area; and the whole canvas, which the shared
+// picture is of.
 async function shareButtonCss(page) {
-  const c = await page.evaluate(() => {
-    const e = document.getElementById('canvas');
-    return {w: e.width, h: e.height, cssW: e.clientWidth};
-  });
-  const view = h.letterbox(c.w, c.h);
-  const k = c.cssW / c.w;
-  return {x: (view.x + ((1080 - 46) / 1080) * view.w) * k, y: (view.y + (178 / 1920) * view.h) * k,
-          view};
+  const l = await h.pageLayout(page);
+  const {play, safe, k} = l;
+  return {x: (play.x + ((1080 - 46) / 1080) * play.w) * k, y: (safe.y + (178 / 1920) * play.h) * k,
+          view: {x: 0, y: 0, w: l.width, h: l.height}};
 }
 
 test('a touch on the share button hands Web Share the picture of that frame, the subject and the text', async () => {
@@ -149,7 +147,7 @@ test('a touch on the share button hands Web Share the picture of that frame, the
   const png = Buffer.from(shared.files[0].bytes);
   h.assert.ok([2, 6].includes(png[25]), 'an 8-bit RGB or RGBA picture (the browser chooses)');
   const pic = h.decodePng(png);
-  h.assert.deepEqual([pic.width, pic.height], [at.view.w, at.view.h], 'the full view');
+  h.assert.deepEqual([pic.width, pic.height], [at.view.w, at.view.h], 'the whole screen');
   // Exactly the pixels the page read back from its canvas for the share, opaque.
   h.assert.deepEqual(await page.evaluate(() => window.againstReadBack(window.sharedFiles[0])),
                      {size: [at.view.w, at.view.h], read: [at.view.w, at.view.h], reads: 1,

@@ -1,0 +1,67 @@
+// Pictures of the page on screens of several shapes, to look at (not a test: it judges
+// nothing): on the board, with the main menu up and with the loss panel up, each saved as
+// OUTDIR/page-<shape>-<screen>.png at the screen's own pixels.
+//   node tests/web/pictures.js [OUTDIR]      (default build/pictures; after scripts/web.sh build;
+//                                             scripts/pictures.sh takes the desktop's too)
+// The shapes: a phone of today (390 x 844 at 3), the same with a notch's and a home bar's
+// insets (emulated through the page's --tp-inset-* variables), an Android phone (360 x 800
+// at 3), a tablet (768 x 1024 at 2) and the same tablet turned (1024 x 768 at 1).
+'use strict';
+const h = require('./helpers');
+
+const out = h.path.resolve(process.argv[2] || h.path.join(h.root, 'build/pictures'));
+
+const shapes = [
+  {name: '390x844', viewport: {width: 390, height: 844}, scale: 3},
+  {name: '390x844-notch', viewport: {width: 390, height: 844}, scale: 3,
+   insets: {top: 47, right: 0, bottom: 34, left: 0}},
+  {name: '360x800', viewport: {width: 360, height: 800}, scale: 3},
+  {name: '768x1024', viewport: {width: 768, height: 1024}, scale: 2},
+  {name: '1024x768', viewport: {width: 1024, height: 768}, scale: 1},
+];
+
+const lostBoard = '0;1;0;1;0;1;|1;0;1;0;1;0;|0;1;0;1;0;1;|1;0;1;0;1;0;|0;1;0;1;0;1;|';
+
+async function open(browser, shape, prefs) {
+  const {context, page} = await h.phonePage(browser, {viewport: shape.viewport,
+                                                      deviceScaleFactor: shape.scale});
+  if (shape.insets) await page.addInitScript(h.emulateInsets, shape.insets);
+  await page.goto(`${h.serveUrl}?store=memory`);
+  await page.evaluate((v) => localStorage.setItem('tumbleplink.prefs', JSON.stringify(v)), prefs);
+  await h.openGame(page, `${h.serveUrl}?seed=7`);
+  return {context, page};
+}
+
+async function save(page, file) {
+  await page.waitForTimeout(400);  // entry animations played out
+  await h.nextFrames(page, 2);
+  await page.screenshot({path: h.path.join(out, file)});
+  console.log(h.path.join(out, file));
+}
+
+(async () => {
+  h.fs.mkdirSync(out, {recursive: true});
+  const server = await h.serve();
+  h.serveUrl = server.url;
+  const browser = await h.launch();
+  for (const shape of shapes) {
+    // A returning player's board (a best score: no finger hint over the shooter).
+    let {context, page} = await open(browser, shape, {currentLevelData: '3;1;|0;2;|4;|1;3;0;|2;|',
+                                                     currentBallValue: 2, bestCount: 10});
+    await save(page, `page-${shape.name}-menu.png`);
+    await h.closeMenu(page);
+    await save(page, `page-${shape.name}-board.png`);
+    await context.close();
+    ({context, page} = await open(browser, shape, {currentLevelData: lostBoard, currentBallValue: 4,
+                                                   count: 1234, bestCount: 10}));
+    await h.closeMenu(page);
+    await save(page, `page-${shape.name}-loss.png`);
+    if (page.errors.length) throw new Error(`${shape.name}: ${page.errors.join('; ')}`);
+    await context.close();
+  }
+  await browser.close();
+  await server.stop();
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
