@@ -15,7 +15,7 @@
 #include "platform/render.h"
 #include "platform/tween.h"
 #include "progress/DataManagerController.h"
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 #include "services/AdPlacements.h"
 #include "services/SoundController.h"
 #include "services/VibrationManager.h"

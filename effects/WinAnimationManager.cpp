@@ -9,7 +9,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 #include "services/AdPlacements.h"
 #include "services/SoundController.h"
 

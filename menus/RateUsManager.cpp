@@ -4,7 +4,7 @@
 #include "platform/config.h"
 #include "platform/services.h"
 #include "platform/ui.h"
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 
 namespace tp {
 

@@ -8,7 +8,7 @@
 
 #include "platform/prefs.h"
 #include "platform/ui.h"
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 #include "services/AnalyticsController.h"
 #include "services/SoundController.h"
 

@@ -12,7 +12,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 #include "scene/Clips.h"
 #include "scene/GameScene.h"
 #include "scene/SceneKit.h"

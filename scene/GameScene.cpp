@@ -13,7 +13,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 #include "scene/ArtToggles.h"
 #include "scene/SceneKit.h"
 #include "scene/SceneParts.h"

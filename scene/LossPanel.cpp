@@ -1,10 +1,13 @@
 // The loss panel: the round's numbers, continue for coins or for a video, and a new game.
+#include "board/BallController.h"
 #include "board/UserController.h"
+#include "effects/WinAnimationManager.h"
 #include "menus/LooseMenuButtonGroupController.h"
 #include "menus/PricedButton.h"
 #include "menus/Share.h"
 #include "platform/clip.h"
 #include "platform/ui.h"
+#include "progress/DataManagerController.h"
 #include "scene/Clips.h"
 #include "scene/SceneKit.h"
 #include "scene/SceneParts.h"
@@ -81,9 +84,21 @@ void BuildLossPanel(SceneParts& p) {
   // The video placements pay into the board, the wallet and the celebration.
   if (auto* rewarded = adsRef.Get<ShowRewardedVideoScript>()) {
     rewarded->adButtonContinue = videoContinue.Ref();
-    rewarded->main = mainRef;
-    rewarded->dataManager = p.dataManager;
-    rewarded->winAnimationManager = p.winAnimation;
+    rewarded->rewards.roundAwaitsContinue = [mainRef] {
+      const auto* u = mainRef.Get<UserController>();
+      if (!u || !u->LossPanelShown() || u->isActiveBall || u->StrikeRunning()) return false;
+      const BallController* ball = u->CurrentBall();
+      return ball && u->GetLooseStatus(ball->_ballValue);
+    };
+    rewarded->rewards.continueRound = [mainRef] {
+      if (auto* u = mainRef.Get<UserController>()) u->AdContinue();
+    };
+    rewarded->rewards.hammer = [dm = p.dataManager] {
+      if (auto* d = dm.Get<DataManagerController>()) d->AddHummerCount(1);
+    };
+    rewarded->rewards.tripleReward = [win = p.winAnimation] {
+      if (auto* w = win.Get<WinAnimationManager>()) w->X3Reward();
+    };
   }
   GameObject& giveUp = TextButton(s, "GiveUpButton", &group, {0, -440}, {640, 130},
                                   Color::Rgb(0x8a84a8), "New game", "LooseGame", [mainRef] {

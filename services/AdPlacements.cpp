@@ -2,12 +2,8 @@
 
 #include <string>
 
-#include "board/BallController.h"
-#include "board/UserController.h"
-#include "effects/WinAnimationManager.h"
 #include "platform/config.h"
 #include "platform/ui.h"
-#include "progress/DataManagerController.h"
 
 namespace tp {
 
@@ -181,13 +177,10 @@ void ShowRewardedVideoScript::RewardedVideoAvailabilityChangedEvent(bool canShow
 }
 
 bool ShowRewardedVideoScript::RoundAwaitsContinue() const {
-  const auto* board = main.Get<UserController>();
-  if (!board || !board->LossPanelShown() || board->isActiveBall || board->StrikeRunning())
-    return false;
+  if (!rewards.roundAwaitsContinue || !rewards.roundAwaitsContinue()) return false;
   // The panel's buttons stop taking presses as it starts to close.
   if (const auto* b = adButtonContinue.Get<Button>(); b && !b->interactable) return false;
-  const BallController* ball = board->CurrentBall();
-  return ball && board->GetLooseStatus(ball->_ballValue);
+  return true;
 }
 
 void ShowRewardedVideoScript::RewardedVideoAdRewardedEvent(const AdPlacementInfo& ssp) {
@@ -211,10 +204,10 @@ void ShowRewardedVideoScript::RewardedVideoAdRewardedEvent(const AdPlacementInfo
       return;
     }
     Record(*this, "ads:reward:Game_Over");
-    if (auto* board = main.Get<UserController>()) board->AdContinue();
+    if (rewards.continueRound) rewards.continueRound();
   } else if (ssp.placementName == "Powerup_Hammer") {
     Record(*this, "ads:reward:Powerup_Hammer");
-    if (auto* dm = dataManager.Get<DataManagerController>()) dm->AddHummerCount(1);
+    if (rewards.hammer) rewards.hammer();
   } else if (ssp.placementName == "X3_Reward") {
     x3Reward = true;  // paid when the video closes
   }
@@ -228,7 +221,7 @@ void ShowRewardedVideoScript::RewardedVideoAdClosedEvent() {
   x3Reward = false;
   if (!tripled) return;
   Record(*this, "ads:reward:X3_Reward");
-  if (auto* win = winAnimationManager.Get<WinAnimationManager>()) win->X3Reward();
+  if (rewards.tripleReward) rewards.tripleReward();
 }
 
 void ShowRewardedVideoScript::RewardedVideoAdOpenedEvent() {

@@ -10,6 +10,7 @@
 // before its close: the client's events may come late, twice or in another order.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,12 +78,20 @@ class ShowInterstitialVideoScript : public ComponentOf<ShowInterstitialVideoScri
 class ShowRewardedVideoScript : public ComponentOf<ShowRewardedVideoScript>,
                                 public AdListenerComponent {
  public:
-  ObjectRef adButtonContinue;     // the loss panel's continue for a video
-  ObjectRef adButtonByHummer;     // the hammer shop's hammer for a video
-  ObjectRef adButtonX3Reward;     // the level reward tripled for a video
-  ObjectRef main;                 // carries UserController
-  ObjectRef dataManager;          // carries DataManagerController
-  ObjectRef winAnimationManager;  // carries WinAnimationManager
+  ObjectRef adButtonContinue;  // the loss panel's continue for a video
+  ObjectRef adButtonByHummer;  // the hammer shop's hammer for a video
+  ObjectRef adButtonX3Reward;  // the level reward tripled for a video
+  // What the videos pay, connected by the scene: the board, the wallet and the celebration
+  // sit above the services, so the placements hold no reference to them. One not connected
+  // pays nothing.
+  struct Rewards {
+    // A round that is lost and at rest, with its loss panel up: the only one a continue is
+    // for.
+    std::function<bool()> roundAwaitsContinue;
+    std::function<void()> continueRound;  // the round goes on
+    std::function<void()> hammer;         // one hammer more
+    std::function<void()> tripleReward;   // the celebration's reward, tripled
+  } rewards;
   bool x3Reward = false;
 
   // Each rewarded placement with the words its video's overlay shows the player.

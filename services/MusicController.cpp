@@ -1,6 +1,6 @@
 #include "services/MusicController.h"
 
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 #include "services/ToggleButton.h"
 
 namespace tp {

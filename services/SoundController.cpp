@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 #include "services/ToggleButton.h"
 
 namespace tp {

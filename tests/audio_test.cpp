@@ -18,7 +18,7 @@
 #include "platform/haptics.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 #include "scene/GameScene.h"
 #include "scene/SceneKit.h"
 #include "scene/Sounds.h"

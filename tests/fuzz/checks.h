@@ -28,7 +28,7 @@
 #include "board/UserController.h"
 #include "platform/prefs.h"
 #include "progress/DataManagerController.h"
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 
 namespace tp::fuzz {
 

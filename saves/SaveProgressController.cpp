@@ -1,4 +1,4 @@
-#include "progress/SaveProgressController.h"
+#include "saves/SaveProgressController.h"
 
 #include "platform/prefs.h"
 

@@ -1,6 +1,12 @@
 // The one gateway to the preference store: a read and a write for every stored key. A read
 // of a missing key gives its fixed default and writes nothing; every write is saved at once.
 // Stateless; several objects carry one and all reach the same store.
+//
+// A folder of its own, under every controller folder and over the engine alone: the board,
+// the progress, the celebration, the menus and the sound, music and vibration switches all
+// read and write the store through it, so wherever it sat among them some folder would have
+// to look up to reach it (in progress/ it tied services/ and progress/ into a loop). Nor is
+// it a service: it holds the game's own keys, not an outside client.
 #pragma once
 
 #include <string>
