@@ -166,8 +166,11 @@ void BallController::SelectedAnimation(int i, int j, int changeValue, bool left,
   _isLongTopAnimation = isLongTopAnimation;
   _isEmptyAnimation = isEmptyAnimation;
   PlayClip("SelectedAnimation");
-  if (auto* bt = bonusTextManager.Get<BonusTextManager>())
-    bt->BonusTextShow(gameObject(), _ballValue);
+  if (auto* bt = bonusTextManager.Get<BonusTextManager>()) {
+    const auto* board = bg.Get<UserController>();
+    bt->BonusTextShow(gameObject(), _ballValue,
+                      board ? board->BonusLanesFor(gameObject()) : BonusLanes{});
+  }
 }
 
 void BallController::MoveLeftAnimation() {

@@ -71,6 +71,36 @@ std::optional<UserController::Slot> UserController::SlotOf(const GameObject& bal
   return std::nullopt;
 }
 
+BonusLanes UserController::BonusLanesFor(const GameObject& ball) const {
+  BonusLanes lanes;
+  const auto slot = SlotOf(ball);
+  if (!slot) return lanes;
+  lanes.column = slot->column;
+  lanes.pitch = ballSize;
+  lanes.top = ballPos[0][0].y + ballSize * 0.5f;
+  const GameObject* shooter = ballsObject.Get();
+  lanes.shooterY = shooter ? shooter->Position().y : 0.f;
+  // A ball in the landing row under a full column that this merge selects slides up out of
+  // it as soon as it has swelled, well before a text rises that far, so it does not count.
+  const int landingRow = LineSize - 1;
+  int leavingColumn = -1;
+  if (const auto* merge = ball.GetComponent<BallController>())
+    if (merge->_collBackJ == landingRow ||
+        (merge->_collBackDown && merge->_collBackJ + 1 == landingRow))
+      leavingColumn = merge->_collBackI;
+  lanes.x.resize(kColumns);
+  lanes.ballsY.resize(kColumns);
+  for (int c = 0; c < kColumns; ++c) {
+    lanes.x[static_cast<size_t>(c)] = ballPos[c][0].x;
+    for (size_t j = 0; j < balls[c].size(); ++j) {
+      const GameObject* b = balls[c][j].Get();
+      if (!b || (c == leavingColumn && static_cast<int>(j) == landingRow)) continue;
+      lanes.ballsY[static_cast<size_t>(c)].push_back(b->Position().y);
+    }
+  }
+  return lanes;
+}
+
 BallController* UserController::CurrentBall() const {
   return currentBall.Get<BallController>();
 }

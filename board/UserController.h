@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/BonusTextManager.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 
@@ -115,6 +116,9 @@ class UserController : public ComponentOf<UserController> {
   // Where the board's columns hold this ball, if they hold it.
   std::optional<Slot> SlotOf(const GameObject& ball) const;
   BallController* Ball(int i, int j) const;
+  // Where the "+N" of a ball that a merge selects may rise: the lanes of the columns and the
+  // balls that will still hang in them (see BonusTextManager).
+  BonusLanes BonusLanesFor(const GameObject& ball) const;
   BallController* CurrentBall() const;
   bool TouchSurfaceEnabled() const;
 

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "board/BallController.h"
-#include "board/UserController.h"
 #include "platform/font.h"
 #include "platform/render.h"
 #include "platform/tween.h"
@@ -42,16 +40,17 @@ float AlphaAt(double t) {
 
 }  // namespace
 
-void BonusTextManager::BonusTextShow(GameObject& obj, int val) {
-  ball = obj.Ref();
+void BonusTextManager::BonusTextShow(GameObject& obj, int val, BonusLanes lanes) {
   const auto n = static_cast<long long>(std::pow(2.0, val + 1));
   std::string txt = std::to_string(n);
   if (CallLog* log = scene().services.calls) log->Record("bonus:+" + txt);
   // The texts are decoration: the play never waits for them.
-  scene().routines().Start(gameObject().Ref(), BonusHitShow(std::move(txt)), /*ambient=*/true);
+  scene().routines().Start(gameObject().Ref(),
+                           BonusHitShow(std::move(txt), obj.Ref(), std::move(lanes)),
+                           /*ambient=*/true);
 }
 
-Vec2 BonusTextManager::Place(const GameObject& source, float w, float h) {
+Vec2 BonusTextManager::Place(const GameObject& source, const BonusLanes& lanes, float w, float h) {
   Scene& s = scene();
   const GameObject* parent = canvas.Get();
   const auto* parentRt = parent ? parent->GetComponent<RectTransform>() : nullptr;
@@ -62,56 +61,44 @@ Vec2 BonusTextManager::Place(const GameObject& source, float w, float h) {
     return Vec2{(p.x - area.x) / k, (p.y - area.y) / k};
   };
   const Vec2 at = toCanvas(source.Position());
-  const GameObject* mainObject = s.Find("Main");
-  const auto* board = mainObject ? mainObject->GetComponent<UserController>() : nullptr;
-  const auto slot = board ? board->SlotOf(source) : std::nullopt;
-  if (!board || !slot) return at;
+  const size_t columns = lanes.x.size();
+  if (lanes.column < 0 || static_cast<size_t>(lanes.column) >= columns ||
+      lanes.ballsY.size() != columns)
+    return at;
 
   // The ball's radius on the canvas, from its image's sprite.
-  float radius = board->ballSize * 0.5f;
+  float radius = lanes.pitch * 0.5f;
   if (const GameObject* image = source.FindChild("BallImage"))
     if (const auto* r = image->GetComponent<SpriteRenderer>())
       if (const SpriteDef* def = s.sprites().Get(r->sprite)) radius = def->size.x * 0.5f;
   radius *= s.camera.PixelsPerUnit() / k;
 
-  // Each column's centre and the lowest its numbers reach. A ball in the landing row under
-  // a full column that this merge selects slides up out of it as soon as it has swelled,
-  // well before a text rises that far, so it does not count.
-  const int landingRow = board->LineSize - 1;
-  int leavingColumn = -1;
-  if (const auto* merge = source.GetComponent<BallController>())
-    if (merge->_collBackJ == landingRow ||
-        (merge->_collBackDown && merge->_collBackJ + 1 == landingRow))
-      leavingColumn = merge->_collBackI;
+  // Each column's centre and the lowest its numbers reach.
   struct Lane {
     float x = 0;
     float low = std::numeric_limits<float>::infinity();
   };
-  Lane lanes[UserController::kColumns];
-  for (int c = 0; c < UserController::kColumns; ++c) {
-    lanes[c].x = toCanvas({board->ballPos[c][0].x, 0, 0}).x;
-    const auto& column = board->balls[c];
-    for (size_t j = 0; j < column.size(); ++j) {
-      const GameObject* b = column[j].Get();
-      if (!b || (c == leavingColumn && static_cast<int>(j) == landingRow)) continue;
-      lanes[c].low = std::min(lanes[c].low, toCanvas(b->Position()).y - kNumberHalfHeight * radius);
-    }
+  std::vector<Lane> lane(columns);
+  for (size_t c = 0; c < columns; ++c) {
+    lane[c].x = toCanvas({lanes.x[c], 0, 0}).x;
+    for (const float y : lanes.ballsY[c])
+      lane[c].low =
+          std::min(lane[c].low, toCanvas({lanes.x[c], y, 0}).y - kNumberHalfHeight * radius);
   }
   const float halfBand = kNumberHalfWidth * radius;
-  const float boardTop = toCanvas({0, board->ballPos[0][0].y + board->ballSize * 0.5f, 0}).y;
+  const float boardTop = toCanvas({0, lanes.top, 0}).y;
   // How high a text spanning xa..xb may reach.
   auto ceiling = [&](float xa, float xb) {
     float top = boardTop;
-    for (const Lane& l : lanes)
+    for (const Lane& l : lane)
       if (xb > l.x - halfBand && xa < l.x + halfBand) top = std::min(top, l.low);
     return top - kMargin;
   };
-  const GameObject* shooter = board->ballsObject.Get();
-  const float shooterY = shooter ? toCanvas(shooter->Position()).y : 0.f;
+  const float shooterY = toCanvas({0, lanes.shooterY, 0}).y;
   const float lowest = shooterY + kShooterNumberHalfHeight * radius + kMargin + h * 0.5f;
   const float width = area.w / k;
 
-  const float laneX = lanes[slot->column].x;
+  const float laneX = lane[static_cast<size_t>(lanes.column)].x;
   const float base = ceiling(laneX - w * 0.5f, laneX + w * 0.5f) - kRise - h * 0.5f;
 
   // The texts still rising, each with the range of heights a new text starting now must
@@ -166,10 +153,10 @@ Vec2 BonusTextManager::Place(const GameObject& source, float w, float h) {
   return best;
 }
 
-Routine BonusTextManager::BonusHitShow(std::string txt) {
+Routine BonusTextManager::BonusHitShow(std::string txt, ObjectRef sourceRef, BonusLanes lanes) {
   GameObject* tpl = _bonusHit.Get();
   GameObject* parent = canvas.Get();
-  GameObject* source = ball.Get();
+  GameObject* source = sourceRef.Get();
   if (!tpl || !parent || !source) co_return;
   GameObject& copy = scene().Instantiate(*tpl, parent);
   copy.SetActive(true);
@@ -180,12 +167,9 @@ Routine BonusTextManager::BonusHitShow(std::string txt) {
     text->text = "+" + txt;
     // No wider than a column's pitch, less a gap: a long number gets a smaller size.
     const Font& font = Font::Default();
-    const float pitch = [&] {
-      const GameObject* m = scene().Find("Main");
-      const auto* board = m ? m->GetComponent<UserController>() : nullptr;
-      return board ? board->ballSize * scene().camera.PixelsPerUnit() / scene().CanvasScale()
-                   : 192.f;
-    }();
+    const float pitch = lanes.pitch > 0
+                            ? lanes.pitch * scene().camera.PixelsPerUnit() / scene().CanvasScale()
+                            : 192.f;
     float w = font.Width(text->text, text->fontSize);
     if (w <= 0) w = 0.7f * text->fontSize * static_cast<float>(text->text.size());
     if (w > pitch - 2 * kGap) {
@@ -196,7 +180,7 @@ Routine BonusTextManager::BonusHitShow(std::string txt) {
     if (h <= 0) h = 0.73f * text->fontSize;
     rt->anchor = {0, 0};
     rt->sizeDelta.x = w + 2 * kGap;
-    rt->anchoredPosition = Place(*source, w, h);
+    rt->anchoredPosition = Place(*source, lanes, w, h);
     flights_.push_back({copyRef, rt->anchoredPosition.x - w * 0.5f,
                         rt->anchoredPosition.x + w * 0.5f, rt->anchoredPosition.y, h,
                         scene().time.time});

@@ -22,6 +22,19 @@
 
 namespace tp {
 
+// Where a text may rise, as the board tells it, in world units: the centre of each column,
+// the centres of the balls that will still hang in it while the text rises, the top of the
+// columns, the centre of the ball waiting at the shooter, the columns' pitch, and the column
+// of the ball the text belongs to. Without a column the text stands at its ball.
+struct BonusLanes {
+  int column = -1;
+  float pitch = 0;
+  float top = 0;
+  float shooterY = 0;
+  std::vector<float> x;
+  std::vector<std::vector<float>> ballsY;
+};
+
 class BonusTextManager : public ComponentOf<BonusTextManager> {
  public:
   ObjectRef canvas;     // the UI root that receives the texts
@@ -31,7 +44,7 @@ class BonusTextManager : public ComponentOf<BonusTextManager> {
   static constexpr float kRiseSeconds = 2.5f;
   static constexpr float kLifeSeconds = 2.7f;
 
-  void BonusTextShow(GameObject& obj, int val);
+  void BonusTextShow(GameObject& obj, int val, BonusLanes lanes = {});
 
  private:
   // A text on its way up, as placed: its extent across, its start's centre and its height,
@@ -41,11 +54,10 @@ class BonusTextManager : public ComponentOf<BonusTextManager> {
     float x0 = 0, x1 = 0, y0 = 0, h = 0;
     double start = 0;
   };
-  Routine BonusHitShow(std::string txt);
+  Routine BonusHitShow(std::string txt, ObjectRef source, BonusLanes lanes);
   // The centre a text of that size starts at, for the ball it belongs to.
-  Vec2 Place(const GameObject& source, float w, float h);
+  Vec2 Place(const GameObject& source, const BonusLanes& lanes, float w, float h);
 
-  ObjectRef ball;
   std::vector<Flight> flights_;
 };
 

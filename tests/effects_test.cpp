@@ -30,6 +30,10 @@ class Effects : public GameTest {
   BonusTextManager& Bonus() {
     return *runner.game()->scene().Find("BonusTextManager")->GetComponent<BonusTextManager>();
   }
+  // A ball's "+N", placed in the lanes the board gives, as a merge shows it.
+  void Show(GameObject& ball, int value) {
+    Bonus().BonusTextShow(ball, value, Board().BonusLanesFor(ball));
+  }
   BackGroundBabblesController& Bubbles() {
     return *runner.game()->scene().Find("BackGround")->GetComponent<BackGroundBabblesController>();
   }
@@ -49,7 +53,7 @@ TEST_F(Effects, ABonusTextShowsAPlusAndTheBallsNumber) {
   } cases[] = {{0, "+2"}, {2, "+8"}, {10, "+2048"}, {19, "+1048576"}};
   Run({"start"});
   for (const Case& c : cases) {
-    Bonus().BonusTextShow(Board().Ball(2, 0)->gameObject(), c.value);
+    Show(Board().Ball(2, 0)->gameObject(), c.value);
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 1u) << c.text;
     EXPECT_EQ(texts[0]->GetComponent<Text>()->text, c.text);
@@ -62,9 +66,9 @@ TEST_F(Effects, EachTextStandsByItsOwnBallAndGoesTwoPointSevenSecondsAfterItsSta
   Run({"start"});
   GameObject& left = Board().Ball(0, 0)->gameObject();
   GameObject& right = Board().Ball(4, 0)->gameObject();
-  Bonus().BonusTextShow(left, 1);
+  Show(left, 1);
   Frames(30);  // half a second later, a second text by another ball
-  Bonus().BonusTextShow(right, 3);
+  Show(right, 3);
   auto texts = Texts();
   ASSERT_EQ(texts.size(), 2u);
   const ObjectRef first(texts[0]), second(texts[1]);
@@ -92,7 +96,7 @@ TEST_F(Effects, EachTextStandsByItsOwnBallAndGoesTwoPointSevenSecondsAfterItsSta
 
 TEST_F(Effects, ATextRises260UnitsWhileItFadesOutOverTwoAndAHalfSeconds) {
   Run({"start"});
-  Bonus().BonusTextShow(Board().Ball(1, 0)->gameObject(), 4);
+  Show(Board().Ball(1, 0)->gameObject(), 4);
   const ObjectRef text(Texts().at(0));
   auto y = [&] { return text.Get<RectTransform>()->anchoredPosition.y; };
   auto alpha = [&] { return AlphaOf(*text.Get()); };

@@ -10,10 +10,8 @@ src=${1:?usage: layers_test.sh SOURCE_DIR}
 # Top to bottom; the README's Layout gives the same order and says why.
 order=(board effects menus progress services saves platform)
 
-# The one include known to go up, left for its own change: the bonus texts (effects/
-# BonusTextManager.h and .cpp) ask the board where each merged ball's column ends, while the
-# board's balls show the texts. Nothing else may join this list.
-known_up=("effects/BonusTextManager board")
+# Includes known to go up, each waiting for its own change: none now. Keep it that way.
+known_up=()
 
 rank() {
   local i
@@ -51,7 +49,7 @@ for folder in "${order[@]}"; do
         continue
       fi
       known=no
-      for k in "${known_up[@]}"; do
+      for k in "${known_up[@]+"${known_up[@]}"}"; do
         if [ "$k" = "${rel%.*} $to" ]; then known=yes; fi
       done
       if [ "$known" = yes ]; then
@@ -70,7 +68,7 @@ if [ "$files" -lt 20 ]; then
   echo "FAIL: only $files sources found under $src"
   failures=$((failures + 1))
 fi
-for k in "${known_up[@]}"; do
+for k in "${known_up[@]+"${known_up[@]}"}"; do
   seen=no
   for s in "${known_seen[@]+"${known_seen[@]}"}"; do
     if [ "$s" = "$k" ]; then seen=yes; fi
@@ -83,4 +81,4 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures upward include(s) in $files files"
   exit 1
 fi
-echo "ok: $files files look down only (known exception: ${known_up[*]}/)"
+echo "ok: $files files look down only"
