@@ -414,30 +414,8 @@ std::string PlayerChecks::After(Game& game, const PreferenceStore& store,
   return fault;
 }
 
-void CheckingStore::SetInt(std::string_view k, int32_t v) {
-  inner_.SetInt(k, v);
-  Wrote(k);
-}
-
-void CheckingStore::SetString(std::string_view k, std::string_view v) {
-  inner_.SetString(k, v);
-  Wrote(k);
-}
-
-void CheckingStore::BeginBatch() {
-  ++depth_;
-  inner_.BeginBatch();
-}
-
-void CheckingStore::EndBatch() {
-  --depth_;
-  inner_.EndBatch();
-  if (depth_ == 0) Committed();
-}
-
 void CheckingStore::Wrote(std::string_view key) {
   savedGameWritten_ |= IsSavedGameKey(key);
-  if (depth_ == 0) Committed();
 }
 
 void CheckingStore::Committed() {
@@ -446,7 +424,7 @@ void CheckingStore::Committed() {
   savedGameWritten_ = false;
   Game* game = game_ ? game_() : nullptr;
   if (!game || !fault_.empty()) return;
-  if (std::string differs = StoredGameDiffers(*game, inner_); !differs.empty())
+  if (std::string differs = StoredGameDiffers(*game, inner()); !differs.empty())
     fault_ = "right after a save, " + differs;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/prefs.h"
 #include "scene/GameScene.h"
+#include "tests/watched_store.h"
 
 namespace tp::testing {
 
@@ -100,35 +101,22 @@ class PlayerChecks {
 
 // Wraps a store and checks the stored game right after every commit that wrote part of it
 // (the outermost batch, or a single write outside any batch). The first fault is kept.
-class CheckingStore final : public PreferenceStore {
+class CheckingStore final : public WatchedStore {
  public:
   // game() gives the game now playing on this store, or null while none is built.
   CheckingStore(PreferenceStore& inner, std::function<Game*()> game)
-      : inner_(inner), game_(std::move(game)) {}
-
-  bool HasKey(std::string_view k) const override { return inner_.HasKey(k); }
-  int32_t GetInt(std::string_view k, int32_t f) const override { return inner_.GetInt(k, f); }
-  std::string GetString(std::string_view k, std::string_view f) const override {
-    return inner_.GetString(k, f);
-  }
-  void SetInt(std::string_view k, int32_t v) override;
-  void SetString(std::string_view k, std::string_view v) override;
-  void Save() override { inner_.Save(); }
-  std::vector<std::pair<std::string, PrefValue>> All() const override { return inner_.All(); }
-  void BeginBatch() override;
-  void EndBatch() override;
+      : WatchedStore(inner), game_(std::move(game)) {}
 
   // The first fault seen at a commit, or empty; taking it clears it.
   std::string TakeFault();
   long commits() const { return commits_; }
 
- private:
-  void Wrote(std::string_view key);
-  void Committed();
+ protected:
+  void Wrote(std::string_view key) override;
+  void Committed() override;
 
-  PreferenceStore& inner_;
+ private:
   std::function<Game*()> game_;
-  int depth_ = 0;
   bool savedGameWritten_ = false;
   long commits_ = 0;
   std::string fault_;

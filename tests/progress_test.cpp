@@ -4,30 +4,23 @@
 
 #include "game_fixture.h"
 #include "platform/ui.h"
+#include "tests/watched_store.h"
 
 namespace tp::testing {
 namespace {
 
-// A store that counts the writes of each key, to tell a write that did not happen.
-class CountingStore final : public PreferenceStore {
+// A store that counts the writes of each key, to tell a write that did not happen. Its
+// memory is a base of its own, so that it is made before the watcher.
+struct InMemory {
+  MemoryPreferenceStore memory;
+};
+class CountingStore final : public InMemory, public WatchedStore {
  public:
-  bool HasKey(std::string_view k) const override { return inner.HasKey(k); }
-  int32_t GetInt(std::string_view k, int32_t f) const override { return inner.GetInt(k, f); }
-  std::string GetString(std::string_view k, std::string_view f) const override {
-    return inner.GetString(k, f);
-  }
-  void SetInt(std::string_view k, int32_t v) override {
-    ++writes[std::string(k)];
-    inner.SetInt(k, v);
-  }
-  void SetString(std::string_view k, std::string_view v) override {
-    ++writes[std::string(k)];
-    inner.SetString(k, v);
-  }
-  void Save() override {}
-  std::vector<std::pair<std::string, PrefValue>> All() const override { return inner.All(); }
-  MemoryPreferenceStore inner;
+  CountingStore() : WatchedStore(memory) {}
   std::map<std::string, int> writes;
+
+ private:
+  void Wrote(std::string_view k) override { ++writes[std::string(k)]; }
 };
 
 std::string TextOf(Game& g, std::string_view name) {
@@ -137,7 +130,7 @@ TEST(ProgressRecords, EqualBestsAreNotWrittenAgain) {
   d.UpdateMaxBestValue(64);
   EXPECT_EQ(store.writes["bestValue"], 1) << "only the pref line wrote it";
   d.UpdateMaxBestValue(128);
-  EXPECT_EQ(store.inner.GetInt("bestValue", 0), 128);
+  EXPECT_EQ(store.memory.GetInt("bestValue", 0), 128);
 }
 
 struct LevelCase {

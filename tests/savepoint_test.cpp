@@ -11,6 +11,7 @@
 #include "effects/WinAnimationManager.h"
 #include "game_fixture.h"
 #include "tests/invariants.h"
+#include "tests/watched_store.h"
 
 namespace tp::testing {
 namespace {
@@ -18,43 +19,25 @@ namespace {
 // --- The save point on its own -----------------------------------------------------------
 
 // A store that keeps the whole key set at each commit: an outermost batch's end, or a write
-// outside any batch.
-class CommitLog final : public PreferenceStore {
+// outside any batch. Its memory is a base of its own, so that it is made before the watcher.
+struct InMemory {
+  MemoryPreferenceStore memory;
+};
+class CommitLog final : private InMemory, public WatchedStore {
  public:
-  bool HasKey(std::string_view k) const override { return inner.HasKey(k); }
-  int32_t GetInt(std::string_view k, int32_t f) const override { return inner.GetInt(k, f); }
-  std::string GetString(std::string_view k, std::string_view f) const override {
-    return inner.GetString(k, f);
-  }
-  void SetInt(std::string_view k, int32_t v) override {
-    inner.SetInt(k, v);
-    Wrote();
-  }
-  void SetString(std::string_view k, std::string_view v) override {
-    inner.SetString(k, v);
-    Wrote();
-  }
-  void Save() override {}
-  std::vector<std::pair<std::string, PrefValue>> All() const override { return inner.All(); }
-  void BeginBatch() override { ++depth; }
-  void EndBatch() override {
-    if (--depth == 0) commits.push_back(Keys());
-  }
-
+  CommitLog() : WatchedStore(memory) {}
   std::map<std::string, int> Keys() const {
     std::map<std::string, int> keys;
-    for (const auto& [k, v] : inner.All())
+    for (const auto& [k, v] : memory.All())
       keys[k] = std::holds_alternative<int32_t>(v) ? std::get<int32_t>(v) : -999;
     return keys;
   }
-  MemoryPreferenceStore inner;
-  int depth = 0;
+  bool StoreHas(std::string_view k) const { return memory.HasKey(k); }
+  int StoreInt(std::string_view k) const { return memory.GetInt(k, 0); }
   std::vector<std::map<std::string, int>> commits;
 
  private:
-  void Wrote() {
-    if (depth == 0) commits.push_back(Keys());
-  }
+  void Committed() override { commits.push_back(Keys()); }
 };
 
 using KeySet = std::map<std::string, int>;
@@ -68,8 +51,8 @@ TEST(SavePoint, HeldWritesAreReadBackAndLandTogetherAtTheCommit) {
   save.SetInt("a", 2);
   save.SetInt("b", 3);
   save.SetString("c", "x");
-  EXPECT_EQ(store.inner.GetInt("a", 0), 1) << "the store has not seen the held write";
-  EXPECT_FALSE(store.inner.HasKey("b"));
+  EXPECT_EQ(store.StoreInt("a"), 1) << "the store has not seen the held write";
+  EXPECT_FALSE(store.StoreHas("b"));
   EXPECT_EQ(save.GetInt("a", 0), 2) << "the game reads what it wrote";
   EXPECT_TRUE(save.HasKey("b"));
   EXPECT_EQ(save.GetString("c", ""), "x");

@@ -26,6 +26,7 @@
 #include "board/UserController.h"
 #include "platform/ui.h"
 #include "tests/soak/Soak.h"
+#include "tests/watched_store.h"
 
 namespace tp::soak {
 namespace {
@@ -36,36 +37,13 @@ using KeySet = std::vector<std::pair<std::string, PrefValue>>;
 
 // Wraps a store and keeps its whole key set at every commit: after the outermost batch, and
 // after each write outside a batch (the durable store commits it by itself).
-class RecordingStore final : public PreferenceStore {
+class RecordingStore final : public testing::WatchedStore {
  public:
-  explicit RecordingStore(PreferenceStore& s) : inner(s) { commits.push_back(inner.All()); }
-  bool HasKey(std::string_view k) const override { return inner.HasKey(k); }
-  int32_t GetInt(std::string_view k, int32_t f) const override { return inner.GetInt(k, f); }
-  std::string GetString(std::string_view k, std::string_view f) const override {
-    return inner.GetString(k, f);
-  }
-  void SetInt(std::string_view k, int32_t v) override {
-    inner.SetInt(k, v);
-    if (depth == 0) commits.push_back(inner.All());
-  }
-  void SetString(std::string_view k, std::string_view v) override {
-    inner.SetString(k, v);
-    if (depth == 0) commits.push_back(inner.All());
-  }
-  void Save() override { inner.Save(); }
-  KeySet All() const override { return inner.All(); }
-  void BeginBatch() override {
-    ++depth;
-    inner.BeginBatch();
-  }
-  void EndBatch() override {
-    --depth;
-    inner.EndBatch();
-    if (depth == 0) commits.push_back(inner.All());
-  }
-  PreferenceStore& inner;
-  int depth = 0;
+  explicit RecordingStore(PreferenceStore& s) : WatchedStore(s) { commits.push_back(s.All()); }
   std::vector<KeySet> commits;  // [0] is the store as the run found it
+
+ private:
+  void Committed() override { commits.push_back(inner().All()); }
 };
 
 std::string Show(const KeySet& keys) {
