@@ -167,10 +167,7 @@ void DataManagerController::SetLevelProgress() {
   // the points of the same chain would complete that level a second time.
   const int L = levelId_;
   const long long span = static_cast<long long>(L) * levelSize;
-  const float f = static_cast<float>(currentLevelProgress) / static_cast<float>(span);
-  // A completed level's bar stands full until its celebration shows what was carried over.
-  const bool celebrationDue = ReadLevel(currentLevelText) < levelId_;
-  if (auto* bar = progressBar.Get<Image>()) bar->fillAmount = celebrationDue ? 1.f : f;
+  const float f = ShowBar();
   if (!(f > 1.f) || L == INT_MAX) return;
   currentLevelProgress = static_cast<int>(currentLevelProgress % span);
   levelId_ = L + 1;
@@ -195,11 +192,16 @@ void DataManagerController::SetDisplayLevelUpParam() {
   ShowLevel(shown < levelId_ ? shown + 1 : levelId_);
   // The bar stood full since the level was completed: it now shows what was carried over,
   // unless another completed level still waits for its celebration.
+  ShowBar();
+}
+
+float DataManagerController::ShowBar() {
   const long long span = static_cast<long long>(levelId_) * levelSize;
-  if (auto* bar = progressBar.Get<Image>())
-    bar->fillAmount = ReadLevel(currentLevelText) < levelId_
-                          ? 1.f
-                          : static_cast<float>(currentLevelProgress) / static_cast<float>(span);
+  const float f = static_cast<float>(currentLevelProgress) / static_cast<float>(span);
+  // A completed level's bar stands full until its celebration shows what was carried over.
+  const bool celebrationDue = ReadLevel(currentLevelText) < levelId_;
+  if (auto* bar = progressBar.Get<Image>()) bar->fillAmount = celebrationDue ? 1.f : f;
+  return f;
 }
 
 void DataManagerController::PayLevelReward(int coins) {

@@ -94,6 +94,9 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   Routine ChangeCoinsVal(int from, int to, float timer, bool isSound);
   void SetHummerImage();
   void ShowLevel(int level);
+  // Fills the bar with the progress towards the level reached (full while a completed level
+  // waits for its celebration) and returns that share, past 1 when the level is complete.
+  float ShowBar();
   void ShowCoins(int val);
   void TellWalletWatchers();
   static void SetText(const ObjectRef& text, const std::string& value);
