@@ -73,6 +73,31 @@ async function launch() {
 }
 
 // A page as a phone, with every console error and page error kept for the test to check.
+// The screens the page is laid out on, by the layout tests and by the pictures (each with a
+// `file` name is pictured): a phone of today, the same with a notch's and a home bar's insets
+// (emulated through the page's --tp-inset-* variables), an Android phone, a tablet both ways,
+// a phone turned with its notch at the side, and a small window at two pixel ratios.
+const screens = [
+  {name: 'phone', file: '390x844', viewport: {width: 390, height: 844}, scale: 3},
+  {name: 'phone with a notch and a home bar', file: '390x844-notch',
+   viewport: {width: 390, height: 844}, scale: 3, insets: {top: 47, right: 0, bottom: 34, left: 0}},
+  {name: 'android phone', file: '360x800', viewport: {width: 360, height: 800}, scale: 3},
+  {name: 'tablet', file: '768x1024', viewport: {width: 768, height: 1024}, scale: 2},
+  {name: 'tablet turned', file: '1024x768', viewport: {width: 1024, height: 768}, scale: 1},
+  {name: 'phone turned, its notch at the side', viewport: {width: 844, height: 390}, scale: 3,
+   insets: {top: 0, right: 47, bottom: 21, left: 47}},
+  {name: 'small window', viewport: {width: 200, height: 200}, scale: 1},
+  {name: 'small window at 4', viewport: {width: 200, height: 200}, scale: 4},
+];
+
+// A page laid out as one of the screens: its size, its pixel ratio and its safe area.
+async function screenPage(browser, screen) {
+  const {context, page} = await phonePage(browser, {viewport: screen.viewport,
+                                                    deviceScaleFactor: screen.scale});
+  if (screen.insets) await page.addInitScript(emulateInsets, screen.insets);
+  return {context, page};
+}
+
 async function phonePage(browser, options = {}) {
   const context = await browser.newContext({...phone, ...options});
   const page = await context.newPage();
@@ -313,4 +338,4 @@ const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
 module.exports = {useSiteAndBrowser, closeMenu, nextFrames, worldToCss, fitPlayView, layOut, pageLayout, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, decodePng, fs, path};
-Object.assign(module.exports, {siteWithConfig, setHidden, emulateInsets, setInsets});
+Object.assign(module.exports, {siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});

@@ -3,29 +3,20 @@
 // OUTDIR/page-<shape>-<screen>.png at the screen's own pixels.
 //   node tests/web/pictures.js [OUTDIR]      (default build/pictures; after scripts/web.sh build;
 //                                             scripts/pictures.sh takes the desktop's too)
-// The shapes: a phone of today (390 x 844 at 3), the same with a notch's and a home bar's
-// insets (emulated through the page's --tp-inset-* variables), an Android phone (360 x 800
-// at 3), a tablet (768 x 1024 at 2) and the same tablet turned (1024 x 768 at 1).
+// The shapes: the layout tests' screens that name a picture (tests/web/helpers.js): a phone of
+// today (390 x 844 at 3), the same with a notch's and a home bar's insets, an Android phone
+// (360 x 800 at 3), a tablet (768 x 1024 at 2) and the same tablet turned (1024 x 768 at 1).
 'use strict';
 const h = require('./helpers');
 
 const out = h.path.resolve(process.argv[2] || h.path.join(h.root, 'build/pictures'));
 
-const shapes = [
-  {name: '390x844', viewport: {width: 390, height: 844}, scale: 3},
-  {name: '390x844-notch', viewport: {width: 390, height: 844}, scale: 3,
-   insets: {top: 47, right: 0, bottom: 34, left: 0}},
-  {name: '360x800', viewport: {width: 360, height: 800}, scale: 3},
-  {name: '768x1024', viewport: {width: 768, height: 1024}, scale: 2},
-  {name: '1024x768', viewport: {width: 1024, height: 768}, scale: 1},
-];
+const shapes = h.screens.filter((shape) => shape.file);
 
 const lostBoard = '0;1;0;1;0;1;|1;0;1;0;1;0;|0;1;0;1;0;1;|1;0;1;0;1;0;|0;1;0;1;0;1;|';
 
 async function open(browser, shape, prefs) {
-  const {context, page} = await h.phonePage(browser, {viewport: shape.viewport,
-                                                      deviceScaleFactor: shape.scale});
-  if (shape.insets) await page.addInitScript(h.emulateInsets, shape.insets);
+  const {context, page} = await h.screenPage(browser, shape);
   await page.goto(`${h.serveUrl}?store=memory`);
   await page.evaluate((v) => localStorage.setItem('tumbleplink.prefs', JSON.stringify(v)), prefs);
   await h.openGame(page, `${h.serveUrl}?seed=7`);
@@ -48,15 +39,15 @@ async function save(page, file) {
     // A returning player's board (a best score: no finger hint over the shooter).
     let {context, page} = await open(browser, shape, {currentLevelData: '3;1;|0;2;|4;|1;3;0;|2;|',
                                                      currentBallValue: 2, bestCount: 10});
-    await save(page, `page-${shape.name}-menu.png`);
+    await save(page, `page-${shape.file}-menu.png`);
     await h.closeMenu(page);
-    await save(page, `page-${shape.name}-board.png`);
+    await save(page, `page-${shape.file}-board.png`);
     await context.close();
     ({context, page} = await open(browser, shape, {currentLevelData: lostBoard, currentBallValue: 4,
                                                    count: 1234, bestCount: 10}));
     await h.closeMenu(page);
-    await save(page, `page-${shape.name}-loss.png`);
-    if (page.errors.length) throw new Error(`${shape.name}: ${page.errors.join('; ')}`);
+    await save(page, `page-${shape.file}-loss.png`);
+    if (page.errors.length) throw new Error(`${shape.file}: ${page.errors.join('; ')}`);
     await context.close();
   }
   await browser.close();

@@ -10,18 +10,7 @@ const h = require('./helpers');
 
 const env = h.useSiteAndBrowser();
 
-const shapes = [
-  {name: 'phone', viewport: {width: 390, height: 844}, scale: 3},
-  {name: 'phone with a notch and a home bar', viewport: {width: 390, height: 844}, scale: 3,
-   insets: {top: 47, right: 0, bottom: 34, left: 0}},
-  {name: 'android phone', viewport: {width: 360, height: 800}, scale: 3},
-  {name: 'tablet', viewport: {width: 768, height: 1024}, scale: 2},
-  {name: 'tablet turned', viewport: {width: 1024, height: 768}, scale: 1},
-  {name: 'phone turned, its notch at the side', viewport: {width: 844, height: 390}, scale: 3,
-   insets: {top: 0, right: 47, bottom: 21, left: 47}},
-  {name: 'small window', viewport: {width: 200, height: 200}, scale: 1},
-  {name: 'small window at 4', viewport: {width: 200, height: 200}, scale: 4},
-];
+const shapes = h.screens;
 
 // The panels' shades (scene/*.cpp): their colour and alpha.
 const MENU_SHADE = [0.05, 0.03, 0.16, 0.93];
@@ -36,9 +25,7 @@ const lost = {currentLevelData: '0;1;0;1;0;1;|1;0;1;0;1;0;|0;1;0;1;0;1;|1;0;1;0;
 
 // The page as the shape, its store holding `prefs`, its shares answered (window.shares).
 async function open(shape, prefs) {
-  const {context, page} = await h.phonePage(env.browser, {viewport: shape.viewport,
-                                                          deviceScaleFactor: shape.scale});
-  if (shape.insets) await page.addInitScript(h.emulateInsets, shape.insets);
+  const {context, page} = await h.screenPage(env.browser, shape);
   await page.addInitScript(() => {
     window.shares = [];
     const define = (o, name, value) => Object.defineProperty(o, name, {value, configurable: true});
