@@ -1,6 +1,7 @@
 #include "board/UserController.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -108,18 +109,18 @@ BallController* UserController::CurrentBall() const {
 void UserController::StartLevelBallGeneraion(bool newGeneration) {
   const bool resumed = !newGeneration && LoadLevel();
   if (!resumed) {
-    int previous = -1;
+    const std::array<int, kColumns> row =
+        deal_ ? deal_->FirstRow() : rules::DealFirstRow(scene().random);
     for (int i = 0; i < kColumns; ++i) {
       GameObject& o = NewBall();
       balls[i].push_back(o.Ref());
       auto* ball = o.GetComponent<BallController>();
       ball->SetBallPosition(ballPos[i][0].x, ballPos[i][0].y);
-      int value = scene().random.Range(0, 5);
-      while (i > 0 && value == previous) value = scene().random.Range(0, 5);
-      ball->SetParams(i, 0, value, false, false);
-      previous = value;
+      ball->SetParams(i, 0, row[static_cast<size_t>(i)], false, false);
     }
-    NextBallGeneration(-1);
+    dealt_ = 0;
+    StartTape(0);
+    NextBallGeneration(deal_ ? deal_->FirstShooter() : -1);
     maxBallValue = 4;
   }
   auto* dm = dataManager.Get<DataManagerController>();
@@ -137,13 +138,21 @@ void UserController::NextBallGeneration(int value) {
   SetTouchSurface(true);
   GameObject& o = NewBall();
   currentBall = o.Ref();
-  if (value == -1) value = scene().random.Range(0, 5);
+  if (value == -1) value = DrawBall();
   auto* ball = o.GetComponent<BallController>();
   ball->SetValue(value, false, false);
   ball->DrawOverControls(true);
   if (auto* c = o.GetComponent<CircleCollider2D>()) c->enabled = false;
   o.SetTag("CurrentBall");
   isActiveBall = false;
+  if (tapeStart_) {
+    tapeStart_->firstShooter = value;
+    tape_.emplace(*tapeStart_);
+    tapeStart_.reset();
+  } else if (pendingShot_ >= 0) {
+    Record(replay::Action::Shot(pendingShot_, value));
+  }
+  pendingShot_ = -1;
   SaveLevel();
   // The shot (or the new round) has played out: what it changed lands in one batch.
   if (SavePoint* save = scene().services.savePoint) save->Commit();
@@ -188,14 +197,148 @@ void UserController::PrepearLevel() {
   AbandonHammerMode();
   if (auto* dm = dataManager.Get<DataManagerController>())
     dm->UpdateMaxBestValue(GetMaxBallValue());
+  ClearBoard();
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->ResetResultCount();
+  StartLevelBallGeneraion(true);
+}
+
+void UserController::ClearBoard() {
   for (auto& column : balls) {
     for (ObjectRef& b : column) scene().Destroy(b);
     column.clear();
   }
   scene().Destroy(currentBall);
   currentBall = {};
-  if (auto* dm = dataManager.Get<DataManagerController>()) dm->ResetResultCount();
-  StartLevelBallGeneraion(true);
+  isActiveBall = false;
+  tape_.reset();
+  tapeStart_.reset();
+  pendingShot_ = -1;
+  pendingStrike_.reset();
+}
+
+void UserController::OpenRound(std::optional<int> dailyDay) {
+  PrefBatch batch(scene().services.prefs);
+  AbandonHammerMode();
+  ClearBoard();
+  dailyDay_ = dailyDay;
+  deal_.reset();
+  if (dailyDay_) deal_.emplace(*dailyDay_);
+  dealt_ = 0;
+  StartLevelBallGeneraion(false);
+}
+
+void UserController::OpenReplay(const replay::Round& round) {
+  PrefBatch batch(scene().services.prefs);
+  AbandonHammerMode();
+  ClearBoard();
+  LooseMenuOff();
+  const bool daily = round.kind == replay::Kind::Daily;
+  dailyDay_ = daily ? std::optional<int>(round.day) : std::nullopt;
+  deal_.reset();
+  if (daily) deal_.emplace(round.day);
+  dealt_ = 0;
+  for (int c = 0; c < kColumns; ++c) {
+    const std::vector<int>& column = round.first[static_cast<size_t>(c)];
+    for (size_t k = 0; k < column.size(); ++k) {
+      GameObject& o = NewBall();
+      balls[c].push_back(o.Ref());
+      auto* ball = o.GetComponent<BallController>();
+      const int row = static_cast<int>(k);
+      ball->SetBallPosition(ballPos[c][row].x, ballPos[c][row].y);
+      ball->SetParams(c, row, column[k], false, false);
+    }
+  }
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetCount(round.startScore);
+  StartTape(round.startScore);
+  NextBallGeneration(round.firstShooter);
+  maxBallValue = GetMaxBallIndex();
+}
+
+bool UserController::Perform(const replay::Action& a) {
+  if (!AtRest() || !currentBall) return false;
+  switch (a.type) {
+    case replay::Action::Type::Shot: {
+      if (a.column < 0 || a.column >= kColumns || a.value < 0 || a.value >= rules::kDrawn)
+        return false;
+      if (ShotRefused(a.column)) return false;
+      // The ball the shot draws: the day's own in a daily round, the action's otherwise.
+      if (!deal_) scene().random.Queue(a.value);
+      GameObject* ball = currentBall.Get();
+      SetBallPosition(ballPos[a.column][0].x, ball->Position().y, *ball);
+      BallShoot();
+      return isActiveBall;
+    }
+    case replay::Action::Type::Strike: {
+      if (!Ball(a.column, a.value)) return false;
+      auto* dm = dataManager.Get<DataManagerController>();
+      if (dm && dm->GetHummerCount() <= 0) dm->AddHummerCount(1);
+      PowerUpSelect();
+      if (!isActivePowerUp) return false;
+      PowerUpSelectBall(a.column, a.value);
+      return strikeRunning_;
+    }
+    case replay::Action::Type::Continue:
+      if (!LossPanelShown()) return false;
+      AdContinue();
+      return true;
+  }
+  return false;
+}
+
+const RoundKeys& UserController::Keys() const {
+  return dailyDay_ ? kDailyRoundKeys : kEndlessRoundKeys;
+}
+
+int UserController::DrawBall() {
+  if (deal_) return deal_->Next(dealt_++);
+  return scene().random.Range(0, rules::kDrawn);
+}
+
+rules::Columns UserController::Values() const {
+  rules::Columns values;
+  for (int i = 0; i < kColumns; ++i)
+    for (int j = 0; j < static_cast<int>(balls[i].size()); ++j)
+      values[static_cast<size_t>(i)].push_back(GetBallValue(i, j));
+  return values;
+}
+
+void UserController::StartTape(int startScore) {
+  replay::Round start;
+  start.kind = dailyDay_ ? replay::Kind::Daily : replay::Kind::Endless;
+  start.day = dailyDay_.value_or(0);
+  start.startScore = startScore;
+  start.first = Values();
+  tape_.reset();
+  pendingShot_ = -1;
+  pendingStrike_.reset();
+  // A board the rules would not leave at rest (a stored one that was edited) has no code.
+  const bool told = !rules::FindMerge(start.first) &&
+                    std::ranges::all_of(start.first, [](const std::vector<int>& c) {
+                      return std::ranges::all_of(c, [](int v) { return v >= 0 && v < rules::kValues; });
+                    });
+  if (told)
+    tapeStart_ = std::move(start);
+  else
+    tapeStart_.reset();
+}
+
+void UserController::Record(const replay::Action& action) {
+  if (!tape_) return;
+  std::string wrong = tape_->Apply(action);
+  if (wrong.empty()) {
+    const replay::Standing& s = tape_->standing();
+    const auto* dm = dataManager.Get<DataManagerController>();
+    const auto* ball = CurrentBall();
+    if (s.columns != Values() || (ball && s.shooter != ball->_ballValue) ||
+        (dm && s.score != dm->GetCount()))
+      wrong = "the board parted from its rules";
+  }
+  if (wrong.empty()) return;
+  // Never a half-true code: the round goes on without one.
+  if (const auto& log = scene().services.log)
+    log("replay: action " + std::to_string(tape_->round().actions.size() + 1) + " not kept (" +
+        wrong + "); this round has no replay");
+  tape_.reset();
 }
 
 void UserController::RestartGame() {
@@ -314,6 +457,7 @@ void UserController::BallShoot() {
   }
   if (auto* bubbles = backGround.Get<BackGroundBabblesController>())
     bubbles->SetBubblesAnimation(true);
+  pendingShot_ = c;
   // Nothing the shot changes (the score, a level it completes) is stored until its chain
   // has come to rest, and then all of it together with the board.
   if (SavePoint* save = scene().services.savePoint) save->Hold();
@@ -328,31 +472,20 @@ void UserController::BallShoot() {
 // Merge resolution
 
 void UserController::MatchBallProcessing() {
-  for (int r = LineSize - 1; r >= 0; --r)
-    for (int i = 0; i < kColumns; ++i)
-      if (FindProcessing(i, r)) return;
+  if (const std::optional<rules::Merge> m = rules::FindMerge(Values())) {
+    SelectMerge(*m);
+    return;
+  }
   if (isActivePowerUp)
     PowerUpSelectOffFinish();
   else
     NextBallGeneration(-1);
 }
 
-bool UserController::FindProcessing(int i, int j) {
-  const int v = GetBallValue(i, j);
-  auto is = [&](int x, int y) { return v >= 0 && GetBallValue(x, y) == v; };
-  // A better centre lies further on in the scan: the middle of three in a row, the corner
-  // of an L, or the middle of three in a column.
-  if (is(i + 1, j) && is(i + 2, j)) return false;
-  if (is(i + 1, j) && is(i + 1, j - 1)) return false;
-  if (is(i, j - 1) && is(i, j - 2)) return false;
-
-  const bool left = is(i - 1, j);
-  const bool right = is(i + 1, j);
-  const bool top = is(i, j - 1);
-  const bool down = is(i, j + 1);
-  const int changeValue = int{left} + int{right} + int{top} + int{down};
-  if (changeValue == 0) return false;
-
+void UserController::SelectMerge(const rules::Merge& m) {
+  const int i = m.column, j = m.row;
+  const bool left = m.left, right = m.right, top = m.top, down = m.down;
+  const int changeValue = m.Count();
   // Select in a fixed order; each selection scores that ball and starts its clips.
   const ObjectRef centre = balls[i][static_cast<size_t>(j)];
   const ObjectRef downBall = down ? balls[i][static_cast<size_t>(j + 1)] : ObjectRef{};
@@ -370,7 +503,6 @@ bool UserController::FindProcessing(int i, int j) {
   if (top) select(topBall, false, false, false, false, false, false);
   const bool others = left || right || down;
   select(centre, true, false, false, top && !others, top && others, !top);
-  return true;
 }
 
 void UserController::FindProcessing1(int i, int j, int changeValue, bool left, bool right, bool top,
@@ -430,22 +562,22 @@ std::string UserController::BoardText() const {
 void UserController::SaveLevel() {
   auto* store = gameObject().GetComponent<SaveProgressController>();
   if (!store) return;
-  // The board, its shooter ball and its score are stored together: a resumed game never
-  // pairs one shot's board with another shot's score.
+  // The board, its shooter ball, its score and its code are stored together: a resumed game
+  // never pairs one shot's board with another shot's score, nor a code with another board.
   PrefBatch batch(scene().services.prefs);
-  store->SaveCurrentLevelData(BoardText());
   const auto* ball = CurrentBall();
-  store->SaveCurrentBallValue(ball ? ball->_ballValue : -1);
   auto* dm = dataManager.Get<DataManagerController>();
-  store->SaveCount(dm ? dm->GetCount() : 0);
-  store->SaveLevelProgress(dm ? dm->LevelProgress() : 0);
+  store->SaveRound(Keys(),
+                   {BoardText(), ball ? ball->_ballValue : -1, dm ? dm->GetCount() : 0,
+                    ReplayCode()});
+  if (!dailyDay_) store->SaveLevelProgress(dm ? dm->LevelProgress() : 0);
 }
 
 bool UserController::LoadLevel() {
   auto* store = gameObject().GetComponent<SaveProgressController>();
   if (!store) return false;
-  const std::string data = store->GetCurrentLevelData();
-  if (data.empty()) return false;
+  const SavedRound saved = store->LoadRound(Keys());
+  if (saved.board.empty()) return false;
 
   // Read the whole text before making any ball: a text the game would never write is no
   // board at all, and the round starts anew.
@@ -454,8 +586,29 @@ bool UserController::LoadLevel() {
     const auto* b = tpl ? tpl->GetComponent<BallController>() : nullptr;
     return b && !b->ballsType.empty() ? static_cast<int>(b->ballsType.size()) : 1 << 30;
   }();
-  const std::optional<BoardColumns> columns = ParseBoardText(data, LineSize - 1, valueLimit);
+  const std::optional<BoardColumns> columns = ParseBoardText(saved.board, LineSize - 1, valueLimit);
   if (!columns) return false;
+  // A stored shooter value without a sprite gets a random ball, as a missing one does.
+  int shooter = saved.ball;
+  if (shooter < -1 || shooter >= valueLimit) shooter = -1;
+
+  // The stored code goes on when it plays back to this very board; otherwise (a store from
+  // before codes, or one edited) the round's tape starts from the board as it stands. A
+  // daily round is only ever its day's, and only with its code.
+  std::optional<replay::Tape> tape;
+  if (const replay::ReadResult read = replay::Read(saved.replay)) {
+    const replay::Round& r = *read.round;
+    const bool kindFits = dailyDay_ ? r.kind == replay::Kind::Daily && r.day == *dailyDay_
+                                    : r.kind == replay::Kind::Endless;
+    rules::Columns stored;
+    for (int c = 0; c < kColumns; ++c) stored[static_cast<size_t>(c)] = (*columns)[static_cast<size_t>(c)];
+    if (kindFits && read.end.columns == stored && read.end.shooter == shooter &&
+        read.end.score == saved.count) {
+      tape.emplace(r);
+      for (const replay::Action& a : r.actions) tape->Apply(a);
+    }
+  }
+  if (dailyDay_ && !tape) return false;
 
   for (int c = 0; c < kColumns; ++c) {
     const std::vector<int>& column = (*columns)[static_cast<size_t>(c)];
@@ -469,12 +622,17 @@ bool UserController::LoadLevel() {
     }
   }
   if (auto* dm = dataManager.Get<DataManagerController>()) {
-    dm->SetCount(store->GetCount());
-    dm->RestoreLevelProgress(store->GetLevelProgress());
+    dm->SetCount(saved.count);
+    if (!dailyDay_) dm->RestoreLevelProgress(store->GetLevelProgress());
   }
-  // A stored shooter value without a sprite gets a random ball, as a missing one does.
-  int shooter = store->GetCurrentBallValue();
-  if (shooter < -1 || shooter >= valueLimit) shooter = -1;
+  if (tape) {
+    dealt_ = tape->standing().shots;
+    tape_ = std::move(tape);
+    tapeStart_.reset();
+    pendingShot_ = -1;
+  } else {
+    StartTape(saved.count);
+  }
   NextBallGeneration(shooter);
   maxBallValue = GetMaxBallIndex();
   return true;
@@ -523,6 +681,7 @@ void UserController::AdContinue() {
     for (size_t k = 4; k < column.size(); ++k) scene().Destroy(column[k]);
   for (auto& column : balls)
     if (column.size() > 4) column.resize(4);
+  Record(replay::Action::Continue());
   // The continue is paid for: the trimmed board is what a restart of the app must find.
   SaveLevel();
   LooseMenuOff();
@@ -581,6 +740,7 @@ void UserController::PowerUpSelectBall(int i, int j) {
   BallController* target = Ball(i, j);
   if (!target) return;  // no ball there any more: nothing is struck and nothing is spent
   strikeRunning_ = true;
+  pendingStrike_ = Slot{i, j};
   // The hammer spent, the ball it smashes and the chain that follows are stored together
   // once the chain has come to rest.
   if (SavePoint* save = scene().services.savePoint) save->Hold();
@@ -600,6 +760,8 @@ void UserController::PowerUpSelectOffFinish() {
   SetTouchSurface(true);
   isActivePowerUp = false;
   strikeRunning_ = false;
+  if (pendingStrike_) Record(replay::Action::Strike(pendingStrike_->column, pendingStrike_->row));
+  pendingStrike_.reset();
   SaveLevel();
   if (SavePoint* save = scene().services.savePoint) save->Commit();
 }

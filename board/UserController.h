@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "board/Replay.h"
+#include "board/Rules.h"
 #include "effects/BonusTextManager.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "saves/SaveProgressController.h"
 
 namespace tp {
 
@@ -79,7 +82,9 @@ class UserController : public ComponentOf<UserController> {
 
   // Merge resolution.
   void MatchBallProcessing();
-  bool FindProcessing(int i, int j);
+  // Starts the merge's clips: each ball it takes in scores and moves to the centre, whose
+  // clip then calls FindProcessing1.
+  void SelectMerge(const rules::Merge& m);
   void FindProcessing1(int i, int j, int changeValue, bool left, bool right, bool top, bool down);
   void MooveBall(int i, int fromJ, int count);
 
@@ -88,6 +93,34 @@ class UserController : public ComponentOf<UserController> {
   bool LoadLevel();
   // The board text of the columns as they stand: each value then ';', each column then '|'.
   std::string BoardText() const;
+  // The columns' values as they stand (the rules' board).
+  rules::Columns Values() const;
+
+  // The round's tape: its first board and every action since, each checked by the rules as
+  // the board plays it (board/Replay.h), and stored with the board. None when the round
+  // cannot be told as a code (past its length, or a board the rules would not have made).
+  const replay::Tape* Tape() const { return tape_ ? &*tape_ : nullptr; }
+  // The round's replay code; empty when it has none.
+  std::string ReplayCode() const { return tape_ ? tape_->Code() : std::string(); }
+
+  // The daily round: the board plays a day's board (days since 1970) with that day's draws,
+  // under the daily round's keys; none: the endless round.
+  const std::optional<int>& DailyDay() const { return dailyDay_; }
+  // Puts the board on the endless round (no day) or on a day's daily round: resumed from its
+  // keys when they hold that round, else a new one. What the board held stays stored as it
+  // stood at its last rest.
+  void OpenRound(std::optional<int> dailyDay);
+  // Lays out a round's first board, its first ball and its starting score, to be played
+  // from a code: nothing is read from the store (what the board writes goes to the game's
+  // store as ever, so a watch plays on a store of its own).
+  void OpenReplay(const replay::Round& round);
+  // Makes an action as the player would: a shot under its column (the ball drawn after it is
+  // the action's), a strike with the hammer (one is lent when none is left), a continue.
+  // False, doing nothing, when the board is not at rest for it or the action is not one it
+  // can make now.
+  bool Perform(const replay::Action& action);
+  // No shot, strike or chain under way: the board waits for the player's next action.
+  bool AtRest() const { return !isActiveBall && !strikeRunning_ && !isActivePowerUp; }
 
   // Loss and continue.
   static constexpr int kContinuePrice = 250;
@@ -134,8 +167,25 @@ class UserController : public ComponentOf<UserController> {
   // back to the shooter's centre.
   void RefuseShot(GameObject& ball);
 
+  const RoundKeys& Keys() const;
+  // The next ball: the day's next draw in a daily round, else the game's random source.
+  int DrawBall();
+  // Starts a new tape from the board as it stands; its first ball is the next one made.
+  void StartTape(int startScore);
+  // Takes an action into the tape; one the rules refuse, or a board that parts from the
+  // tape's, ends the tape (the round then has no code) with a line in the log.
+  void Record(const replay::Action& action);
+  void ClearBoard();
+
   bool strikeRunning_ = false;
   bool lineRefused_ = false;
+  std::optional<replay::Tape> tape_;
+  std::optional<replay::Round> tapeStart_;  // a tape waiting for its first ball
+  int pendingShot_ = -1;                    // the column of the shot under way
+  std::optional<Slot> pendingStrike_;       // the ball of the strike under way
+  std::optional<int> dailyDay_;
+  std::optional<replay::DailyDeal> deal_;
+  size_t dealt_ = 0;  // the day's draws used after the first ball
 };
 
 }  // namespace tp

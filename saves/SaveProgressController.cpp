@@ -17,17 +17,38 @@ void SaveProgressController::SetInt(std::string_view key, int value) {
   store->Save();
 }
 
-void SaveProgressController::SaveCurrentLevelData(std::string_view levelData) {
+std::string SaveProgressController::GetString(std::string_view key) const {
+  const PreferenceStore* store = scene().services.prefs;
+  if (!store || !store->HasKey(key)) return {};
+  return store->GetString(key, "");
+}
+
+void SaveProgressController::SetString(std::string_view key, std::string_view value) {
   PreferenceStore* store = scene().services.prefs;
   if (!store) return;
-  store->SetString(prefkeys::kCurrentLevelData, levelData);
+  store->SetString(key, value);
   store->Save();
 }
 
+void SaveProgressController::SaveCurrentLevelData(std::string_view levelData) {
+  SetString(prefkeys::kCurrentLevelData, levelData);
+}
+
 std::string SaveProgressController::GetCurrentLevelData() const {
-  const PreferenceStore* store = scene().services.prefs;
-  if (!store || !store->HasKey(prefkeys::kCurrentLevelData)) return {};
-  return store->GetString(prefkeys::kCurrentLevelData, "");
+  return GetString(prefkeys::kCurrentLevelData);
+}
+
+void SaveProgressController::SaveRound(const RoundKeys& keys, const SavedRound& round) {
+  PrefBatch batch(scene().services.prefs);
+  SetString(keys.board, round.board);
+  SetInt(keys.ball, round.ball);
+  SetInt(keys.count, round.count);
+  SetString(keys.replay, round.replay);
+}
+
+SavedRound SaveProgressController::LoadRound(const RoundKeys& keys) const {
+  return {GetString(keys.board), GetInt(keys.ball, -1), GetInt(keys.count, 0),
+          GetString(keys.replay)};
 }
 
 }  // namespace tp

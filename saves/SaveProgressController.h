@@ -35,7 +35,33 @@ inline constexpr std::string_view kLevelProgress = "levelProgress";
 // Levels completed whose reward has not been collected: each is celebrated again at the
 // next start, so a reward earned survives a restart until the player takes it.
 inline constexpr std::string_view kLevelRewardsDue = "levelRewardsDue";
+// The replay code of the round in play (board/Replay.h), saved with its board: its first
+// board and every action since, so that the code always plays back to the stored board.
+inline constexpr std::string_view kReplay = "replay";
+// The daily round in play has keys of its own, beside the endless round's.
+inline constexpr std::string_view kDailyLevelData = "dailyLevelData";
+inline constexpr std::string_view kDailyBallValue = "dailyBallValue";
+inline constexpr std::string_view kDailyCount = "dailyCount";
+inline constexpr std::string_view kDailyReplay = "dailyReplay";
 }  // namespace prefkeys
+
+// Where a round in play is stored: the endless round's keys, or the daily round's.
+struct RoundKeys {
+  std::string_view board, ball, count, replay;
+};
+inline constexpr RoundKeys kEndlessRoundKeys{prefkeys::kCurrentLevelData,
+                                             prefkeys::kCurrentBallValue, prefkeys::kCount,
+                                             prefkeys::kReplay};
+inline constexpr RoundKeys kDailyRoundKeys{prefkeys::kDailyLevelData, prefkeys::kDailyBallValue,
+                                           prefkeys::kDailyCount, prefkeys::kDailyReplay};
+
+// A round in play as stored (a missing board or code reads as empty, a missing ball as -1).
+struct SavedRound {
+  std::string board;
+  int ball = -1;
+  int count = 0;
+  std::string replay;
+};
 
 class SaveProgressController : public ComponentOf<SaveProgressController> {
  public:
@@ -71,10 +97,15 @@ class SaveProgressController : public ComponentOf<SaveProgressController> {
   int GetLevelProgress() const { return GetInt(prefkeys::kLevelProgress, -1); }
   void SaveLevelRewardsDue(int count) { SetInt(prefkeys::kLevelRewardsDue, count); }
   int GetLevelRewardsDue() const { return GetInt(prefkeys::kLevelRewardsDue, 0); }
+  // The round in play under its keys, written together.
+  void SaveRound(const RoundKeys& keys, const SavedRound& round);
+  SavedRound LoadRound(const RoundKeys& keys) const;
 
  private:
   int GetInt(std::string_view key, int fallback) const;
   void SetInt(std::string_view key, int value);
+  std::string GetString(std::string_view key) const;
+  void SetString(std::string_view key, std::string_view value);
 };
 
 }  // namespace tp

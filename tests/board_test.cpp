@@ -437,7 +437,7 @@ TEST_F(Merging, ALowerNeighbourMatchingWithoutTheUpperOneMergesIntoTheCentre) {
   StartWith("1;2;2;0;||||", 4);
   Run({"step 0.02"});  // the loaded balls start in the frame after they were made
   const int before = LiveBallObjects(runner.game()->scene());
-  ASSERT_TRUE(Board().FindProcessing(0, 1));
+  Board().SelectMerge(rules::Merge{0, 1, false, false, false, true});
   Run({"settle"});
   EXPECT_EQ(Cols()[0], (std::vector<int>{1, 3, 0})) << "the lower 2 goes, the 0 below moves up";
   EXPECT_EQ(Board().Ball(0, 2)->_yIndex, 2);

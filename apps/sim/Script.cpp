@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "board/BallController.h"
+#include "board/Replay.h"
 #include "board/UserController.h"
 #include "effects/CoinFlightManager.h"
 #include "effects/WinAnimationManager.h"
@@ -150,6 +151,10 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
        "the app goes to the background (true) or comes back (false), between two frames", 1, true,
        &R::Pause},
       {"back", "", "press the back key (Escape, a phone's back) (one frame)", 0, true, &R::Back},
+      {"replay", "CODE",
+       "play a replay code's round on a new board to its end, each action once the game has "
+       "settled",
+       1, true, &R::ReplayCommand},
       {"share", "result Shared|NotShared|Unknown TARGET",
        "the open share sheet's answer, with the target the player chose (one frame)", 3, true,
        &R::ShareCommand},
@@ -421,6 +426,29 @@ bool ScriptRunner::ShareCommand(std::string_view, Args w) {
   return Frame();
 }
 
+bool ScriptRunner::ReplayCommand(std::string_view, Args w) {
+  return PlayReplay(w[1]);
+}
+
+bool ScriptRunner::PlayReplay(std::string_view code) {
+  const replay::ReadResult read = replay::Read(code);
+  if (!read) return Fail("replay: " + read.error);
+  UserController* board = game_->board();
+  if (!board) return Fail("replay: the game has no board");
+  board->OpenReplay(*read.round);
+  if (!Settle()) return error_.empty() ? Fail("replay: the board did not settle") : false;
+  const std::vector<replay::Action>& actions = read.round->actions;
+  for (size_t i = 0; i < actions.size(); ++i) {
+    if (!board->Perform(actions[i]))
+      return Fail("replay: action " + std::to_string(i + 1) + " could not be made on the board");
+    if (!Settle()) return error_.empty() ? Fail("replay: the board did not settle") : false;
+  }
+  const replay::Tape* tape = board->Tape();
+  if (!tape || tape->Code() != code)
+    return Fail("replay: the board played the code to another end");
+  return true;
+}
+
 int ScriptRunner::Run(std::istream& in, std::ostream& err) {
   std::string line;
   int number = 0;
@@ -505,6 +533,11 @@ std::string ScriptRunner::StateJson() {
     j << ",\"levelReached\":" << data->LevelReached()
       << ",\"rewardsDue\":" << data->LevelRewardsDue();
     j << ",\"coins\":" << data->GetCoinCount() << ",\"hammers\":" << data->GetHummerCount();
+  }
+  {
+    // The code of the round being played (board/Replay.h); null when it has none.
+    const std::string code = board ? board->ReplayCode() : std::string();
+    j << ",\"replay\":" << (code.empty() ? std::string("null") : Quote(code));
   }
   j << ",\"finger\":" << Bool(board && board->currentFinger);
   const GameObject* hammer = board ? board->hummerPowerupButton.Get() : nullptr;

@@ -102,6 +102,10 @@ class ScriptRunner {
   void UseConfig(const AppConfig* config) { config_ = config; }
   // The state line, and what a `state` command prints.
   std::string StateJson();
+  // Plays a replay code's round on the game from its first board to its end, each action
+  // once the game has settled; false (with Error()) when the code is refused or an action
+  // could not be made. The code's board must come out: the rules' end and the board's agree.
+  bool PlayReplay(std::string_view code);
   // Steps frames until the game waits only for the player; false after 120 s of game time.
   bool Settle();
   void StepSeconds(double seconds);
@@ -125,6 +129,7 @@ class ScriptRunner {
   bool Back(std::string_view line, Args w);
   bool ShareCommand(std::string_view line, Args w);
   bool Pause(std::string_view line, Args w);
+  bool ReplayCommand(std::string_view line, Args w);
 
   bool Fail(std::string message);
   bool NeedStarted();

@@ -1,5 +1,8 @@
 // tumbleplink-sim: plays the game's scene on the headless backend from a script.
 //   tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH] < script
+//   tumbleplink-sim --replay CODE
+// --replay CODE: plays a replay code's round to its end on a store in memory and prints the
+// final state line; a code that is refused prints "replay: what is wrong" (status 2).
 // --config PATH: the configuration values from a file of config.json's kind (the
 // environment is not read, so that a run is the same everywhere).
 // Exit status: 0 when the script ran to its end, 2 on a bad line or bad arguments.
@@ -7,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +24,7 @@ int main(int argc, char** argv) {
   std::string scriptPath;
   std::string prefsPath;
   std::string configPath;
+  std::optional<std::string> replayCode;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     auto value = [&]() -> const char* {
@@ -43,15 +48,28 @@ int main(int argc, char** argv) {
       prefsPath = value();
     } else if (a == "--config") {
       configPath = value();
+    } else if (a == "--replay") {
+      replayCode = value();
     } else if (a == "--help" || a == "-h") {
       std::cout
           << "usage: tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH]\n"
+             "       tumbleplink-sim --replay CODE\n"
              "Reads a script from FILE or standard input; see the README.\n";
       return 0;
     } else {
       std::cerr << "tumbleplink-sim: unknown argument " << a << '\n';
       return 2;
     }
+  }
+  if (replayCode) {
+    // Watching touches no store: the round plays on one in memory.
+    tp::MemoryPreferenceStore store;
+    tp::ScriptRunner runner(store, seed, std::cout);
+    if (!runner.RunLine("start") || !runner.PlayReplay(*replayCode) || !runner.RunLine("state")) {
+      std::cerr << runner.Error() << '\n';
+      return 2;
+    }
+    return 0;
   }
   // In memory by default; --prefs plays on the desktop game's durable store at PATH.
   std::unique_ptr<tp::PreferenceStore> prefs;
