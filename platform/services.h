@@ -20,6 +20,7 @@ class NotifyScheduler;
 class AnalyticsClient;
 class AttributionClient;
 class ShareSheet;
+class Clipboard;
 
 // Every call the game makes to the outside world (sounds, haptics, scores, ...), as short
 // strings such as "sound:KickPlay". The headless runner prints them; tests read them.
@@ -65,6 +66,11 @@ struct Services {
   // nothing is measured.
   AnalyticsClient* analytics = nullptr;
   AttributionClient* attribution = nullptr;
+  // The clipboard (platform/clipboard.h); none: nothing can be copied.
+  Clipboard* clipboard = nullptr;
+  // The address a replay link starts from where no share link is configured (the page's
+  // own address); none: the share link alone.
+  std::string linkBase;
   // What the player calls the back key where the game runs, as the pause panel names it
   // ("Press Esc to play on"): "Esc" on the desktop, "back" in a phone's browser; none: "back".
   std::string backKeyName;
