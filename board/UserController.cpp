@@ -220,10 +220,7 @@ void UserController::OpenRound(std::optional<int> dailyDay) {
   PrefBatch batch(scene().services.prefs);
   AbandonHammerMode();
   ClearBoard();
-  dailyDay_ = dailyDay;
-  deal_.reset();
-  if (dailyDay_) deal_.emplace(*dailyDay_);
-  dealt_ = 0;
+  PlayDay(dailyDay);
   StartLevelBallGeneraion(false);
 }
 
@@ -232,22 +229,8 @@ void UserController::OpenReplay(const replay::Round& round) {
   AbandonHammerMode();
   ClearBoard();
   LooseMenuOff();
-  const bool daily = round.kind == replay::Kind::Daily;
-  dailyDay_ = daily ? std::optional<int>(round.day) : std::nullopt;
-  deal_.reset();
-  if (daily) deal_.emplace(round.day);
-  dealt_ = 0;
-  for (int c = 0; c < kColumns; ++c) {
-    const std::vector<int>& column = round.first[static_cast<size_t>(c)];
-    for (size_t k = 0; k < column.size(); ++k) {
-      GameObject& o = NewBall();
-      balls[c].push_back(o.Ref());
-      auto* ball = o.GetComponent<BallController>();
-      const int row = static_cast<int>(k);
-      ball->SetBallPosition(ballPos[c][row].x, ballPos[c][row].y);
-      ball->SetParams(c, row, column[k], false, false);
-    }
-  }
+  PlayDay(round.kind == replay::Kind::Daily ? std::optional<int>(round.day) : std::nullopt);
+  LayOutBalls(round.first);
   if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetCount(round.startScore);
   StartTape(round.startScore);
   NextBallGeneration(round.firstShooter);
@@ -283,6 +266,27 @@ bool UserController::Perform(const replay::Action& a) {
       return true;
   }
   return false;
+}
+
+void UserController::PlayDay(std::optional<int> day) {
+  dailyDay_ = day;
+  deal_.reset();
+  if (day) deal_.emplace(*day);
+  dealt_ = 0;
+}
+
+void UserController::LayOutBalls(const rules::Columns& columns) {
+  for (int c = 0; c < kColumns; ++c) {
+    const std::vector<int>& column = columns[static_cast<size_t>(c)];
+    for (size_t k = 0; k < column.size(); ++k) {
+      GameObject& o = NewBall();
+      balls[c].push_back(o.Ref());
+      auto* ball = o.GetComponent<BallController>();
+      const int row = static_cast<int>(k);
+      ball->SetBallPosition(ballPos[c][row].x, ballPos[c][row].y);
+      ball->SetParams(c, row, column[k], false, false);
+    }
+  }
 }
 
 const RoundKeys& UserController::Keys() const {
@@ -600,9 +604,7 @@ bool UserController::LoadLevel() {
     const replay::Round& r = *read.round;
     const bool kindFits = dailyDay_ ? r.kind == replay::Kind::Daily && r.day == *dailyDay_
                                     : r.kind == replay::Kind::Endless;
-    rules::Columns stored;
-    for (int c = 0; c < kColumns; ++c) stored[static_cast<size_t>(c)] = (*columns)[static_cast<size_t>(c)];
-    if (kindFits && read.end.columns == stored && read.end.shooter == shooter &&
+    if (kindFits && read.end.columns == *columns && read.end.shooter == shooter &&
         read.end.score == saved.count) {
       tape.emplace(r);
       for (const replay::Action& a : r.actions) tape->Apply(a);
@@ -610,17 +612,7 @@ bool UserController::LoadLevel() {
   }
   if (dailyDay_ && !tape) return false;
 
-  for (int c = 0; c < kColumns; ++c) {
-    const std::vector<int>& column = (*columns)[static_cast<size_t>(c)];
-    for (size_t k = 0; k < column.size(); ++k) {
-      GameObject& o = NewBall();
-      balls[c].push_back(o.Ref());
-      auto* ball = o.GetComponent<BallController>();
-      const int row = static_cast<int>(k);
-      ball->SetBallPosition(ballPos[c][row].x, ballPos[c][row].y);
-      ball->SetParams(c, row, column[k], false, false);
-    }
-  }
+  LayOutBalls(*columns);
   if (auto* dm = dataManager.Get<DataManagerController>()) {
     dm->SetCount(saved.count);
     if (!dailyDay_) dm->RestoreLevelProgress(store->GetLevelProgress());

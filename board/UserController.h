@@ -176,6 +176,10 @@ class UserController : public ComponentOf<UserController> {
   // tape's, ends the tape (the round then has no code) with a line in the log.
   void Record(const replay::Action& action);
   void ClearBoard();
+  // The board plays a day's daily round (its deal's draws, its keys), or the endless one.
+  void PlayDay(std::optional<int> day);
+  // Makes a resting ball for every value of the columns.
+  void LayOutBalls(const rules::Columns& columns);
 
   bool strikeRunning_ = false;
   bool lineRefused_ = false;
