@@ -73,6 +73,8 @@ void BuildTopBar(SceneParts& p) {
   shareIcon.AddComponent<Image>().sprite = hud_.iconShare;
   shareIcon.GetComponent<Image>()->raycastTarget = false;
 
+  p.endlessOnly = {coinIcon.Ref(),     coins.Ref(),     track.Ref(),     fill.Ref(),
+                   currentBadge.Ref(), currentLevel.Ref(), nextBadge.Ref(), nextLevel.Ref()};
   p.canvas = &canvas;
   p.share = shareRef;
   p.coinIcon = coinIcon.Ref();
