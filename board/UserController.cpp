@@ -15,6 +15,7 @@
 #include "menus/LooseMenuButtonGroupController.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "platform/tween.h"
 #include "progress/DataManagerController.h"
 #include "saves/SaveProgressController.h"
@@ -279,6 +280,11 @@ void UserController::ShowRoundControls() {
     if (GameObject* o = ref.Get()) o->SetActive(!dailyDay_);
   if (dailyDay_)
     if (GameObject* b = hummerPowerupButton.Get()) b->SetActive(false);
+  if (GameObject* tag = dailyTag.Get()) tag->SetActive(dailyDay_.has_value());
+  if (GameObject* date = dailyTagDate.Get()) {
+    date->SetActive(dailyDay_.has_value());
+    if (auto* t = date->GetComponent<Text>(); t && dailyDay_) t->text = replay::DateText(*dailyDay_);
+  }
 }
 
 daily::Records UserController::DailyRecords() const {

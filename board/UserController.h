@@ -118,6 +118,8 @@ class UserController : public ComponentOf<UserController> {
   // the coins, the level bar and the round arrow (the hammer button follows its own rule).
   std::vector<ObjectRef> endlessOnly;
   ObjectRef dailyPanel;  // the result panel's group; carries DailyResultController
+  // Shown only in a daily round, in the coins' place: its caption and its date's text.
+  ObjectRef dailyTag, dailyTagDate;
   // The player's day by the wall clock (Services::clock), in days since 1970 (UTC).
   int Today() const;
   // The main menu's Daily and Play: today's daily round, or the endless round as it stood.

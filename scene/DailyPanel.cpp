@@ -91,6 +91,8 @@ void BuildDailyPanel(SceneParts& p) {
   root.SetActive(false);
   board.dailyPanel = group.Ref();
   board.endlessOnly = p.endlessOnly;
+  board.dailyTag = p.dailyTag;
+  board.dailyTagDate = p.dailyTagDate;
 }
 
 }  // namespace tp

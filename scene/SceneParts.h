@@ -36,6 +36,8 @@ struct SceneParts {
   // What only the endless round shows (the coins, the level bar, the round arrow), hidden
   // while a daily round plays (BuildTopBar, BuildBoard).
   std::vector<ObjectRef> endlessOnly;
+  // In the coins' place during a daily round: "DAILY" over the round's date (BuildTopBar).
+  ObjectRef dailyTag, dailyTagDate;
 };
 
 void BuildTopBar(SceneParts& p);
