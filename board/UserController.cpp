@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "board/BallController.h"
 #include "board/BoardText.h"
@@ -50,8 +51,8 @@ void UserController::Start() {
       ballPos[i][j] = {ballSize * static_cast<float>(i) - 2.4f,
                        3.5f - ballSize * static_cast<float>(j)};
   for (auto& column : balls) column.clear();
-  if (openOnStart) {
-    OpenDaily(*openOnStart);
+  if (const std::optional<int> day = std::exchange(openOnStart, std::nullopt)) {
+    OpenDaily(*day);
     return;
   }
   StartLevelBallGeneraion(false);

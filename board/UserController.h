@@ -135,7 +135,8 @@ class UserController : public ComponentOf<UserController> {
   void PlayDailyAgain();
   // The board plays a code (OpenReplay), not the player's own round.
   bool Watching() const { return watching_; }
-  // The daily round the board opens on when it starts, in place of the endless round.
+  // The daily round the board opens on when it starts, in place of the endless round (its
+  // start takes it).
   std::optional<int> openOnStart;
   // The records as the store holds them.
   daily::Records DailyRecords() const;

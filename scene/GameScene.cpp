@@ -177,7 +177,8 @@ void Game::Build() {
   // Nothing pays during a daily round: a celebration owed from before waits for the endless.
   winAnimation.GetComponent<WinAnimationManager>()->holdCelebrations = [board = p.main] {
     const auto* u = board.Get<UserController>();
-    return u && u->DailyDay().has_value();
+    // Before the board's start, the round it is to open on counts.
+    return u && (u->DailyDay().has_value() || u->openOnStart.has_value());
   };
   // A celebration due from an earlier run waits for the board to show.
   winAnimation.GetComponent<WinAnimationManager>()->mainMenu = p.mainMenu;
