@@ -126,6 +126,8 @@ class UserController : public ComponentOf<UserController> {
   // Asked for while a shot or a strike plays out, the switch waits for its end.
   void OpenTodaysDaily() { AskRound(Today()); }
   void OpenEndless() { AskRound(std::nullopt); }
+  // The same for a given day's daily round.
+  void AskDaily(int day) { AskRound(day); }
   // Opens a day's daily round: an unfinished round of an earlier day stored under the daily
   // keys is finished first as it stands (its score counts for its day); the day's stored
   // round resumes (a finished one shows its result again), else the day's next attempt

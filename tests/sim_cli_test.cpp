@@ -65,7 +65,6 @@ TEST(SimCli, BadLinesStopTheScriptWithTheirNumberAndStatus2) {
       {"daily 2026-6-1\nstart\nstate\n", "daily takes a date", 1},
       {"daily 1969-12-31\nstart\nstate\n", "daily takes a date", 1},
       {"daily\nstart\nstate\n", "takes 1 argument", 1},
-      {"start\ndaily 2026-06-01\nstate\n", "daily must come before start", 2},
   };
   for (const Case& c : cases) {
     const Result r = RunSim(c.script);

@@ -129,7 +129,9 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
       {"pref", "KEY INT | KEY \"TEXT\"", "write a preference before start", -1, false, &R::Pref},
       {"menu", "", "start with the main menu shown, as the game opens (before start)", 0, false,
        &R::Menu},
-      {"daily", "YYYY-MM-DD", "open that date's daily round when the scene starts (before start)",
+      {"daily", "YYYY-MM-DD",
+       "open that date's daily round: at start (before start), or now (one frame, after the "
+       "shot under way)",
        1, false, &R::Daily},
       {"start", "", "start the scene (runs its first frame)", 0, false, &R::Start},
       {"reload", "", "end the scene and start a new one on the same store", 0, true, &R::Reload},
@@ -299,11 +301,17 @@ bool ScriptRunner::Menu(std::string_view, Args) {
 }
 
 bool ScriptRunner::Daily(std::string_view, Args w) {
-  if (game_) return Fail("daily must come before start");
   const std::optional<int> day = replay::DayFromDate(w[1]);
   if (!day) return Fail("daily takes a date YYYY-MM-DD from 1970-01-01 on");
-  daily_ = day;
-  return true;
+  if (!game_) {
+    daily_ = day;
+    return true;
+  }
+  // On a running game (the page's is always running): as the Daily button opens today's.
+  UserController* board = game_->board();
+  if (!board) return Fail("daily: the game has no board");
+  board->AskDaily(*day);
+  return Frame();
 }
 
 bool ScriptRunner::Start(std::string_view, Args) {
