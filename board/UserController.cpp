@@ -260,8 +260,14 @@ int UserController::Today() const {
 }
 
 void UserController::AskRound(std::optional<int> dailyDay) {
-  // Already there: the round plays on as it stands.
-  if (!watching_ && dailyDay_ == dailyDay) return;
+  // Already there: the round plays on as it stands, and a finished daily round shows its
+  // result again (the house on its panel hid it).
+  if (!watching_ && dailyDay_ == dailyDay) {
+    const BallController* ball = CurrentBall();
+    if (dailyDay_ && AtRest() && ball && GetLooseStatus(ball->_ballValue) && !DailyPanelShown())
+      ShowDailyResult();
+    return;
+  }
   askedRound_ = dailyDay;
   if (!isActiveBall && !strikeRunning_) OpenAskedRound();
 }
@@ -355,9 +361,8 @@ void UserController::ShowDailyResult() {
   auto* dm = dataManager.Get<DataManagerController>();
   const int score = dm ? dm->GetCount() : 0;
   if (dm && !watching_) dm->ShowBest(records.BestOn(day));
-  // A watched round shows its own score among the records it did not write.
-  panel->Show({replay::DateText(day), score, std::max(records.BestOn(day), watching_ ? 0 : score),
-               records.StreakOn(day), records.AttemptOn(day)});
+  panel->Show({replay::DateText(day), score, records.BestOn(day), records.StreakOn(day),
+               records.AttemptOn(day)});
 }
 
 void UserController::HideDailyResult() {

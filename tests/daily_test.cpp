@@ -402,6 +402,19 @@ TEST_F(Daily, AnEarlierDaysUnfinishedRoundIsFinishedAsItStandsWhenANewDayOpens) 
   EXPECT_EQ(back->game()->board()->Tape()->round().actions.size(), 0u);
 }
 
+TEST_F(Daily, HomeFromTheResultPanelAndDailyAgainShowTheResultAgain) {
+  Run({"daily 2026-06-01", "start", "settle"});  // the runner's clock is on 2026-06-01 too
+  PlayToEnd(runner, 4);
+  const std::string score = ShownText(runner, "DailyScore");
+  Run({"tap DailyHome", "settle"});
+  EXPECT_FALSE(Board().DailyPanelShown());
+  EXPECT_TRUE(Shown(runner, "MainMenu"));
+  Run({"tap DailyButtonClick", "settle"});
+  EXPECT_TRUE(Board().DailyPanelShown()) << "the finished round's result, not a dead board";
+  EXPECT_EQ(ShownText(runner, "DailyScore"), score);
+  EXPECT_NE(runner.StateJson().find("\"attempt\":1}"), std::string::npos) << "no new attempt";
+}
+
 // --- The replay link ----------------------------------------------------------------------
 
 TEST_F(Daily, CopyReplayLinkCopiesTheFinishedRoundsCode) {
