@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   game.scene().services.share = &share;
   game.scene().services.notify = &reminders;
   game.scene().services.backKeyName = "Esc";
+  game.scene().services.clock = tp::SystemWallSeconds;  // the player's day for the daily round
   analytics.Attach(game.scene());
   game.scene().services.attribution = &attribution;
   ads.Attach(game.scene());

@@ -129,6 +129,10 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
       {"pref", "KEY INT | KEY \"TEXT\"", "write a preference before start", -1, false, &R::Pref},
       {"menu", "", "start with the main menu shown, as the game opens (before start)", 0, false,
        &R::Menu},
+      {"daily", "YYYY-MM-DD",
+       "open that date's daily round: at start (before start), or now (one frame, after the "
+       "shot under way)",
+       1, false, &R::Daily},
       {"start", "", "start the scene (runs its first frame)", 0, false, &R::Start},
       {"reload", "", "end the scene and start a new one on the same store", 0, true, &R::Reload},
       {"press", "X Y", "press the pointer at world coordinates (one frame)", 2, true, &R::Pointer},
@@ -179,6 +183,7 @@ void ScriptRunner::NewGame(uint64_t seed) {
     ads_.Attach(game_->scene());
   game_->scene().services.share = &shareSheet();
   game_->scene().services.notify = &notifier();
+  game_->scene().services.clock = [this] { return ClockNow(); };
   analytics().Attach(game_->scene());
   game_->scene().services.attribution = &attribution();
   if (config_) game_->scene().services.config = config_;
@@ -295,9 +300,25 @@ bool ScriptRunner::Menu(std::string_view, Args) {
   return true;
 }
 
+bool ScriptRunner::Daily(std::string_view, Args w) {
+  const std::optional<int> day = replay::DayFromDate(w[1]);
+  if (!day) return Fail("daily takes a date YYYY-MM-DD from 1970-01-01 on");
+  if (!game_) {
+    daily_ = day;
+    return true;
+  }
+  // On a running game (the page's is always running): as the Daily button opens today's.
+  UserController* board = game_->board();
+  if (!board) return Fail("daily: the game has no board");
+  board->AskDaily(*day);
+  return Frame();
+}
+
 bool ScriptRunner::Start(std::string_view, Args) {
   if (game_) return Fail("the game has already started");
   NewGame(seed_);
+  if (daily_)
+    if (UserController* board = game_->board()) board->openOnStart = daily_;
   for (int v : queuedRandom_) game_->scene().random.Queue(v);
   queuedRandom_.clear();
   // Scripts go straight to the board; `menu` first opens on the main menu, as the game does.
@@ -309,12 +330,17 @@ bool ScriptRunner::Start(std::string_view, Args) {
 bool ScriptRunner::Reload(std::string_view, Args) {
   // As a restart of the app: the scene ends and a new one starts on the same store.
   const std::deque<int> left = game_->scene().random.TakeQueued();
+  // The app opens again where the player was: the daily round of the day it was on.
+  std::optional<int> daily;
+  if (const UserController* board = game_->board(); board && !board->Watching())
+    daily = board->DailyDay();
   shareSheet().Forget();  // a sheet goes with the app that opened it
   backend_.reset();
   game_.reset();
   ++reloads_;
   NewGame(seed_ + reloads_);
   for (int v : left) game_->scene().random.Queue(v);
+  if (UserController* board = game_->board()) board->openOnStart = daily;
   game_->Start();
   return Frame();
 }
@@ -599,6 +625,18 @@ std::string ScriptRunner::StateJson() {
     j << ",\"rateUs\":" << Bool(scene.Find("RateUsMenu") != nullptr);
     const GameObject* x3 = win ? win->x3Text.Get() : nullptr;
     j << ",\"x3Text\":" << Bool(x3 && x3->activeInHierarchy());
+  }
+  {
+    // The daily round in play, with its day's figures as the store holds them.
+    const std::optional<int> day = board ? board->DailyDay() : std::nullopt;
+    if (day) {
+      const daily::Records r = board->DailyRecords();
+      j << ",\"daily\":{\"date\":" << Quote(replay::DateText(*day)) << ",\"best\":" << r.BestOn(*day)
+        << ",\"streak\":" << r.StreakOn(*day) << ",\"attempt\":" << r.AttemptOn(*day) << '}';
+    } else {
+      j << ",\"daily\":null";
+    }
+    j << ",\"dailyPanel\":" << Bool(board && board->DailyPanelShown());
   }
   j << ",\"mainMenu\":" << Bool(scene.Find("MainMenu") != nullptr);
   j << ",\"pausePanel\":" << Bool(scene.Find("PauseMenu") != nullptr)

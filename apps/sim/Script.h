@@ -115,6 +115,7 @@ class ScriptRunner {
   bool Random(std::string_view line, Args w);
   bool Pref(std::string_view line, Args w);
   bool Menu(std::string_view line, Args w);
+  bool Daily(std::string_view line, Args w);
   bool Start(std::string_view line, Args w);
   bool Reload(std::string_view line, Args w);
   bool Pointer(std::string_view line, Args w);
@@ -162,6 +163,7 @@ class ScriptRunner {
   Vec2 lastPointer_{};
   uint64_t reloads_ = 0;
   bool openMenu_ = false;  // `menu`: the first scene opens on the main menu
+  std::optional<int> daily_;  // `daily DATE`: the day whose daily round the scene opens on
   uint64_t frames_ = 0;    // played by the runner, for its clock
   std::string error_;
 };

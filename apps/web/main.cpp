@@ -109,6 +109,8 @@ void GivePageServices(tp::Game& g) {
   if (!s.log) s.log = [](const std::string& line) { tp_console_log(line.c_str()); };
   if (!s.config) s.config = &page->config;
   s.backKeyName = "back";  // the phone's back gesture, or Escape at a keyboard
+  // The player's day: the runner's clock while script lines step the game, else the system's.
+  s.clock = PageClock;
   if (!s.openUrl)
     s.openUrl = [](const std::string& address) { return tp_web_open_url(address.c_str()) != 0; };
 }
