@@ -3,11 +3,11 @@
 //
 // The game fills a request (a file, a subject, a text, a link and a result callback) and
 // opens the sheet with it; the sheet answers each request once, with how it ended and the
-// target the player chose. ShareSheet holds what every backend shares: the open requests in order (a
-// request opened while an earlier one is still unanswered waits for it, and one line says
-// so), the answers by request and the frame capture. Each sheet keeps the picture its own
-// way: the sheets that write files do it through ShareSheet::WritePngFile (sharefiles.cpp,
-// with OwnShareSheet's code), which the page never reaches.
+// target the player chose. ShareSheet holds what every backend shares: the open requests in order
+// (a request opened while an earlier one is still unanswered waits for it, and one line says so),
+// the answers by request and the frame capture. Each sheet keeps the picture its own way: the
+// sheets that write files do it through ShareSheet::WritePngFile (sharefiles.cpp, with
+// OwnShareSheet's code), which the page never reaches.
 //   RecordingShareSheet (runner, tests): shows nothing, keeps the picture in memory;
 //     Answer() plays the player.
 //   OwnShareSheet (desktop): a sheet the game draws itself (scene/SharePanel.cpp): save the

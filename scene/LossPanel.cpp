@@ -41,7 +41,8 @@ void BuildLossPanel(SceneParts& p) {
 
   // The loss panel.
   GameObject& loose = Shade(s, "LooseMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
-  GameObject& group = Ui(s, "LooseMenuButtonGroup", &loose, {0.5f, 0.5f}, {0, 40}, {880, 1180 + kCopyRow});
+  GameObject& group =
+      Ui(s, "LooseMenuButtonGroup", &loose, {0.5f, 0.5f}, {0, 40}, {880, 1180 + kCopyRow});
   auto& groupImage = group.AddComponent<Image>();
   groupImage.sprite = art_.panel;
   groupImage.color = Color::Rgb(0x3a2a8c);
@@ -49,8 +50,8 @@ void BuildLossPanel(SceneParts& p) {
   auto& lg = group.AddComponent<LooseMenuButtonGroupController>();
   lg.looseMenuUI = loose.Ref();
   lg.looseMenuButtonGroup = group.Ref();
-  Label(Ui(s, "LooseTitle", &group, {0.5f, 0.5f}, {0, 480 + kAbove}, {800, 100}), "No more moves", 72,
-        Color::Rgb(0xffffff));
+  Label(Ui(s, "LooseTitle", &group, {0.5f, 0.5f}, {0, 480 + kAbove}, {800, 100}), "No more moves",
+        72, Color::Rgb(0xffffff));
   // Sharing the round's score, between the score and the best score.
   const ObjectRef shareRef = p.share;
   GameObject& share = RoundButton(s, "LooseShareButton", &group, {0.5f, 0.5f}, {0, 285 + kAbove},
@@ -76,7 +77,8 @@ void BuildLossPanel(SceneParts& p) {
     *st.field = value.Ref();
   }
   // Under the score, shown only when this round beat the best.
-  GameObject& newBest = Ui(s, "LooseNewBest", &group, {0.5f, 0.5f}, {-200, 182 + kAbove}, {420, 56});
+  GameObject& newBest =
+      Ui(s, "LooseNewBest", &group, {0.5f, 0.5f}, {-200, 182 + kAbove}, {420, 56});
   Label(newBest, "New best!", 44, Color::Rgb(0xff9ad5));
   newBest.SetActive(false);
   lg._newBest = newBest.Ref();
@@ -109,12 +111,12 @@ void BuildLossPanel(SceneParts& p) {
   contCoin.AddComponent<Image>().sprite = hud_.coin;
   contCoin.GetComponent<Image>()->raycastTarget = false;
   PricedButton::Attach(cont, UserController::kContinuePrice, p.dataManager);
-  GameObject& videoContinue =
-      TextButton(s, "VideoContinueButton", &group, {0, -280 + kBelow}, {640, 130}, Color::Rgb(0x2f8cff),
-                 "Continue for a video", "ShowRewardedVideoGameOverButtonClicked", [adsRef] {
-                   if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
-                     a->ShowRewardedVideoGameOverButtonClicked();
-                 });
+  GameObject& videoContinue = TextButton(s, "VideoContinueButton", &group, {0, -280 + kBelow},
+                                         {640, 130}, Color::Rgb(0x2f8cff), "Continue for a video",
+                                         "ShowRewardedVideoGameOverButtonClicked", [adsRef] {
+                                           if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
+                                             a->ShowRewardedVideoGameOverButtonClicked();
+                                         });
   // The video placements pay into the board, the wallet and the celebration.
   if (auto* rewarded = adsRef.Get<ShowRewardedVideoScript>()) {
     rewarded->adButtonContinue = videoContinue.Ref();

@@ -434,7 +434,8 @@ bool ScriptRunner::ShareCommand(std::string_view, Args w) {
 }
 
 bool ScriptRunner::ClipboardCommand(std::string_view, Args w) {
-  if (clipboardIn_) return Fail("the game plays on another clipboard; clipboard drives the recorded one");
+  if (clipboardIn_)
+    return Fail("the game plays on another clipboard; clipboard drives the recorded one");
   using Mode = RecordingClipboard::Mode;
   if (w.size() == 2 && (w[1] == "take" || w[1] == "refuse" || w[1] == "later")) {
     clipboard_.mode = w[1] == "take" ? Mode::Take : w[1] == "refuse" ? Mode::Refuse : Mode::Later;
