@@ -15,7 +15,7 @@ mergeInto(LibraryManager.library, {
       Promise.resolve().then(function() { done(result, target); });
     };
     var fileName = UTF8ToString(name), title = UTF8ToString(subject), body = UTF8ToString(text);
-    var url = UTF8ToString(link);
+    var shareUrl = UTF8ToString(link);
     // The canvas' encoder, synchronous: the Web Share must come within the press's
     // activation, which an encoder that answers later (toBlob) could outlast.
     var png = null;
@@ -81,9 +81,9 @@ mergeInto(LibraryManager.library, {
     data.files = [file];
     // The link goes as the share's url where the browser takes one with the picture; the
     // text stays as it is.
-    if (url) {
+    if (shareUrl) {
       try {
-        if (navigator.canShare({files: [file], url: url})) data.url = url;
+        if (navigator.canShare({files: [file], url: shareUrl})) data.url = shareUrl;
       } catch (e) {}
     }
     var sharing;
