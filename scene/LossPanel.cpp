@@ -82,8 +82,9 @@ void BuildLossPanel(SceneParts& p) {
   Label(newBest, "New best!", 44, Color::Rgb(0xff9ad5));
   newBest.SetActive(false);
   lg._newBest = newBest.Ref();
-  // The lost round's replay link, under the numbers: the row stands where the continue stood
-  // before it, and a copy's answer takes the button's place for a few seconds.
+  // The lost round's replay link, under the numbers: the row's top stands where the
+  // continue's top would stand without it (-120 + 130 / 2), and a copy's answer takes the
+  // button's place for a few seconds.
   lg.replayCode = [mainRef] {
     const auto* u = mainRef.Get<UserController>();
     return u ? u->ReplayCode() : std::string();
