@@ -11,6 +11,10 @@ namespace tp {
 
 namespace {
 
+// What the copy row's line says (in the .cpp, where the page's font finds its letters).
+constexpr const char* kCopied = "Replay link copied";
+constexpr const char* kNotCopied = "Could not copy the link";
+
 void SetText(const ObjectRef& ref, std::string text) {
   if (auto* t = ref.Get<Text>()) t->text = std::move(text);
 }

@@ -32,8 +32,6 @@ class LooseMenuButtonGroupController : public ComponentOf<LooseMenuButtonGroupCo
   // The replay code of the round on the board (the scene gives the board's); none: no row.
   std::function<std::string()> replayCode;
 
-  static constexpr const char* kCopied = "Replay link copied";
-  static constexpr const char* kNotCopied = "Could not copy the link";
   static constexpr float kNoticeSeconds = 3.f;  // the line's time on screen, in real seconds
 
   static std::string IntFormat(int val);
