@@ -468,11 +468,12 @@ void UserController::StartTape(int startScore) {
   pendingShot_ = -1;
   pendingStrike_.reset();
   // A board the rules would not leave at rest (a stored one that was edited) has no code.
-  const bool told = !rules::FindMerge(start.first) &&
-                    std::all_of(start.first.begin(), start.first.end(), [](const std::vector<int>& c) {
-                      return std::all_of(c.begin(), c.end(),
-                                         [](int v) { return v >= 0 && v < rules::kValues; });
-                    });
+  // (std::all_of, not std::ranges': the page's standard library has no ranges algorithms.)
+  const bool told =
+      !rules::FindMerge(start.first) &&
+      std::all_of(start.first.begin(), start.first.end(), [](const std::vector<int>& c) {
+        return std::all_of(c.begin(), c.end(), [](int v) { return v >= 0 && v < rules::kValues; });
+      });
   if (told)
     tapeStart_ = std::move(start);
   else

@@ -5,6 +5,7 @@
 #include "effects/WinAnimationManager.h"
 #include "menus/MainMenuController.h"
 #include "menus/NotifyManager.h"
+#include "menus/Share.h"
 #include "platform/audio.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
@@ -157,6 +158,12 @@ void Game::Build() {
 
   BuildBoard(p);
   main_ = p.main;
+  // A share hands over the replay link of the round on the board.
+  if (auto* share = p.share.Get<Share>())
+    share->replayCode = [board = p.main] {
+      const auto* u = board.Get<UserController>();
+      return u ? u->ReplayCode() : std::string();
+    };
   // The panels, over everything else. Each covers the board and takes every press it covers
   // while it is shown.
   BuildLossPanel(p);

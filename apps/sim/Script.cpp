@@ -162,6 +162,10 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
       {"share", "result Shared|NotShared|Unknown TARGET",
        "the open share sheet's answer, with the target the player chose (one frame)", 3, true,
        &R::ShareCommand},
+      {"clipboard", "take|refuse|later | answer copied|refused",
+       "how the clipboard answers the copies from now on: takes each, refuses each, or holds "
+       "its answers; or gives its oldest held answer (one frame)",
+       -1, false, &R::ClipboardCommand},
   };
   return kCommands;
 }
@@ -182,6 +186,8 @@ void ScriptRunner::NewGame(uint64_t seed) {
   else
     ads_.Attach(game_->scene());
   game_->scene().services.share = &shareSheet();
+  game_->scene().services.clipboard = &clipboard();
+  game_->scene().services.linkBase = linkBase_;
   game_->scene().services.notify = &notifier();
   game_->scene().services.clock = [this] { return ClockNow(); };
   analytics().Attach(game_->scene());
@@ -335,6 +341,7 @@ bool ScriptRunner::Reload(std::string_view, Args) {
   if (const UserController* board = game_->board(); board && !board->Watching())
     daily = board->DailyDay();
   shareSheet().Forget();  // a sheet goes with the app that opened it
+  clipboard_.Forget();    // and so do the clipboard's answers still to come
   backend_.reset();
   game_.reset();
   ++reloads_;
@@ -450,6 +457,22 @@ bool ScriptRunner::ShareCommand(std::string_view, Args w) {
     target = target.substr(1, target.size() - 2);
   if (!shareSheet().Answer(*result, std::string(target))) return Fail("no share sheet is open");
   return Frame();
+}
+
+bool ScriptRunner::ClipboardCommand(std::string_view, Args w) {
+  if (clipboardIn_)
+    return Fail("the game plays on another clipboard; clipboard drives the recorded one");
+  using Mode = RecordingClipboard::Mode;
+  if (w.size() == 2 && (w[1] == "take" || w[1] == "refuse" || w[1] == "later")) {
+    clipboard_.mode = w[1] == "take" ? Mode::Take : w[1] == "refuse" ? Mode::Refuse : Mode::Later;
+    return true;
+  }
+  if (w.size() == 3 && w[1] == "answer" && (w[2] == "copied" || w[2] == "refused")) {
+    if (!NeedStarted()) return false;
+    if (!clipboard_.AnswerNext(w[2] == "copied")) return Fail("the clipboard holds no answer");
+    return Frame();
+  }
+  return Fail("clipboard takes take, refuse, later or answer copied|refused");
 }
 
 bool ScriptRunner::ReplayCommand(std::string_view, Args w) {
@@ -681,9 +704,15 @@ std::string ScriptRunner::StateJson() {
     << ",\"showing\":" << (ads.Showing() ? Quote(*ads.Showing()) : std::string("null")) << '}';
   if (const ShareRequest* r = shareSheet().Showing())
     j << ",\"shareSheet\":{\"subject\":" << Quote(r->subject) << ",\"text\":" << Quote(r->text)
-      << ",\"file\":" << (r->files.empty() ? std::string("null") : Quote(r->files.front())) << '}';
+      << ",\"file\":" << (r->files.empty() ? std::string("null") : Quote(r->files.front()))
+      << ",\"link\":" << (r->link.empty() ? std::string("null") : Quote(r->link)) << '}';
   else
     j << ",\"shareSheet\":null";
+  {
+    // The last text the clipboard took.
+    const std::optional<std::string>& copied = clipboard().LastCopied();
+    j << ",\"clipboard\":" << (copied ? Quote(*copied) : std::string("null"));
+  }
   std::string prefs;
   json::AppendObject(prefs, prefs_.All());
   j << ",\"prefs\":" << prefs << ",\"events\":[";
