@@ -158,7 +158,8 @@ void UserController::NextBallGeneration(int value) {
   if (SavePoint* save = scene().services.savePoint) save->Commit();
   if (GetLooseStatus(ball->_ballValue)) {
     auto* dm = dataManager.Get<DataManagerController>();
-    LooseMenuOn(dm ? dm->GetCount() : 0, dm ? dm->GetBestCount() : 0, GetMaxBallValue(),
+    if (showsLossPanel)
+      LooseMenuOn(dm ? dm->GetCount() : 0, dm ? dm->GetBestCount() : 0, GetMaxBallValue(),
                 dm ? dm->GetBestValue() : 0);
     if (auto* v = vibrationManager.Get<VibrationManager>()) v->Failure();
   }
@@ -237,9 +238,17 @@ void UserController::OpenReplay(const replay::Round& round) {
   deal_.reset();
   if (daily) deal_.emplace(round.day);
   dealt_ = 0;
+  LayOut(round.first);
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetCount(round.startScore);
+  StartTape(round.startScore);
+  NextBallGeneration(round.firstShooter);
+  maxBallValue = GetMaxBallIndex();
+}
+
+void UserController::LayOut(const rules::Columns& first) {
   for (int c = 0; c < kColumns; ++c) {
-    const std::vector<int>& column = round.first[static_cast<size_t>(c)];
-    for (size_t k = 0; k < column.size(); ++k) {
+    const std::vector<int>& column = first[static_cast<size_t>(c)];
+    for (size_t k = 0; k < column.size() && static_cast<int>(k) < LineSize - 1; ++k) {
       GameObject& o = NewBall();
       balls[c].push_back(o.Ref());
       auto* ball = o.GetComponent<BallController>();
@@ -248,10 +257,28 @@ void UserController::OpenReplay(const replay::Round& round) {
       ball->SetParams(c, row, column[k], false, false);
     }
   }
-  if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetCount(round.startScore);
-  StartTape(round.startScore);
-  NextBallGeneration(round.firstShooter);
-  maxBallValue = GetMaxBallIndex();
+}
+
+void UserController::StartRoundOn(const rules::Columns& first, int firstShooter) {
+  // The records the old round leaves and the new round are stored together.
+  PrefBatch batch(scene().services.prefs);
+  if (dailyDay_) OpenRound(std::nullopt);  // the daily round stays stored as it stood
+  AbandonHammerMode();
+  if (auto* dm = dataManager.Get<DataManagerController>())
+    dm->UpdateMaxBestValue(GetMaxBallValue());
+  ClearBoard();
+  LooseMenuOff();
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->ResetResultCount();
+  dealt_ = 0;
+  LayOut(first);
+  StartTape(0);
+  NextBallGeneration(firstShooter);
+  maxBallValue = std::max(4, GetMaxBallIndex());
+}
+
+bool UserController::RoundLost() const {
+  const BallController* ball = CurrentBall();
+  return ball && AtRest() && GetLooseStatus(ball->_ballValue);
 }
 
 bool UserController::Perform(const replay::Action& a) {
@@ -278,7 +305,7 @@ bool UserController::Perform(const replay::Action& a) {
       return strikeRunning_;
     }
     case replay::Action::Type::Continue:
-      if (!LossPanelShown()) return false;
+      if (showsLossPanel ? !LossPanelShown() : !RoundLost()) return false;
       AdContinue();
       return true;
   }
