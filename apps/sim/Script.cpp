@@ -222,7 +222,7 @@ bool ScriptRunner::LeaveWatchIfAsked() {
   NewGame(seed_);
   game_->Start();
   if (!Frame()) return true;
-  game_->PlayBoardOf(*round, replay::DayOf(ClockNow()));
+  game_->PlayBoardOf(*round, replay::DayOf(dateClock_ ? dateClock_() : ClockNow()));
   Frame();
   return true;
 }

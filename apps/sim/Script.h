@@ -119,6 +119,9 @@ class ScriptRunner {
   // After a frame: when the watch's "Play this board" was pressed, ends the watch and opens
   // the player's own game on its board (Game::PlayBoardOf); true when it did.
   bool LeaveWatchIfAsked();
+  // The wall clock whose date tells whether a daily code is today's at "Play this board"
+  // (the page's own while real time steps it); none: the runner's clock.
+  void UseDateClock(std::function<double()> now) { dateClock_ = std::move(now); }
   // Steps frames until the game waits only for the player; false after 120 s of game time.
   bool Settle();
   void StepSeconds(double seconds);
@@ -180,6 +183,7 @@ class ScriptRunner {
   bool openMenu_ = false;  // `menu`: the first scene opens on the main menu
   std::optional<std::string> watchCode_;  // `watch CODE`: the first scene is its watch
   std::function<void(const std::string&)> log_;
+  std::function<double()> dateClock_;
   uint64_t frames_ = 0;    // played by the runner, for its clock
   std::string error_;
 };
