@@ -339,10 +339,11 @@ void UserController::StartTape(int startScore) {
   pendingShot_ = -1;
   pendingStrike_.reset();
   // A board the rules would not leave at rest (a stored one that was edited) has no code.
+  const auto inRange = [](const std::vector<int>& c) {
+    return std::all_of(c.begin(), c.end(), [](int v) { return v >= 0 && v < rules::kValues; });
+  };
   const bool told = !rules::FindMerge(start.first) &&
-                    std::ranges::all_of(start.first, [](const std::vector<int>& c) {
-                      return std::ranges::all_of(c, [](int v) { return v >= 0 && v < rules::kValues; });
-                    });
+                    std::all_of(start.first.begin(), start.first.end(), inRange);
   if (told)
     tapeStart_ = std::move(start);
   else

@@ -30,7 +30,8 @@ void WatchController::Update() {
   }
   // Double speed is the scene's time scale; the pause panel stops it (0) and gives back 1.
   const float scale = fast_ ? kFastScale : 1.f;
-  if (scene().time.timeScale != 0 && scene().time.timeScale != scale) scene().time.timeScale = scale;
+  if (scene().time.timeScale != 0 && scene().time.timeScale != scale)
+    scene().time.timeScale = scale;
   if (ended_) return;
   const bool rest = u->AtRest() && (!settled || settled());
   if (!rest) {
@@ -125,8 +126,8 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
 
   // What a watch does not use: the wallet, the level bar and its share button, the best
   // score of the watch's own store, and the round buttons and the hammer.
-  for (const ObjectRef* r : {&p.coinIcon, &p.coins, &p.levelBar, &p.currentLevel, &p.nextLevel,
-                             &p.best})
+  for (const ObjectRef* r :
+       {&p.coinIcon, &p.coins, &p.levelBar, &p.currentLevel, &p.nextLevel, &p.best})
     if (GameObject* o = r->Get()) o->SetActive(false);
   for (const char* name : {"LevelBarTrack", "CurrentLevelBadge", "NextLevelBadge", "ShareButton",
                            "BestLabel", "BottomBarArea"})
@@ -162,8 +163,9 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
   backImage.raycastTarget = false;
   GameObject& line = Ui(s, "WatchProgress", &bar, {0, 0}, {215, 212}, {370, 56});
   Label(line, "Replay: 0 of 0", 38, Color::Rgb(0xffd66b));
-  GameObject& play = RoundButton(s, "WatchPlayButton", &bar, {0, 0}, {120, 100}, p.art.buttonRound,
-                                 p.hud.iconPause, "WatchPlayPause", call(&WatchController::PlayPause));
+  GameObject& play =
+      RoundButton(s, "WatchPlayButton", &bar, {0, 0}, {120, 100}, p.art.buttonRound,
+                  p.hud.iconPause, "WatchPlayPause", call(&WatchController::PlayPause));
   play.GetComponent<RectTransform>()->sizeDelta = {130, 130};
   play.FindChild("Icon")->GetComponent<RectTransform>()->sizeDelta = {80, 80};
   GameObject& step = RoundButton(s, "WatchStepButton", &bar, {0, 0}, {310, 100}, p.art.buttonRound,

@@ -2,13 +2,15 @@
 // its own, with play and pause, one step and double speed, ends where `--replay` ends, never
 // touches the player's store, opens the main menu on a damaged code, and "Play this board"
 // hands over to the player's own game.
+#include "scene/Watch.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,7 +28,6 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
-#include "scene/Watch.h"
 #include "tests/game_fixture.h"
 
 namespace tp {
@@ -61,8 +62,7 @@ std::string MakeCode(uint64_t seed, size_t length, int continues = 0, int strike
     }
     bool shot = false;
     for (int tries = 0; tries < 100 && !shot; ++tries)
-      shot = tape
-                 .Apply(replay::Action::Shot(static_cast<int>(rng() % rules::kColumns),
+      shot = tape.Apply(replay::Action::Shot(static_cast<int>(rng() % rules::kColumns),
                                              static_cast<int>(rng() % rules::kDrawn)))
                  .empty();
     EXPECT_TRUE(shot);
@@ -80,8 +80,8 @@ std::string MakeDailyCode(int day, size_t length, uint64_t seed) {
     const int next = deal.Next(tape.standing().shots);
     bool shot = false;
     for (int tries = 0; tries < 100 && !shot; ++tries)
-      shot = tape.Apply(replay::Action::Shot(static_cast<int>(rng() % rules::kColumns), next))
-                 .empty();
+      shot =
+          tape.Apply(replay::Action::Shot(static_cast<int>(rng() % rules::kColumns), next)).empty();
     if (!shot) break;
   }
   return tape.Code();
@@ -98,19 +98,24 @@ std::string Field(const std::string& line, const std::string& key) {
   for (; i < line.size(); ++i) {
     const char ch = line[i];
     if (quoted) {
-      if (ch == '\\') ++i;
-      else if (ch == '"') quoted = false;
+      if (ch == '\\')
+        ++i;
+      else if (ch == '"')
+        quoted = false;
       continue;
     }
-    if (ch == '"') quoted = true;
-    else if (ch == '[' || ch == '{') ++depth;
+    if (ch == '"')
+      quoted = true;
+    else if (ch == '[' || ch == '{')
+      ++depth;
     else if (ch == ']' || ch == '}') {
       if (depth == 0) break;
       if (--depth == 0) {
         ++i;
         break;
       }
-    } else if (ch == ',' && depth == 0) break;
+    } else if (ch == ',' && depth == 0)
+      break;
   }
   return line.substr(from, i - from);
 }
@@ -160,9 +165,9 @@ class WatchTest : public ::testing::Test {
   void MakePlayer(int best = 5000) {
     MemoryPreferenceStore& p = prefs;
     ScriptRunner player(p, 7, out);
-    ASSERT_TRUE(RunAll(player, {"pref CoinCount 420", "pref bestCount " + std::to_string(best), "pref levelId 3",
-                                "start", "shoot 0", "settle", "shoot 2", "settle", "shoot 4",
-                                "settle"}));
+    ASSERT_TRUE(RunAll(
+        player, {"pref CoinCount 420", "pref bestCount " + std::to_string(best), "pref levelId 3",
+                 "start", "shoot 0", "settle", "shoot 2", "settle", "shoot 4", "settle"}));
     playerScore = player.game()->data()->GetCount();
     playerBoard = prefs.GetString("currentLevelData", "");
   }
@@ -227,8 +232,7 @@ TEST_F(WatchTest, EndsWhereTheReplayEndsAndTouchesNothingOfThePlayers) {
       EXPECT_EQ(Field(end, key), Field(replayed, key)) << key;
     EXPECT_EQ(Field(end, "replay"), "\"" + c.code + "\"");
     EXPECT_EQ(Field(end, "watch"), "{\"index\":" + std::to_string(read.round->actions.size()) +
-                                       ",\"total\":" +
-                                       std::to_string(read.round->actions.size()) +
+                                       ",\"total\":" + std::to_string(read.round->actions.size()) +
                                        ",\"playing\":false}");
     // The end panel: the round's score and the way on.
     EXPECT_NE(end.find("\"WatchEndScore\":\"" + std::to_string(read.end.score) + "\""),
@@ -350,15 +354,15 @@ TEST_F(WatchTest, ADamagedCodeShowsTheMainMenuSayingSo) {
   MakePlayer();
   const std::string good = MakeCode(4, 10);
   const std::string cases[] = {
-      "",                                   // empty
-      "B",                                  // cut short in its kind
-      "BA",                                 // cut short before its score
-      "CAABDBABDBCBADE",                    // another version
-      good.substr(0, 6),                    // cut inside its first board
-      good + "3",                           // a continue while not lost
-      "BAA!" + good.substr(4),              // outside the alphabet
-      good + " # tap RestartGame",          // a script line's comment and command
-      "BAAB\"tap LooseGame\"",              // quotes
+      "",                           // empty
+      "B",                          // cut short in its kind
+      "BA",                         // cut short before its score
+      "CAABDBABDBCBADE",            // another version
+      good.substr(0, 6),            // cut inside its first board
+      good + "3",                   // a continue while not lost
+      "BAA!" + good.substr(4),      // outside the alphabet
+      good + " # tap RestartGame",  // a script line's comment and command
+      "BAAB\"tap LooseGame\"",      // quotes
       std::string(replay::kMaxActions + 200, 'A'),
   };
   for (const std::string& code : cases) {
@@ -367,8 +371,10 @@ TEST_F(WatchTest, ADamagedCodeShowsTheMainMenuSayingSo) {
     ASSERT_FALSE(read);
     MemoryPreferenceStore copy;
     for (const auto& [key, value] : prefs.All()) {
-      if (const auto* i = std::get_if<int32_t>(&value)) copy.SetInt(key, *i);
-      else copy.SetString(key, std::get<std::string>(value));
+      if (const auto* i = std::get_if<int32_t>(&value))
+        copy.SetInt(key, *i);
+      else
+        copy.SetString(key, std::get<std::string>(value));
     }
     std::vector<std::string> lines;
     std::ostringstream printed;
@@ -438,8 +444,10 @@ TEST_F(WatchTest, PlayThisBoardOfADailyCode) {
     SCOPED_TRACE(c.name);
     MemoryPreferenceStore store;
     for (const auto& [key, value] : prefs.All()) {
-      if (const auto* i = std::get_if<int32_t>(&value)) store.SetInt(key, *i);
-      else store.SetString(key, std::get<std::string>(value));
+      if (const auto* i = std::get_if<int32_t>(&value))
+        store.SetInt(key, *i);
+      else
+        store.SetString(key, std::get<std::string>(value));
     }
     ScriptRunner r(store, 1, out);
     const std::string code = MakeDailyCode(c.day, 6, 9);
