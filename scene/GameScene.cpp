@@ -79,10 +79,13 @@ void Game::Build(const replay::Round* watch) {
   BuildTopBar(p);
 
   // --- Services the progress reports to.
+  // A watch has none of them: it measures nothing and keeps no reminder.
   GameObject& analytics = s.CreateObject("AnalyticsObject");
-  analytics.AddComponent<AnalyticsController>();
-  s.CreateObject("NotifyManager").AddComponent<NotifyManager>();
-  s.CreateObject("AttributionObject").AddComponent<AttributionObject>();
+  if (!watch) {
+    analytics.AddComponent<AnalyticsController>();
+    s.CreateObject("NotifyManager").AddComponent<NotifyManager>();
+    s.CreateObject("AttributionObject").AddComponent<AttributionObject>();
+  }
   GameObject& winAnimation = s.CreateObject("WinAnimationManager");
   winAnimation.AddComponent<WinAnimationManager>();
 
@@ -152,9 +155,11 @@ void Game::Build(const replay::Round* watch) {
   bonus._bonusHit = bonusHit.Ref();
 
   GameObject& ads = s.CreateObject("AdsManager");
-  ads.AddComponent<AdMediationController>();
-  ads.AddComponent<ShowInterstitialVideoScript>();
-  ads.AddComponent<ShowRewardedVideoScript>();
+  if (!watch) {  // no advert or video comes from a watch
+    ads.AddComponent<AdMediationController>();
+    ads.AddComponent<ShowInterstitialVideoScript>();
+    ads.AddComponent<ShowRewardedVideoScript>();
+  }
   p.analytics = analytics.Ref();
   p.winAnimation = winAnimation.Ref();
   p.dataManager = dataManager.Ref();

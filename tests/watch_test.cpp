@@ -210,6 +210,7 @@ TEST_F(WatchTest, EndsWhereTheReplayEndsAndTouchesNothingOfThePlayers) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Total(), read.round->actions.size());
     bool panelEver = false, hammerEver = false, celebrationEver = false;
+    std::string events = Field(watcher.StateJson(), "events");
     for (int s = 0; s < 3000 && !w->Ended(); ++s) {
       ASSERT_TRUE(watcher.RunLine("step 0.5"));
       const std::string st = watcher.StateJson();
@@ -218,6 +219,7 @@ TEST_F(WatchTest, EndsWhereTheReplayEndsAndTouchesNothingOfThePlayers) {
       celebrationEver |= Field(st, "celebration") != "null" || Field(st, "rateUs") == "true";
       EXPECT_EQ(Field(st, "outbox"), "[]");
       EXPECT_EQ(Field(st, "ad"), R"({"available":true,"showing":null})");
+      events += Field(st, "events");
     }
     ASSERT_TRUE(w->Ended());
     ASSERT_TRUE(watcher.RunLine("settle"));
@@ -245,10 +247,11 @@ TEST_F(WatchTest, EndsWhereTheReplayEndsAndTouchesNothingOfThePlayers) {
     // No reminder is kept for a watch left to the background.
     ASSERT_TRUE(RunAll(watcher, {"pause true"}));
     EXPECT_EQ(Field(watcher.StateJson(), "reminder"), "null");
-    for (const std::string& e : watcher.game()->calls().Take())
-      EXPECT_TRUE(e.rfind("ad:", 0) != 0 && e.rfind("notify", 0) != 0 &&
-                  e.find("LevelComplete") == std::string::npos)
-          << e;
+    // Nothing goes out from a watch, not even a call into a client that is not there.
+    events += Field(watcher.StateJson(), "events");
+    for (const char* service : {"\"ads:", "\"notify:", "\"analytics:", "\"attribution:"})
+      EXPECT_EQ(events.find(service), std::string::npos) << service;
+    EXPECT_NE(events.find("\"sound:"), std::string::npos) << "the watch plays its sounds";
   }
   EXPECT_EQ(prefs.All(), before);
 }
