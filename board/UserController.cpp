@@ -168,9 +168,10 @@ void UserController::NextBallGeneration(int value) {
   // The shot (or the new round) has played out: what it changed lands in one batch.
   if (SavePoint* save = scene().services.savePoint) save->Commit();
   if (lost) {
-    if (dailyDay_) {
+    // A watch shows its own end instead of a panel.
+    if (showsLossPanel && dailyDay_) {
       ShowDailyResult();
-    } else {
+    } else if (showsLossPanel) {
       auto* dm = dataManager.Get<DataManagerController>();
       LooseMenuOn(dm ? dm->GetCount() : 0, dm ? dm->GetBestCount() : 0, GetMaxBallValue(),
                   dm ? dm->GetBestValue() : 0);
@@ -389,6 +390,28 @@ void UserController::OpenReplay(const replay::Round& round) {
   maxBallValue = GetMaxBallIndex();
 }
 
+void UserController::StartRoundOn(const rules::Columns& first, int firstShooter) {
+  // The records the old round leaves and the new round are stored together.
+  PrefBatch batch(scene().services.prefs);
+  if (dailyDay_) OpenRound(std::nullopt);  // the daily round stays stored as it stood
+  AbandonHammerMode();
+  if (auto* dm = dataManager.Get<DataManagerController>())
+    dm->UpdateMaxBestValue(GetMaxBallValue());
+  ClearBoard();
+  LooseMenuOff();
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->ResetResultCount();
+  dealt_ = 0;
+  LayOutBalls(first);
+  StartTape(0);
+  NextBallGeneration(firstShooter);
+  maxBallValue = std::max(4, GetMaxBallIndex());
+}
+
+bool UserController::RoundLost() const {
+  const BallController* ball = CurrentBall();
+  return ball && AtRest() && GetLooseStatus(ball->_ballValue);
+}
+
 bool UserController::Perform(const replay::Action& a) {
   if (!AtRest() || !currentBall) return false;
   switch (a.type) {
@@ -413,7 +436,7 @@ bool UserController::Perform(const replay::Action& a) {
       return strikeRunning_;
     }
     case replay::Action::Type::Continue:
-      if (!LossPanelShown()) return false;
+      if (showsLossPanel ? !LossPanelShown() : !RoundLost()) return false;
       AdContinue();
       return true;
   }
@@ -468,12 +491,11 @@ void UserController::StartTape(int startScore) {
   pendingShot_ = -1;
   pendingStrike_.reset();
   // A board the rules would not leave at rest (a stored one that was edited) has no code.
-  // (std::all_of, not std::ranges': the page's standard library has no ranges algorithms.)
-  const bool told =
-      !rules::FindMerge(start.first) &&
-      std::all_of(start.first.begin(), start.first.end(), [](const std::vector<int>& c) {
-        return std::all_of(c.begin(), c.end(), [](int v) { return v >= 0 && v < rules::kValues; });
-      });
+  const auto inRange = [](const std::vector<int>& c) {
+    return std::all_of(c.begin(), c.end(), [](int v) { return v >= 0 && v < rules::kValues; });
+  };
+  const bool told = !rules::FindMerge(start.first) &&
+                    std::all_of(start.first.begin(), start.first.end(), inRange);
   if (told)
     tapeStart_ = std::move(start);
   else

@@ -152,11 +152,19 @@ class UserController : public ComponentOf<UserController> {
   // False, doing nothing, when the board is not at rest for it or the action is not one it
   // can make now.
   bool Perform(const replay::Action& action);
+  // A new endless round on a given first board and first ball, at a score of 0: the round
+  // left is given up, as the round arrow gives it up (its records kept).
+  void StartRoundOn(const rules::Columns& first, int firstShooter);
   // No shot, strike or chain under way: the board waits for the player's next action.
   bool AtRest() const { return !isActiveBall && !strikeRunning_ && !isActivePowerUp; }
 
   // Loss and continue.
   static constexpr int kContinuePrice = 250;
+  // A lost round shows the loss panel; a watch shows its own end instead (false), and a
+  // continue then needs only a lost round at rest.
+  bool showsLossPanel = true;
+  // No ball at the shooter matches a bottom ball of six full columns, with nothing under way.
+  bool RoundLost() const;
   void LooseMenuOn(int score, int bestScore, int maxBall, int bestMaxBall);
   void LooseMenuOff();
   void LooseGame();

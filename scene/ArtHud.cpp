@@ -89,6 +89,34 @@ HudArt RegisterHudArt(Sprites& sprites) {
                                for (const Vec2 dot : {from, up, down})
                                  FillCircle(b, dot, s * 0.13f, white);
                              }});
+  // The watch's controls: white shapes on the round button's face, drawn in its middle.
+  a.iconPlay = sprites.Add({"iconPlay", {1, 1}, [](Bitmap& b) {
+                              const float s = static_cast<float>(std::min(b.width, b.height));
+                              const Vec2 c{b.width * 0.5f, b.height * 0.5f};
+                              const Vec2 tri[] = {{c.x - s * 0.22f, c.y - s * 0.32f},
+                                                  {c.x + s * 0.34f, c.y},
+                                                  {c.x - s * 0.22f, c.y + s * 0.32f}};
+                              FillPolygon(b, tri, Paint::Solid(Color::Rgb(0xffffff)));
+                            }});
+  a.iconPause = sprites.Add({"iconPause", {1, 1}, [](Bitmap& b) {
+                               const float s = static_cast<float>(std::min(b.width, b.height));
+                               const Vec2 c{b.width * 0.5f, b.height * 0.5f};
+                               const Paint white = Paint::Solid(Color::Rgb(0xffffff));
+                               for (const float x : {-0.24f, 0.08f})
+                                 FillRoundRect(b, c.x + s * x, c.y - s * 0.3f, s * 0.16f,
+                                               s * 0.6f, s * 0.04f, white);
+                             }});
+  a.iconStep = sprites.Add({"iconStep", {1, 1}, [](Bitmap& b) {
+                              const float s = static_cast<float>(std::min(b.width, b.height));
+                              const Vec2 c{b.width * 0.5f, b.height * 0.5f};
+                              const Paint white = Paint::Solid(Color::Rgb(0xffffff));
+                              const Vec2 tri[] = {{c.x - s * 0.3f, c.y - s * 0.28f},
+                                                  {c.x + s * 0.14f, c.y},
+                                                  {c.x - s * 0.3f, c.y + s * 0.28f}};
+                              FillPolygon(b, tri, white);
+                              FillRoundRect(b, c.x + s * 0.16f, c.y - s * 0.28f, s * 0.13f,
+                                            s * 0.56f, s * 0.03f, white);
+                            }});
   return a;
 }
 

@@ -14,6 +14,10 @@ struct HudArt {
   SpriteId plus = kNoSprite;        // the plus shown when no hammer is left
   SpriteId iconHome = kNoSprite;    // a house: the button that brings the main menu back
   SpriteId iconShare = kNoSprite;   // three linked dots: the share button
+  // The watch's bar: play (a triangle), pause (two bars) and one step (a triangle and a bar).
+  SpriteId iconPlay = kNoSprite;
+  SpriteId iconPause = kNoSprite;
+  SpriteId iconStep = kNoSprite;
 };
 
 HudArt RegisterHudArt(Sprites& sprites);

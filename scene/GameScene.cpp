@@ -19,6 +19,7 @@
 #include "scene/SceneKit.h"
 #include "scene/SceneParts.h"
 #include "scene/Sounds.h"
+#include "scene/Watch.h"
 #include "services/AdPlacements.h"
 #include "services/AnalyticsController.h"
 #include "services/MusicController.h"
@@ -30,14 +31,24 @@ namespace tp {
 
 using namespace scenekit;
 
-Game::Game(PreferenceStore& prefs, uint64_t seed) : savePoint_(prefs) {
+Game::Game(PreferenceStore& prefs, uint64_t seed) : Game(nullptr, prefs, seed, nullptr) {}
+
+std::unique_ptr<Game> Game::Watch(const replay::Round& round, uint64_t seed) {
+  auto store = std::make_unique<MemoryPreferenceStore>();
+  PreferenceStore& prefs = *store;
+  return std::unique_ptr<Game>(new Game(std::move(store), prefs, seed, &round));
+}
+
+Game::Game(std::unique_ptr<PreferenceStore> own, PreferenceStore& prefs, uint64_t seed,
+           const replay::Round* watch)
+    : ownStore_(std::move(own)), savePoint_(prefs) {
   scene_.services.prefs = &savePoint_;
   scene_.services.savePoint = &savePoint_;
   scene_.services.calls = &calls_;
   scene_.random.Seed(seed);
   art_ = RegisterArt(scene_.sprites());
   hud_ = RegisterHudArt(scene_.sprites());
-  Build();
+  Build(watch);
 }
 
 Game::~Game() = default;
@@ -60,7 +71,7 @@ bool Game::Settled() const {
          !scene_.skeletons().AnyBusy();
 }
 
-void Game::Build() {
+void Game::Build(const replay::Round* watch) {
   Scene& s = scene_;
   s.camera.position = {0, 0};
   s.camera.orthographicSize = 6.f;
@@ -69,10 +80,13 @@ void Game::Build() {
   BuildTopBar(p);
 
   // --- Services the progress reports to.
+  // A watch has none of them: it measures nothing and keeps no reminder.
   GameObject& analytics = s.CreateObject("AnalyticsObject");
-  analytics.AddComponent<AnalyticsController>();
-  s.CreateObject("NotifyManager").AddComponent<NotifyManager>();
-  s.CreateObject("AttributionObject").AddComponent<AttributionObject>();
+  if (!watch) {
+    analytics.AddComponent<AnalyticsController>();
+    s.CreateObject("NotifyManager").AddComponent<NotifyManager>();
+    s.CreateObject("AttributionObject").AddComponent<AttributionObject>();
+  }
   GameObject& winAnimation = s.CreateObject("WinAnimationManager");
   winAnimation.AddComponent<WinAnimationManager>();
 
@@ -142,9 +156,11 @@ void Game::Build() {
   bonus._bonusHit = bonusHit.Ref();
 
   GameObject& ads = s.CreateObject("AdsManager");
-  ads.AddComponent<AdMediationController>();
-  ads.AddComponent<ShowInterstitialVideoScript>();
-  ads.AddComponent<ShowRewardedVideoScript>();
+  if (!watch) {  // no advert or video comes from a watch
+    ads.AddComponent<AdMediationController>();
+    ads.AddComponent<ShowInterstitialVideoScript>();
+    ads.AddComponent<ShowRewardedVideoScript>();
+  }
   p.analytics = analytics.Ref();
   p.winAnimation = winAnimation.Ref();
   p.dataManager = dataManager.Ref();
@@ -164,6 +180,13 @@ void Game::Build() {
       const auto* u = board.Get<UserController>();
       return u ? u->ReplayCode() : std::string();
     };
+  if (watch) {
+    BuildWatch(p, *watch);
+    watch_ = ObjectRef(s.Find("Watch"));
+    if (auto* w = watch_.Get<WatchController>()) w->settled = [this] { return Settled(); };
+    // No celebration, and so no rating prompt or advert after one, comes from a watch.
+    dm.winAnimationStart = {};
+  }
   // The panels, over everything else. Each covers the board and takes every press it covers
   // while it is shown.
   BuildLossPanel(p);
@@ -187,6 +210,7 @@ void Game::Build() {
     // Before the board's start, the round it is to open on counts.
     return u && (u->DailyDay().has_value() || u->openOnStart.has_value());
   };
+  menuNotice_ = p.menuNotice;
   // A celebration due from an earlier run waits for the board to show.
   winAnimation.GetComponent<WinAnimationManager>()->mainMenu = p.mainMenu;
   BuildSharePanel(p);
@@ -194,6 +218,33 @@ void Game::Build() {
 
 void Game::OpenMainMenu() {
   if (GameObject* menu = mainMenu_.Get()) menu->SetActive(true);
+}
+
+void Game::OpenMainMenuSaying(std::string_view notice) {
+  OpenMainMenu();
+  if (GameObject* line = menuNotice_.Get()) {
+    if (auto* t = line->GetComponent<Text>()) t->text = notice;
+    line->SetActive(true);
+  }
+}
+
+WatchController* Game::watch() const {
+  return watch_.Get<WatchController>();
+}
+
+std::optional<replay::Round> Game::LeaveAsked() const {
+  const WatchController* w = watch();
+  if (!w || !w->LeaveAsked()) return std::nullopt;
+  return w->round;
+}
+
+void Game::PlayBoardOf(const replay::Round& round, int today) {
+  UserController* u = board();
+  if (!u) return;
+  if (round.kind == replay::Kind::Daily && round.day == today)
+    u->OpenRound(round.day);
+  else
+    u->StartRoundOn(round.first, round.firstShooter);
 }
 
 }  // namespace tp

@@ -1,6 +1,7 @@
 // The main menu (the game's name and its start button, over the board) and the pause panel
 // that the back key opens. The home button that brings the menu back is the board's.
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "menus/MainMenuController.h"
@@ -37,6 +38,25 @@ void BuildMainMenu(SceneParts& p) {
              "DailyButtonClick", [mmRef] {
                if (auto* m = mmRef.Get<MainMenuController>()) m->DailyButtonClick();
              });
+  // A line for what the player is told as the menu opens (a damaged replay link); it goes
+  // with the menu.
+  GameObject& notice = Ui(s, "MenuNotice", &menu, {0.5f, 0.5f}, {0, 170}, {1000, 70});
+  Label(notice, "", 44, Color::Rgb(0xff9ad5));
+  notice.SetActive(false);
+  struct NoticeGoesWithMenu : ComponentOf<NoticeGoesWithMenu> {
+    ObjectRef menu, notice;
+    void Update() override {
+      const GameObject* m = menu.Get();
+      GameObject* n = notice.Get();
+      if (n && n->activeSelf() && !(m && m->activeInHierarchy())) n->SetActive(false);
+    }
+    // It changes only when the menu closes, which a press does.
+    double SecondsUntilChange() const override { return std::numeric_limits<double>::infinity(); }
+  };
+  auto& follows = s.CreateObject("MenuNoticeKeeper").AddComponent<NoticeGoesWithMenu>();
+  follows.menu = menu.Ref();
+  follows.notice = notice.Ref();
+  p.menuNotice = notice.Ref();
   // The switches of sound, music and vibration.
   // Each switch is pressed through its controller and shows its state on its button.
   auto toggle = [&](const char* name, const char* label, float x, const char* handler,

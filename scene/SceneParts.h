@@ -31,6 +31,8 @@ struct SceneParts {
   ObjectRef rateUsManager;
   // The main menu and the pause (BuildMainMenu).
   ObjectRef mainMenu, pauseMenu;
+  // The main menu's line under the game's name, hidden until there is something to say.
+  ObjectRef menuNotice;
   // The score sharing (BuildTopBar), whose press the share buttons call.
   ObjectRef share;
   // What only the endless round shows (the coins, the level bar, the round arrow), hidden

@@ -2,7 +2,8 @@
 # Pictures of the game on screens of several shapes, to look at (it judges nothing): the
 # desktop game's window at 540 x 960 and 900 x 960 under Xvfb, and the page as a phone, a
 # notched phone, an Android phone and a tablet both ways (tests/web/pictures.js), each on the
-# board, with the main menu up and with the loss panel up.
+# board, with the main menu up, with the loss panel up, and watching a replay part-way and at
+# its end.
 #   scripts/pictures.sh [OUTDIR]     (default build/pictures)
 # Needs a desktop build (TP_DESKTOP_BIN and TP_SIM, else build/test's, else build/release's)
 # and the site (scripts/web.sh build); Xvfb, xdotool (imagemagick is not needed). Uses the
@@ -66,9 +67,28 @@ window() {
   echo "$out/desktop-$size-$name.png"
 }
 
+# watching SIZE NAME CODE FRAMES: the window watching a replay code (tumbleplink --replay),
+# its last frame after FRAMES frames.
+watching() {
+  local db="$work/$2.db"
+  "$bin" --size "$1" --frames "$4" --seed 7 --prefs "$db" --replay "$3" \
+    --screenshot "$out/desktop-$1-$2.png" >"$work/$2.log" 2>&1 || fail "$1: $(cat "$work/$2.log")"
+  echo "$out/desktop-$1-$2.png"
+}
+# A round of the runner's as its code: shots from a seeded start.
+code_of() {
+  local script="start" c
+  for c in "$@"; do script+=$'\n'"shoot $c"$'\n'settle; done
+  "$sim" --seed 3 <<<"$script"$'\n'state | sed -E 's/.*"replay":"([A-Za-z0-9_-]*)".*/\1/'
+}
+long_code="$(code_of 0 1 2 3 2 0 4 1 3 2 0 1)"
+short_code="$(code_of 0 1 2)"
+
 for size in 540x960 900x960; do
   window "$size" menu "$board" 2 0
   window "$size" board "$board" 2 1
   window "$size" loss "$lost" 4 1
+  watching "$size" watch "$long_code" 300
+  watching "$size" watch-end "$short_code" 600
 done
 TP_SIM="$(realpath "$sim")" node tests/web/pictures.js "$out"

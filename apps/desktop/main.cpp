@@ -4,6 +4,9 @@
 // exit), --size WxH (window size in points, default 540x960), --seed N (a fixed game seed,
 // for tests; by default the seed comes from the clock).
 // --prefs PATH (the preference store file; by default prefs.db in the user's data folder).
+// --replay CODE: opens a watch of the code's round instead of the player's game (read by the
+// strict reader alone; a damaged code opens the main menu saying so); its "Play this board"
+// opens the player's own game on the code's board.
 // Progress lives in a SQLite store, so a round closed half-way resumes where it was.
 // Dependencies: the SDL backend (backends/sdl) and the game (scene/GameScene.h).
 #include <SDL.h>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +31,8 @@
 #include "platform/config.h"
 #include "platform/haptics.h"
 #include "platform/prefs.h"
+#include "platform/wallclock.h"
+#include "board/Replay.h"
 #include "scene/GameScene.h"
 #include "scene/Icon.h"
 
@@ -54,6 +60,7 @@ int main(int argc, char** argv) {
   // The installed icons' picture; 128 pixels stay sharp in docks and task switchers.
   config.icon = tp::PaintAppIcon(128, tp::IconShape::Rounded);
   std::string prefsPath;
+  std::optional<std::string> replayCode;
   uint64_t seed =
       static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
   for (int i = 1; i < argc; ++i) {
@@ -76,6 +83,8 @@ int main(int argc, char** argv) {
       seed = static_cast<uint64_t>(n);
     } else if (arg == "--prefs" && value && *value) {
       prefsPath = value;
+    } else if (arg == "--replay" && value) {
+      replayCode = value;
     } else {
       return Usage(argv[0]);
     }
@@ -128,32 +137,79 @@ int main(int argc, char** argv) {
   tp::Outbox outbox(*outboxKeep, {}, debugLog);
   tp::AnalyticsClient analytics(outbox, *userKeep, debugLog);
   tp::AttributionClient attribution(outbox, debugLog);
-  tp::Game game(*prefs, seed);
-  if (!game.scene().services.log) game.scene().services.log = debugLog;
-  game.scene().services.config = &appConfig;
-  game.scene().services.audio = &audio;
-  game.scene().services.haptics = &haptics;
-  game.scene().services.share = &share;
-  game.scene().services.clipboard = &clipboard;
-  game.scene().services.notify = &reminders;
-  game.scene().services.backKeyName = "Esc";
-  game.scene().services.clock = tp::SystemWallSeconds;  // the player's day for the daily round
-  analytics.Attach(game.scene());
-  game.scene().services.attribution = &attribution;
-  ads.Attach(game.scene());
-  // SDL hands the address to the desktop's opener as an argument, never to a shell.
-  game.scene().services.openUrl = [](const std::string& address) {
-    return SDL_OpenURL(address.c_str()) == 0;
+  // What every game of the window gets: the log, the configuration, the mixer, the haptics
+  // and the back key's name.
+  auto giveCommon = [&](tp::Game& g) {
+    g.scene().services.log = debugLog;
+    g.scene().services.config = &appConfig;
+    g.scene().services.audio = &audio;
+    g.scene().services.haptics = &haptics;
+    g.scene().services.backKeyName = "Esc";
+    g.scene().services.clock = tp::SystemWallSeconds;  // the player's day for the daily round
   };
+  // The player's own game, with every outside client; made once.
+  auto makePlayer = [&] {
+    auto g = std::make_unique<tp::Game>(*prefs, seed);
+    giveCommon(*g);
+    g->scene().services.share = &share;
+    g->scene().services.clipboard = &clipboard;
+    g->scene().services.notify = &reminders;
+    analytics.Attach(g->scene());
+    g->scene().services.attribution = &attribution;
+    ads.Attach(g->scene());
+    // SDL hands the address to the desktop's opener as an argument, never to a shell.
+    g->scene().services.openUrl = [](const std::string& address) {
+      return SDL_OpenURL(address.c_str()) == 0;
+    };
+    return g;
+  };
+  // --replay: the watch's game on a store of its own, with no share sheet, analytics,
+  // reminder or video client. The code reaches the reader alone.
+  std::unique_ptr<tp::Game> game;
+  std::string damaged;  // the reader's message for a code it refused
+  if (replayCode) {
+    const tp::replay::ReadResult read = tp::replay::Read(*replayCode);
+    if (read) {
+      game = tp::Game::Watch(*read.round, seed);
+      giveCommon(*game);
+    } else {
+      damaged = read.error;
+    }
+  }
+  if (!game) game = makePlayer();
   config.onReady = [&] {
-    game.OpenMainMenu();
-    game.Start();
+    if (game->watch()) {
+      game->Start();
+      return;
+    }
+    if (replayCode) {
+      debugLog("replay: " + damaged);
+      game->OpenMainMenuSaying("This replay link is damaged");
+    } else {
+      game->OpenMainMenu();
+    }
+    game->Start();
+  };
+  // "Play this board": the watch's frame is over; the player's game takes the window.
+  config.afterFrame = [&] {
+    const std::optional<tp::replay::Round> round = game->watch() ? game->LeaveAsked() : std::nullopt;
+    if (!round) return false;
+    const tp::ScreenInfo screen = game->scene().screen;
+    game.reset();
+    game = makePlayer();
+    // The window's screen, as the watch had it, for the new game's first frame, in which the
+    // board lays itself out; the code's board then replaces it.
+    game->scene().SetScreen(screen);
+    game->Start();
+    game->Tick(1.f / 60.f);
+    game->PlayBoardOf(*round, tp::replay::DayOf(tp::SystemWallSeconds()));
+    return true;
   };
   // Escape is the back key: it opens and closes the pause; closing the window quits.
-  config.onBack = [&] { game.scene().BackKey(); };
-  config.onPause = [&](bool paused) { game.scene().ApplicationPause(paused); };
+  config.onBack = [&] { game->scene().BackKey(); };
+  config.onPause = [&](bool paused) { game->scene().ApplicationPause(paused); };
   config.capture = &share.capture;  // the frame in which the share button was pressed
   return tp::RunSdlApp(
-      config, game.scene(), [&](float dt) { game.Tick(dt); },
-      [&](tp::DrawList& list) { game.Draw(list); });
+      config, [&] { return &game->scene(); }, [&](float dt) { game->Tick(dt); },
+      [&](tp::DrawList& list) { game->Draw(list); });
 }

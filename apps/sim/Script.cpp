@@ -22,6 +22,7 @@
 #include "platform/skeleton.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
+#include "scene/Watch.h"
 #include "services/MusicController.h"
 #include "services/SoundController.h"
 #include "services/VibrationManager.h"
@@ -159,6 +160,10 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
        "play a replay code's round on a new board to its end, each action once the game has "
        "settled",
        1, true, &R::ReplayCommand},
+      {"watch", "CODE",
+       "before start: the start opens a watch of the code's round, move by move, on a store "
+       "of its own (a damaged code: the main menu, saying so)",
+       1, false, &R::WatchCommand},
       {"share", "result Shared|NotShared|Unknown TARGET",
        "the open share sheet's answer, with the target the player chose (one frame)", 3, true,
        &R::ShareCommand},
@@ -199,6 +204,13 @@ void ScriptRunner::NewGame(uint64_t seed) {
   if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
 }
 
+void ScriptRunner::NewWatch(const replay::Round& round) {
+  game_ = Game::Watch(round, seed_);
+  if (log_) game_->scene().services.log = log_;
+  game_->scene().services.backKeyName = "Esc";
+  if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
+}
+
 bool ScriptRunner::Frame() {
   ++frames_;
   if (backend_)
@@ -207,6 +219,22 @@ bool ScriptRunner::Frame() {
     frame_(*game_);
   const std::string& e = game_->scene().random.Error();
   if (!e.empty()) return Fail(e);
+  if (game_->watch() && game_->LeaveAsked()) return LeaveWatchIfAsked() && error_.empty();
+  return true;
+}
+
+bool ScriptRunner::LeaveWatchIfAsked() {
+  if (!game_ || !game_->watch()) return false;
+  const std::optional<replay::Round> round = game_->LeaveAsked();
+  if (!round) return false;
+  // The watch's frame has ended: its game goes, and the player's own comes on the store.
+  backend_.reset();
+  game_.reset();
+  NewGame(seed_);
+  game_->Start();
+  if (!Frame()) return true;
+  game_->PlayBoardOf(*round, replay::DayOf(dateClock_ ? dateClock_() : ClockNow()));
+  Frame();
   return true;
 }
 
@@ -320,8 +348,32 @@ bool ScriptRunner::Daily(std::string_view, Args w) {
   return Frame();
 }
 
+bool ScriptRunner::WatchCommand(std::string_view, Args w) {
+  if (game_) return Fail("watch must come before start");
+  WatchNext(w[1]);
+  return true;
+}
+
 bool ScriptRunner::Start(std::string_view, Args) {
   if (game_) return Fail("the game has already started");
+  if (watchCode_) {
+    const std::string code = std::move(*watchCode_);
+    watchCode_.reset();
+    const replay::ReadResult read = replay::Read(code);
+    if (read) {
+      NewWatch(*read.round);
+      game_->Start();
+      return Frame();
+    }
+    // The player's own game, on the main menu, saying why no watch opened.
+    if (log_) log_("replay: " + read.error);
+    NewGame(seed_);
+    for (int v : queuedRandom_) game_->scene().random.Queue(v);
+    queuedRandom_.clear();
+    game_->OpenMainMenuSaying("This replay link is damaged");
+    game_->Start();
+    return Frame();
+  }
   NewGame(seed_);
   if (daily_)
     if (UserController* board = game_->board()) board->openOnStart = daily_;
@@ -588,6 +640,11 @@ std::string ScriptRunner::StateJson() {
     const std::string code = board ? board->ReplayCode() : std::string();
     j << ",\"replay\":" << (code.empty() ? std::string("null") : Quote(code));
   }
+  if (const WatchController* w = game_->watch())
+    j << ",\"watch\":{\"index\":" << w->Index() << ",\"total\":" << w->Total()
+      << ",\"playing\":" << Bool(w->Playing()) << '}';
+  else
+    j << ",\"watch\":null";
   j << ",\"finger\":" << Bool(board && board->currentFinger);
   const GameObject* hammer = board ? board->hummerPowerupButton.Get() : nullptr;
   j << ",\"hammerButton\":" << Bool(hammer && hammer->activeInHierarchy());

@@ -23,6 +23,7 @@
 #include "platform/notify.h"
 #include "platform/prefs.h"
 #include "platform/share.h"
+#include "board/Replay.h"
 #include "scene/GameScene.h"
 
 namespace tp {
@@ -116,6 +117,21 @@ class ScriptRunner {
   // once the game has settled; false (with Error()) when the code is refused or an action
   // could not be made. The code's board must come out: the rules' end and the board's agree.
   bool PlayReplay(std::string_view code);
+  // The next start opens a watch of a replay code's round (scene/Watch.h) instead of the
+  // player's game, on a store of its own. The code is read strictly at the start and reaches
+  // nothing but the reader: a code the reader refuses opens the player's game on the main
+  // menu with "This replay link is damaged", and the reader's message goes to the log.
+  // (`watch CODE`; the page's ?replay=CODE.)
+  void WatchNext(std::string_view code) { watchCode_ = std::string(code); }
+  // The runner's debug log (the runner's standard error, the page's console), where a
+  // damaged watch code's message goes, and the watch's game's; none: nothing is written.
+  void UseLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
+  // After a frame: when the watch's "Play this board" was pressed, ends the watch and opens
+  // the player's own game on its board (Game::PlayBoardOf); true when it did.
+  bool LeaveWatchIfAsked();
+  // The wall clock whose date tells whether a daily code is today's at "Play this board"
+  // (the page's own while real time steps it); none: the runner's clock.
+  void UseDateClock(std::function<double()> now) { dateClock_ = std::move(now); }
   // Steps frames until the game waits only for the player; false after 120 s of game time.
   bool Settle();
   void StepSeconds(double seconds);
@@ -142,10 +158,13 @@ class ScriptRunner {
   bool ClipboardCommand(std::string_view line, Args w);
   bool Pause(std::string_view line, Args w);
   bool ReplayCommand(std::string_view line, Args w);
+  bool WatchCommand(std::string_view line, Args w);
 
   bool Fail(std::string message);
   bool NeedStarted();
   void NewGame(uint64_t seed);
+  // The watch's game: no share sheet, analytics, attribution, reminder or video client.
+  void NewWatch(const replay::Round& round);
   bool Frame();
   bool Tap(Vec2 world);
   Vec2 WorldToScreen(Vec2 world) const;
@@ -178,6 +197,9 @@ class ScriptRunner {
   uint64_t reloads_ = 0;
   bool openMenu_ = false;  // `menu`: the first scene opens on the main menu
   std::optional<int> daily_;  // `daily DATE`: the day whose daily round the scene opens on
+  std::optional<std::string> watchCode_;  // `watch CODE`: the first scene is its watch
+  std::function<void(const std::string&)> log_;
+  std::function<double()> dateClock_;
   uint64_t frames_ = 0;    // played by the runner, for its clock
   std::string error_;
 };

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     for (const std::string& line : config.problems) std::cerr << line << '\n';
   }
   tp::ScriptRunner runner(*prefs, seed, std::cout);
+  runner.UseLog([](const std::string& line) { std::cerr << line << '\n'; });
   if (!configPath.empty()) runner.UseConfig(&config);
   if (!scriptPath.empty()) {
     std::ifstream in(scriptPath);

@@ -4,7 +4,9 @@
 //
 // Address parameters, for tests and bug reports: ?seed=N (the game's random seed, as the
 // runner's --seed; by default the clock's) and ?store=memory (a fresh store in memory,
-// nothing read from or written to localStorage).
+// nothing read from or written to localStorage). ?replay=CODE opens a watch of the code's
+// round (the runner's `watch CODE`): the code is handed to the strict reader alone, never
+// into a script line, and a damaged one opens the main menu saying so.
 // Once a line has run through the hook, real time no longer steps the game: only the
 // script's lines do, in fixed 1/60 s steps, so a script plays as it does in the runner
 // (window.tumbleplink.resume() hands the stepping back to real time).
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "apps/sim/Script.h"
 #include "backends/web/LocalStore.h"
@@ -47,6 +50,7 @@ struct Page {
   std::string printed;  // what script lines print, handed to the console after each
   std::unique_ptr<tp::ScriptRunner> runner;
   bool scripted = false;
+  bool watching = false;  // the address holds ?replay=
   std::string lifecycle = "[";  // JSON array, closed when read
   std::string answer;           // what a hook call hands back
   tp::AppConfig config;         // config.json beside the page
@@ -173,6 +177,13 @@ int main() {
         if (page->share.capture.Wanted()) tp::DrawWebFrame();
       });
 
+  page->runner->UseLog(ConsoleLine);
+  page->runner->UseDateClock(PageClock);
+  // A replay link: the start opens its watch. Outside input: only replay::Read sees it.
+  const std::string replayCode = Query("replay", present);
+  page->watching = present;
+  if (present) page->runner->WatchNext(replayCode);
+
   page->reminders = std::make_unique<tp::WebNotifier>(PageClock, ConsoleLine);
   page->runner->UseNotifier(page->reminders.get());
   page->runner->UseShareSheet(&page->share);
@@ -229,9 +240,13 @@ int main() {
   config.onReady = [] {
     // The page opens on the main menu, as the desktop game does; a script's reload starts
     // on the board, as the runner's does.
+    // A watch opens on its board (a damaged link on the main menu, saying so).
     for (const char* line : {"menu", "start"})
-      if (!page->runner->RunLine(line)) tp_console_log(page->runner->Error().c_str());
+      if ((!page->watching || std::string_view(line) == "start") && !page->runner->RunLine(line))
+        tp_console_log(page->runner->Error().c_str());
   };
+  // "Play this board" in a watch: the player's own game is made once the frame is over.
+  config.afterFrame = [] { return page->runner->LeaveWatchIfAsked(); };
   tp::RunWebApp(std::move(config));
   return 0;
 }

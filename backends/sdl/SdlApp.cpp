@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "backends/sdl/SdlRenderer.h"
 #include "backends/sdl/SdlShare.h"
@@ -62,6 +63,12 @@ int EnvInt(const char* name, int fallback) {
 
 int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float)> tick,
               std::function<void(DrawList&)> draw) {
+  return RunSdlApp(
+      config, [&scene] { return &scene; }, std::move(tick), std::move(draw));
+}
+
+int RunSdlApp(const SdlAppConfig& config, std::function<Scene*()> currentScene,
+              std::function<void(float)> tick, std::function<void(DrawList&)> draw) {
   const int quitAfter =
       config.quitAfterFrames > 0 ? config.quitAfterFrames : EnvInt("TP_FRAMES", 0);
   std::string screenshot = config.screenshotPath;
@@ -116,7 +123,9 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
   {
     SdlRenderer drawer(renderer);
     DrawList list;
-    PointerRouter pointer(scene);
+    // The scene of the moment and a router bound to it; both change only between frames.
+    Scene* bound = currentScene();
+    auto router = std::make_unique<PointerRouter>(*bound);
     using Source = PointerRouter::Source;
     Layout layout = CurrentLayout(window, renderer);
     bool minimised = false;  // the window has no pixels now
@@ -125,7 +134,7 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
       minimised = now.view.Empty();
       if (minimised) return;  // keep the last layout
       layout = now;
-      scene.SetScreen(layout.view.Screen(static_cast<float>(layout.drawableW) /
+      bound->SetScreen(layout.view.Screen(static_cast<float>(layout.drawableW) /
                                          static_cast<float>(layout.windowW)));
     };
     applyLayout();
@@ -149,7 +158,7 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
       // The game covers the whole window: its backdrop and shades run to every edge.
       SDL_RenderSetViewport(renderer, nullptr);
       const SDL_Rect whole{0, 0, layout.view.width, layout.view.height};
-      drawer.Draw(list, scene.sprites(), whole);
+      drawer.Draw(list, bound->sprites(), whole);
       if (asked) DeliverDrawnFrame(drawer, *config.capture, &whole);
       if (capture) {  // read before presenting: the back buffer is undefined after
         Bitmap shot;
@@ -200,7 +209,7 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
           case SDL_WINDOWEVENT:
             clock.Invalidate();  // exposed, resized, shown: the picture is drawn anew
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) applyLayout();
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer.Cancel();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) router->Cancel();
             if (config.onPause) {
               const bool away = e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
                                 e.window.event == SDL_WINDOWEVENT_HIDDEN;
@@ -215,27 +224,27 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
           case SDL_MOUSEBUTTONDOWN:
             // Touches also arrive as synthetic mouse events; the finger events handle them.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            pointer.Down(Source::Mouse, 0, MouseToScreen(layout, e.button.x, e.button.y),
+            router->Down(Source::Mouse, 0, MouseToScreen(layout, e.button.x, e.button.y),
                          layout.view);
             break;
           case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            pointer.Move(Source::Mouse, 0, MouseToScreen(layout, e.motion.x, e.motion.y));
+            router->Move(Source::Mouse, 0, MouseToScreen(layout, e.motion.x, e.motion.y));
             break;
           case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            pointer.Up(Source::Mouse, 0, MouseToScreen(layout, e.button.x, e.button.y));
+            router->Up(Source::Mouse, 0, MouseToScreen(layout, e.button.x, e.button.y));
             break;
           case SDL_FINGERDOWN:
-            pointer.Down(Source::Finger, e.tfinger.fingerId,
+            router->Down(Source::Finger, e.tfinger.fingerId,
                          TouchToScreen(layout, e.tfinger.x, e.tfinger.y), layout.view);
             break;
           case SDL_FINGERMOTION:
-            pointer.Move(Source::Finger, e.tfinger.fingerId,
+            router->Move(Source::Finger, e.tfinger.fingerId,
                          TouchToScreen(layout, e.tfinger.x, e.tfinger.y));
             break;
           case SDL_FINGERUP:
-            pointer.Up(Source::Finger, e.tfinger.fingerId,
+            router->Up(Source::Finger, e.tfinger.fingerId,
                        TouchToScreen(layout, e.tfinger.x, e.tfinger.y));
             break;
           default:
@@ -246,13 +255,19 @@ int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float
       applyLayout();  // cheap, and catches display changes that send no size event
 
       const Uint64 now = SDL_GetPerformanceCounter();
-      clock.Advance(scene, static_cast<double>(now - last) / ticksPerSecond, tick);
+      clock.Advance(*bound, static_cast<double>(now - last) / ticksPerSecond, tick);
       last = now;
 
       present(false);
       ++frames;
       if (quitAfter > 0 && frames >= quitAfter) running = false;
-      idle = clock.Idle(scene);
+      if (config.afterFrame && config.afterFrame()) {
+        bound = currentScene();
+        router = std::make_unique<PointerRouter>(*bound);
+        clock.Invalidate();
+        applyLayout();
+      }
+      idle = clock.Idle(*bound);
 
       // Frames past the tick rate would only repeat themselves; rest instead.
       const double spent =

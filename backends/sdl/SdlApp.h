@@ -46,6 +46,9 @@ struct SdlAppConfig {
   // Where the game asks for a drawn frame's pixels (platform/share.h): the view of each
   // frame asked for, read right after it is drawn. None: nothing is read.
   FrameCapture* capture = nullptr;
+  // After each frame: true when the app swapped the scene for another (a watch left for the
+  // player's game), which the loop binds to from the next frame on. Never inside a tick.
+  std::function<bool()> afterFrame;
 };
 
 // Runs until the window closes, Escape is pressed or the frame limit is reached.
@@ -53,5 +56,9 @@ struct SdlAppConfig {
 // screenshot could not be written.
 int RunSdlApp(const SdlAppConfig& config, Scene& scene, std::function<void(float)> tick,
               std::function<void(DrawList&)> draw);
+// The same for a scene that may change between frames (see afterFrame): scene() gives the one
+// being played now, never null.
+int RunSdlApp(const SdlAppConfig& config, std::function<Scene*()> scene,
+              std::function<void(float)> tick, std::function<void(DrawList&)> draw);
 
 }  // namespace tp

@@ -111,6 +111,16 @@ EM_BOOL Frame(double now, void*) {
     app->clock.Forget();
   }
   DrawNow(scene);
+  if (app->config.afterFrame && app->config.afterFrame()) {
+    // Another game now: the router and the picture go with the old one.
+    app->scene = nullptr;
+    app->pointer.reset();
+    app->clock.Invalidate();
+    scene = CurrentScene();
+    if (scene) ApplyWebView(*scene);
+    ++app->frames;
+    return EM_TRUE;
+  }
   if (app->frames++ == 0) EM_ASM(window.tumbleplinkFirstFrame = performance.now(););
   const bool working = app->config.workAhead && !app->layout.Empty() && app->config.workAhead();
   app->frameTimes.push_back(emscripten_get_now() - start);

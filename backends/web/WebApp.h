@@ -43,6 +43,9 @@ struct WebAppConfig {
   // Work done ahead between frames, after each frame is drawn: a few milliseconds at a time,
   // true while some is left (the page keeps its frames coming until it is done).
   std::function<bool()> workAhead;
+  // After each frame: true when the app swapped the scene for another (a watch left for the
+  // player's game), which the next frame binds to. The scene is never swapped inside a step.
+  std::function<bool()> afterFrame;
 };
 
 // Starts the frame loop and returns; the browser runs the frames from then on. False (the

@@ -1,7 +1,7 @@
 // Pictures of the page on screens of several shapes, to look at (not a test: it judges
 // nothing): on the board, with the main menu up, with the loss panel up, with its replay link
-// just copied and with the daily round's result panel up, each saved as
-// OUTDIR/page-<shape>-<screen>.png at the screen's own pixels.
+// just copied, with the daily round's result panel up, and watching a replay link part-way
+// and at its end, each saved as OUTDIR/page-<shape>-<screen>.png at the screen's own pixels.
 //   node tests/web/pictures.js [OUTDIR]      (default build/pictures; after scripts/web.sh build;
 //                                             scripts/pictures.sh takes the desktop's too)
 // The shapes: the layout tests' screens that name a picture (tests/web/helpers.js): a phone of
@@ -15,6 +15,15 @@ const out = h.path.resolve(process.argv[2] || h.path.join(h.root, 'build/picture
 const shapes = h.screens.filter((shape) => shape.file);
 
 const lostBoard = '0;1;0;1;0;1;|1;0;1;0;1;0;|0;1;0;1;0;1;|1;0;1;0;1;0;|0;1;0;1;0;1;|';
+
+// The code of a round of the runner's: twelve shots from a seeded start.
+function roundCode() {
+  const lines = ['start'];
+  for (const c of [0, 1, 2, 3, 2, 0, 4, 1, 3, 2, 0, 1]) lines.push(`shoot ${c}`, 'settle');
+  const states = h.simStates(lines.join('\n') + '\nstate\n', 3);
+  return JSON.parse(states[states.length - 1]).replay;
+}
+const watchCode = roundCode();
 
 async function open(browser, shape, prefs) {
   const {context, page} = await h.screenPage(browser, shape);
@@ -63,6 +72,15 @@ async function save(page, file) {
     await page.evaluate(() => window.tumbleplink.resume());
     await h.nextFrames(page, 30);
     await save(page, `page-${shape.file}-daily.png`);
+    if (page.errors.length) throw new Error(`${shape.file}: ${page.errors.join('; ')}`);
+    await context.close();
+    // A replay link: the watch part-way through its round, and its end panel.
+    ({context, page} = await h.screenPage(browser, shape));
+    await h.openGame(page, `${h.serveUrl}?store=memory&seed=7&replay=${watchCode}`);
+    await h.run(page, 'step 6');
+    await save(page, `page-${shape.file}-watch.png`);
+    await h.run(page, 'step 40', 'settle');
+    await save(page, `page-${shape.file}-watch-end.png`);
     if (page.errors.length) throw new Error(`${shape.file}: ${page.errors.join('; ')}`);
     await context.close();
   }
