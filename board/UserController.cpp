@@ -359,7 +359,7 @@ void UserController::ShowDailyResult() {
   const int score = dm ? dm->GetCount() : 0;
   if (dm && !watching_) dm->ShowBest(records.BestOn(day));
   panel->Show({replay::DateText(day), score, records.BestOn(day), records.StreakOn(day),
-               records.AttemptOn(day)});
+               records.AttemptOn(day), ReplayCode()});
 }
 
 void UserController::HideDailyResult() {

@@ -1,5 +1,7 @@
 #include "menus/DailyResultController.h"
 
+#include "menus/CopyLinkRow.h"
+
 #include "platform/clip.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
@@ -19,6 +21,7 @@ void DailyResultController::Show(const Figures& f) {
   SetText(_best, f.best == 0 ? "-" : DataManagerController::IntFormat(f.best));
   SetText(_streak, std::to_string(f.streak));
   SetText(_day, f.attempt > 1 ? f.date + ", attempt " + std::to_string(f.attempt) : f.date);
+  if (auto* row = copyLinkRow.Get<CopyLinkRow>()) row->ShowFor(f.code);
   if (GameObject* r = root.Get()) r->SetActive(true);
   if (GameObject* g = group.Get()) SetButtonsInteractable(*g, true);
   if (auto* a = group.Get<Animation>()) a->Play("MenuOnAnimation");

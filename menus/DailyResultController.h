@@ -17,6 +17,7 @@ class DailyResultController : public ComponentOf<DailyResultController> {
   ObjectRef _score;
   ObjectRef _best;
   ObjectRef _streak;
+  ObjectRef copyLinkRow;  // carries CopyLinkRow
   ObjectRef _day;  // the date and the attempt: "2026-06-01, attempt 2" (from the second attempt on)
 
   struct Figures {
@@ -25,6 +26,7 @@ class DailyResultController : public ComponentOf<DailyResultController> {
     int best = 0;
     int streak = 0;
     int attempt = 0;
+    std::string code;  // the round's replay code, for the copy row
   };
   void Show(const Figures& figures);
   void Hide();

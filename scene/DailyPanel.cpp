@@ -70,11 +70,10 @@ void BuildDailyPanel(SceneParts& p) {
                                   });
   share.GetComponent<RectTransform>()->sizeDelta = {120, 120};
   share.FindChild("Icon")->GetComponent<RectTransform>()->sizeDelta = {74, 74};
-  TextButton(s, "DailyCopyLinkButton", &group, {0, -150}, {640, 130}, Color::Rgb(0x2f8cff),
-             "Copy replay link", "DailyCopyReplayLink", [mainRef] {
-               if (auto* u = mainRef.Get<UserController>())
-                 CopyReplayLink(u->scene(), u->ReplayCode());
-             });
+  GameObject& copyRow =
+      Ui(s, "DailyCopyReplayLinkRow", &group, {0.5f, 0.5f}, {0, -150}, {640, 130});
+  BuildCopyLinkRow(s, copyRow, "DailyCopyReplayLink", Color::Rgb(0x2f8cff));
+  panel.copyLinkRow = copyRow.Ref();
   TextButton(s, "DailyPlayAgainButton", &group, {0, -310}, {640, 130}, Color::Rgb(0x2fc65b),
              "Play again", "DailyPlayAgain", [mainRef] {
                if (auto* u = mainRef.Get<UserController>()) u->PlayDailyAgain();

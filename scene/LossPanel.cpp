@@ -91,19 +91,8 @@ void BuildLossPanel(SceneParts& p) {
   };
   GameObject& copyRow = Ui(s, "CopyReplayLinkRow", &group, {0.5f, 0.5f},
                            {0, -55 + kAbove - kCopyButtonH / 2}, {640, kCopyButtonH});
-  const ObjectRef groupRef = group.Ref();
-  GameObject& copyButton =
-      TextButton(s, "CopyReplayLinkButton", &copyRow, {0, 0}, {640, kCopyButtonH},
-                 Color::Rgb(0x6a4fe0), "Copy replay link", "CopyReplayLink", [groupRef] {
-                   if (auto* g = groupRef.Get<LooseMenuButtonGroupController>()) g->CopyLink();
-                 });
-  GameObject& copyNotice =
-      Ui(s, "CopyReplayLinkNotice", &copyRow, {0.5f, 0.5f}, {0, 0}, {800, kCopyButtonH});
-  Label(copyNotice, "", 40, Color::Rgb(0xffd66b));
-  copyNotice.SetActive(false);
+  BuildCopyLinkRow(s, copyRow, "CopyReplayLink", Color::Rgb(0x6a4fe0));
   lg._copyLinkRow = copyRow.Ref();
-  lg._copyLinkButton = copyButton.Ref();
-  lg._copyLinkNotice = copyNotice.Ref();
   GameObject& cont = TextButton(s, "ContinueButton", &group, {0, -120 + kBelow}, {640, 130},
                                 Color::Rgb(0x2fc65b), "Continue for 250", "ByContinue", [mainRef] {
                                   if (auto* u = mainRef.Get<UserController>()) u->ByContinue();

@@ -1,5 +1,7 @@
 #include "scene/SceneKit.h"
 
+#include "menus/CopyLinkRow.h"
+
 namespace tp::scenekit {
 
 GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,
@@ -75,6 +77,22 @@ GameObject& TextButton(Scene& s, std::string_view name, GameObject* parent, Vec2
   GameObject& text = Ui(s, "Label", &b, {0.5f, 0.5f}, {0, 0}, {size.x - 40, size.y - 30});
   Label(text, label, size.y * 0.36f, Color::Rgb(0xffffff));
   return b;
+}
+
+void BuildCopyLinkRow(Scene& s, GameObject& row, std::string_view handler, Color color) {
+  const Vec2 size = row.GetComponent<RectTransform>()->sizeDelta;
+  auto& copy = row.AddComponent<CopyLinkRow>();
+  const ObjectRef rowRef = row.Ref();
+  copy.button = TextButton(s, std::string(handler) + "Button", &row, {0, 0}, size, color,
+                           "Copy replay link", handler, [rowRef] {
+                             if (auto* r = rowRef.Get<CopyLinkRow>()) r->Copy();
+                           })
+                    .Ref();
+  GameObject& notice =
+      Ui(s, std::string(handler) + "Notice", &row, {0.5f, 0.5f}, {0, 0}, {size.x + 160, size.y});
+  Label(notice, "", 40, Color::Rgb(0xffd66b));
+  notice.SetActive(false);
+  copy.notice = notice.Ref();
 }
 
 }  // namespace tp::scenekit

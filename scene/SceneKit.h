@@ -47,4 +47,9 @@ GameObject& TextButton(Scene& s, std::string_view name, GameObject* parent, Vec2
                        Color color, std::string_view label, std::string_view handler,
                        std::function<void()> onClick);
 
+// Fills a "Copy replay link" row (menus/CopyLinkRow.h) of the row's size: the button, bound to
+// the handler (named handler + "Button"), and the line that takes its place after a copy
+// (handler + "Notice").
+void BuildCopyLinkRow(Scene& s, GameObject& row, std::string_view handler, Color color);
+
 }  // namespace tp::scenekit

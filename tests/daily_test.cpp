@@ -426,6 +426,10 @@ TEST_F(Daily, CopyReplayLinkCopiesTheFinishedRoundsCode) {
   const std::string code = Board().ReplayCode();
   Run({"tap DailyCopyReplayLink"});
   EXPECT_EQ(clipboard.Text(), "https://example.test/play?replay=" + code);
+  // The line takes the button's place, as on the loss panel.
+  const GameObject* notice = runner.game()->scene().Find("DailyCopyReplayLinkNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->GetComponent<Text>()->text, "Replay link copied");
   const replay::ReadResult read = replay::Read(code);
   ASSERT_TRUE(read) << read.error;
   EXPECT_EQ(read.round->kind, replay::Kind::Daily);

@@ -326,7 +326,9 @@ TEST(GameOnEveryScreen, TheMainMenuThePauseAndTheLossPanel) {
     CheckScreen(lost, {"AdVideoClose"}, true);  // the video's overlay
 
     // The daily round's result panel, after a round played to its end.
+    // (With an address for its links, as the page has, the copy row shows.)
     OnScreen daily(shape);
+    daily.runner.UseLinkBase("https://tumbleplink.example/play/");
     ASSERT_TRUE(daily.Run({"daily 2026-06-01", "start", "settle"}));
     for (int i = 0; i < 150; ++i)
       ASSERT_TRUE(daily.Run({"shoot " + std::to_string((i * 7 + i / 5) % 5), "settle"}));

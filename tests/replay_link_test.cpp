@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "menus/CopyLinkRow.h"
 #include "menus/LooseMenuButtonGroupController.h"
 #include "menus/ReplayLink.h"
 #include "platform/clipboard.h"
@@ -249,7 +250,8 @@ PanelShape ShapeOf(const char* board, bool withLink) {
   // Found through the panel's own references: a hidden row is found by no name.
   const auto* row = g->_copyLinkRow.Get<RectTransform>();
   const auto* cont = s.Find("ContinueButton")->GetComponent<RectTransform>();
-  const GameObject* button = g->_copyLinkButton.Get();
+  const auto* copyRow = g->_copyLinkRow.Get<CopyLinkRow>();
+  const GameObject* button = copyRow ? copyRow->button.Get() : nullptr;
   shape.code = !runner.game()->board()->ReplayCode().empty();
   shape.button = button && IsShownUi(*button);
   shape.height = group->sizeDelta.y;
