@@ -281,8 +281,9 @@ void UserController::OpenAskedRound() {
 }
 
 void UserController::ShowRoundControls() {
+  // A board playing a code (a watch) has no wallet or level of its own to show either.
   for (const ObjectRef& ref : endlessOnly)
-    if (GameObject* o = ref.Get()) o->SetActive(!dailyDay_);
+    if (GameObject* o = ref.Get()) o->SetActive(!dailyDay_ && !watching_);
   if (dailyDay_)
     if (GameObject* b = hummerPowerupButton.Get()) b->SetActive(false);
   if (GameObject* tag = dailyTag.Get()) tag->SetActive(dailyDay_.has_value());

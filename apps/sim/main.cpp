@@ -1,6 +1,8 @@
 // tumbleplink-sim: plays the game's scene on the headless backend from a script.
 //   tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH] < script
 //   tumbleplink-sim --replay CODE
+// --link-base URL: the address replay links start from where no share link is configured,
+// as the page's own address is in the page.
 // --replay CODE: plays a replay code's round to its end on a store in memory and prints the
 // final state line; a code that is refused prints "replay: what is wrong" (status 2).
 // --config PATH: the configuration values from a file of config.json's kind (the
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
   std::string prefsPath;
   std::string configPath;
   std::optional<std::string> replayCode;
+  std::string linkBase;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     auto value = [&]() -> const char* {
@@ -48,11 +51,14 @@ int main(int argc, char** argv) {
       prefsPath = value();
     } else if (a == "--config") {
       configPath = value();
+    } else if (a == "--link-base") {
+      linkBase = value();
     } else if (a == "--replay") {
       replayCode = value();
     } else if (a == "--help" || a == "-h") {
       std::cout
           << "usage: tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH]\n"
+             "                       [--link-base URL]\n"
              "       tumbleplink-sim --replay CODE\n"
              "Reads a script from FILE or standard input; see the README.\n";
       return 0;
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
   tp::ScriptRunner runner(*prefs, seed, std::cout);
   runner.UseLog([](const std::string& line) { std::cerr << line << '\n'; });
   if (!configPath.empty()) runner.UseConfig(&config);
+  runner.UseLinkBase(linkBase);
   if (!scriptPath.empty()) {
     std::ifstream in(scriptPath);
     if (!in) {

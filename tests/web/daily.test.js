@@ -42,7 +42,10 @@ test('the same date and presses give the same state lines in two pages and the r
   // plays it on other seeds).
   const a = await pageStates(11, lines);
   const b = await pageStates(11, lines);
-  const sim = h.simStates(['start', 'reload', ...lines].join('\n') + '\n', 11);
+  // The page's links start from its address; the runner is given one as well, so that both
+  // show the copy row.
+  const sim = h.simStates(['start', 'reload', ...lines].join('\n') + '\n', 11,
+                          ['--link-base', 'http://127.0.0.1/']);
   h.assert.equal(a.length, lines.filter((l) => l === 'state').length);
   const ended = JSON.parse(a[a.length - 3]);
   h.assert.equal(ended.dailyPanel, true, 'the round ended with its result panel');

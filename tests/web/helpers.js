@@ -143,8 +143,8 @@ async function run(page, ...lines) {
 }
 
 // The runner's state lines for a script.
-function simStates(script, seed) {
-  const out = execFileSync(sim, ['--seed', String(seed)], {input: script, encoding: 'utf8'});
+function simStates(script, seed, args = []) {
+  const out = execFileSync(sim, ['--seed', String(seed), ...args], {input: script, encoding: 'utf8'});
   return out.split('\n').filter((l) => l.length > 0);
 }
 
