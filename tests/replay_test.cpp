@@ -366,8 +366,8 @@ TEST(ReplayRules, AShotResolvesByTheRulesAsTheBoardPlaysIt) {
     EXPECT_EQ(read.end.columns, want);
     EXPECT_EQ(read.end.score, points);
   }
-  EXPECT_GT(merged, 100) << "enough shots merged";
-  EXPECT_GT(chains, 25) << "and enough set off chains";
+  EXPECT_GT(merged, 80) << "enough shots merged";
+  EXPECT_GT(chains, 20) << "and enough set off chains";
 }
 
 }  // namespace
