@@ -311,8 +311,9 @@ void UserController::StartTape(int startScore) {
   tape_.reset();
   pendingShot_ = -1;
   pendingStrike_.reset();
-  // A board the rules would not leave at rest (a stored one that was edited) has no code.
-  const bool told = !rules::FindMerge(start.first) &&
+  // A board the rules would not leave at rest (a stored one that was edited), or a score
+  // below 0 (which a code cannot hold), has no code.
+  const bool told = startScore >= 0 && !rules::FindMerge(start.first) &&
                     std::ranges::all_of(start.first, [](const std::vector<int>& c) {
                       return std::ranges::all_of(c, [](int v) { return v >= 0 && v < rules::kValues; });
                     });

@@ -370,5 +370,42 @@ TEST(ReplayRules, AShotResolvesByTheRulesAsTheBoardPlaysIt) {
   EXPECT_GT(chains, 20) << "and enough set off chains";
 }
 
+// A stored round the code cannot tell goes on without a code, never with one that plays back
+// to another board; one it can tell gets a code from the board as it stands.
+TEST(ReplayRules, AStoredRoundGetsACodeOnlyWhenTheCodeTellsItTruly) {
+  struct Case {
+    const char* what;
+    const char* board;
+    int count;
+    bool told;
+  } cases[] = {
+      {"a board at rest", "2;1;|0;3;|1;2;|4;|0;|", 7, true},
+      {"a score below 0", "2;1;|0;3;|1;2;|4;|0;|", -5, false},
+      {"the lowest score", "2;1;|0;3;|1;2;|4;|0;|", -2147483647 - 1, false},
+      {"the largest score", "2;1;|0;3;|1;2;|4;|0;|", 2147483647, true},
+      {"balls that would merge", "2;2;|0;3;|1;2;|4;|0;|", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner runner(prefs, 1, out);
+    for (const std::string& l :
+         {std::string("pref currentLevelData \"") + c.board + "\"", std::string("pref currentBallValue 2"),
+          "pref count " + std::to_string(c.count), std::string("start"), std::string("shoot 2"),
+          std::string("settle")})
+      ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
+    UserController& board = *runner.game()->board();
+    const std::string code = board.ReplayCode();
+    EXPECT_EQ(!code.empty(), c.told) << code;
+    if (code.empty()) continue;
+    const replay::ReadResult read = replay::Read(code);
+    ASSERT_TRUE(read) << code << ": " << read.error;
+    EXPECT_EQ(read.round->startScore, c.count);
+    EXPECT_EQ(read.end.columns, SceneColumns(board));
+    EXPECT_EQ(read.end.score, runner.game()->data()->GetCount());
+  }
+}
+
 }  // namespace
 }  // namespace tp::testing
