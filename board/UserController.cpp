@@ -224,6 +224,9 @@ void UserController::OpenRound(std::optional<int> dailyDay) {
   deal_.reset();
   if (dailyDay_) deal_.emplace(*dailyDay_);
   dealt_ = 0;
+  // The round opened starts from no points unless it is resumed with its own (the one left
+  // is stored as it stood at its last rest).
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetCount(0);
   StartLevelBallGeneraion(false);
 }
 

@@ -407,5 +407,58 @@ TEST(ReplayRules, AStoredRoundGetsACodeOnlyWhenTheCodeTellsItTruly) {
   }
 }
 
+// A daily round opened over an endless one: the day's board from no points, with a code that
+// tells it; the endless round comes back with its own board, score and code, and the daily
+// round is resumed as it stood.
+TEST(ReplayRules, ADailyRoundAndTheEndlessRoundKeepTheirOwnBoardsScoresAndCodes) {
+  MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  ScriptRunner runner(prefs, 1, out);
+  for (const char* l : {"pref currentLevelData \"2;1;|0;3;|1;2;|4;|0;|\"",
+                               "pref currentBallValue 2", "pref count 100", "start", "shoot 2",
+                               "settle"})
+    ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
+  UserController& board = *runner.game()->board();
+  DataManagerController& data = *runner.game()->data();
+  ASSERT_EQ(data.GetCount(), 148);
+  const std::string endless = board.ReplayCode();
+  const rules::Columns endlessBoard = SceneColumns(board);
+  auto tells = [&](const std::string& code) {
+    const replay::ReadResult read = replay::Read(code);
+    if (!read) return ::testing::AssertionFailure() << code << ": " << read.error;
+    if (read.end.columns != SceneColumns(board) || read.end.score != data.GetCount() ||
+        read.end.shooter != board.CurrentBall()->_ballValue)
+      return ::testing::AssertionFailure() << code << " tells another board";
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(tells(endless));
+
+  board.OpenRound(20812);
+  ASSERT_TRUE(runner.RunLine("settle"));
+  const replay::Round day = replay::DailyDeal(20812).Start();
+  EXPECT_EQ(SceneColumns(board), day.first);
+  EXPECT_EQ(board.CurrentBall()->_ballValue, day.firstShooter);
+  EXPECT_EQ(data.GetCount(), 0) << "a daily round starts from no points";
+  ASSERT_TRUE(runner.RunLine("shoot 0"));
+  ASSERT_TRUE(runner.RunLine("settle"));
+  const std::string daily = board.ReplayCode();
+  ASSERT_TRUE(tells(daily));
+  EXPECT_EQ(replay::Read(daily).round->kind, Kind::Daily);
+  EXPECT_EQ(prefs.GetString("dailyReplay", ""), daily);
+  EXPECT_EQ(prefs.GetString("replay", ""), endless) << "the endless round's code stays its own";
+  const int dailyScore = data.GetCount();
+
+  board.OpenRound(std::nullopt);
+  ASSERT_TRUE(runner.RunLine("settle"));
+  EXPECT_EQ(SceneColumns(board), endlessBoard);
+  EXPECT_EQ(data.GetCount(), 148);
+  EXPECT_EQ(board.ReplayCode(), endless);
+
+  board.OpenRound(20812);
+  ASSERT_TRUE(runner.RunLine("settle"));
+  EXPECT_EQ(board.ReplayCode(), daily);
+  EXPECT_EQ(data.GetCount(), dailyScore);
+}
+
 }  // namespace
 }  // namespace tp::testing
