@@ -316,10 +316,11 @@ void UserController::StartTape(int startScore) {
   pendingStrike_.reset();
   // A board the rules would not leave at rest (a stored one that was edited), or a score
   // below 0 (which a code cannot hold), has no code.
-  const bool told = startScore >= 0 && !rules::FindMerge(start.first) &&
-                    std::ranges::all_of(start.first, [](const std::vector<int>& c) {
-                      return std::ranges::all_of(c, [](int v) { return v >= 0 && v < rules::kValues; });
-                    });
+  const bool told =
+      startScore >= 0 && !rules::FindMerge(start.first) &&
+      std::all_of(start.first.begin(), start.first.end(), [](const std::vector<int>& c) {
+        return std::all_of(c.begin(), c.end(), [](int v) { return v >= 0 && v < rules::kValues; });
+      });
   if (told)
     tapeStart_ = std::move(start);
   else
