@@ -54,8 +54,8 @@ void BM_ReplayReadDaily100Shots(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(read.end.score);
   }
-  state.counters["codes/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["codes/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["actions"] = static_cast<double>(kShots);
 }
 BENCHMARK(BM_ReplayReadDaily100Shots);
@@ -71,8 +71,8 @@ void BM_ReplayPlayDaily100ShotsOnTheScene(benchmark::State& state) {
       return;
     }
   }
-  state.counters["codes/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["codes/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["shots/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kShots),
                                                  benchmark::Counter::kIsRate);
 }

@@ -246,7 +246,9 @@ for kind in endless daily; do
   p_failures=$((p_failures + f))
   grep -A3 'FAIL' "$out/rounds-$kind.log" | head -n 8 || true
 done
-p_played="$(grep -h '^  played' "$out"/rounds-*.log | sed 's/^  played: //' | paste -sd ';' - || true)"
+p_played="$(for kind in endless daily; do
+  grep -h '^  played' "$out/rounds-$kind.log" | sed "s/^  played: /$kind: /" || true
+done | paste -sd '|' - | sed 's/|/ -- /g')"
 [ "$p_failures" -gt 0 ] && failed=1
 
 # --- Fuzzing: scripts/fuzz.sh builds its own clang targets, which takes minutes, so the

@@ -3,8 +3,8 @@
 // round of the day's draws.
 #pragma once
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,8 +79,8 @@ inline replay::Tape RandomDailyRound(std::mt19937_64& rng, int day, int maxShots
   replay::DailyDeal deal(day);
   replay::Tape tape(deal.Start());
   for (int k = 0; k < maxShots && !tape.standing().lost; ++k)
-    Take(tape, replay::Action::Shot(ColumnFor(rng, tape.standing()),
-                                    deal.Next(tape.standing().shots)));
+    Take(tape,
+         replay::Action::Shot(ColumnFor(rng, tape.standing()), deal.Next(tape.standing().shots)));
   return tape;
 }
 

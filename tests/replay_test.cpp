@@ -1,5 +1,7 @@
 // Replay codes: the format worked through by hand, codes written and read back, the strict
 // reader's refusals, the dates and the daily deal, and the rules against the real board.
+#include "board/Replay.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,7 +12,6 @@
 
 #include "apps/sim/Script.h"
 #include "board/BallController.h"
-#include "board/Replay.h"
 #include "board/Rules.h"
 #include "board/UserController.h"
 #include "platform/prefs.h"
@@ -66,7 +67,10 @@ TEST(ReplayFormat, HeaderFieldsAndEveryKindOfAction) {
   r.startScore = 0;
   // The last of each kind of action: a shot under column 4 drawing 4 (24 'Y'), a strike at
   // column 4 row 5 (54 '2'), a continue (55 '3').
-  r.first = {{{5, 6, 5, 6, 5, 0}, {5, 6, 5, 6, 5, 1}, {5, 6, 5, 6, 5, 2}, {5, 6, 5, 6, 5, 3},
+  r.first = {{{5, 6, 5, 6, 5, 0},
+              {5, 6, 5, 6, 5, 1},
+              {5, 6, 5, 6, 5, 2},
+              {5, 6, 5, 6, 5, 3},
               {5, 6, 5, 6, 5, 4}}};
   r.firstShooter = 4;
   r.actions = {Action::Shot(4, 4), Action::Strike(4, 5), Action::Continue()};
@@ -169,7 +173,8 @@ TEST(ReplayReader, DamagedCodesAreRefusedWholeWithWhatIsWrong) {
       {"cut in the first board", "BAABDB", "the code is cut short in its first board"},
       {"cut before a column", "BAABD", "the code is cut short in its first board"},
       {"cut before the first ball", "BAABDBBBEABC", "the code is cut short in its first ball"},
-      {"a character outside the alphabet", "BAA*DBBBEABCB", "'*' at 4 is outside the code's alphabet"},
+      {"a character outside the alphabet", "BAA*DBBBEABCB",
+       "'*' at 4 is outside the code's alphabet"},
       {"padding", "BAABDBBBEABCBH=", "'=' at 15 is outside the code's alphabet"},
       {"a space", "BAABDBBBEABCB H", "byte 0x20 at 14 is outside"},
       {"a byte outside ASCII", "BAABDBBBEABCB\xc3\xa9", "byte 0xc3 at 14 is outside"},
@@ -179,28 +184,39 @@ TEST(ReplayReader, DamagedCodesAreRefusedWholeWithWhatIsWrong) {
       {"a kind that is neither", "BCABDBBBEABCB", "kind C at 2 is neither endless nor daily"},
       {"a ball value out of range", "BAABeBBBEABCB", "ball value 30 at 5 is out of range"},
       {"a first ball out of range", "BAABDBBBEABC_", "ball value 63 at 13 is out of range"},
-      {"a column of 7", "BAAHDDDDDDDBBBEABCB", "column 0 of the first board holds 7 balls, more than 6"},
-      {"a first board that would merge", "BAACDDBBBEABCB", "the first board has balls that would merge"},
+      {"a column of 7", "BAAHDDDDDDDBBBEABCB",
+       "column 0 of the first board holds 7 balls, more than 6"},
+      {"a first board that would merge", "BAACDDBBBEABCB",
+       "the first board has balls that would merge"},
       {"a first board that would merge across", "BAABBBBBEABCB", "would merge"},
       {"a score of 8 characters", "BAgggggggABDBBBEABCB", "the starting score is too long"},
       {"a score past the largest int", "BA______CBDBBBEABCB", "the starting score is out of range"},
       {"a needless score digit", "BAgABDBBBEABCB", "the starting score has a needless digit"},
       {"a shot into a refusing column", std::string(kRefusingHeader) + "A",
        "action 1: column 0 is full and refuses ball 4"},
-      {"a strike at an empty slot", "BAABDBBBEABCBr", "action 1: no ball to strike at column 3, row 0"},
-      {"a strike below the column's balls", "BAABDBBBEABCBa", "no ball to strike at column 0, row 1"},
-      {"an action after a loss", std::string(kLostHeader) + "Z", "action 1: the round was already lost"},
+      {"a strike at an empty slot", "BAABDBBBEABCBr",
+       "action 1: no ball to strike at column 3, row 0"},
+      {"a strike below the column's balls", "BAABDBBBEABCBa",
+       "no ball to strike at column 0, row 1"},
+      {"an action after a loss", std::string(kLostHeader) + "Z",
+       "action 1: the round was already lost"},
       {"a shot after a loss", std::string(kLostHeader) + "Y", "the round was already lost"},
-      {"a continue while not lost", "BAABDBBBEABCBH3", "action 2: a continue while the round is not lost"},
+      {"a continue while not lost", "BAABDBBBEABCBH3",
+       "action 2: a continue while the round is not lost"},
       {"a hammer in a daily round", DailyStart() + "Z", "action 1: a daily round has no hammer"},
-      {"a continue in a daily round", DailyStart() + "3", "action 1: a daily round has no continue"},
+      {"a continue in a daily round", DailyStart() + "3",
+       "action 1: a daily round has no continue"},
       {"a daily ball other than the day's", DailyStart() + DailyShot((dailyNext + 1) % 5),
-       "action 1: ball " + std::to_string((dailyNext + 1) % 5) + " is not the one 2026-12-25's board draws"},
-      {"a daily first ball not the day's", OtherFirstBall(DailyStart()), "the first board is not 2026-12-25's"},
-      {"a daily first board not the day's", OtherFirstColumn(DailyStart()), "the first board is not 2026-12-25's"},
+       "action 1: ball " + std::to_string((dailyNext + 1) % 5) +
+           " is not the one 2026-12-25's board draws"},
+      {"a daily first ball not the day's", OtherFirstBall(DailyStart()),
+       "the first board is not 2026-12-25's"},
+      {"a daily first board not the day's", OtherFirstColumn(DailyStart()),
+       "the first board is not 2026-12-25's"},
       {"a daily round from a score", "BBMFF" + std::string("B") + DailyStart().substr(6),
        "the first board is not 2026-12-25's"},
-      {"more than 10,000 actions", "BAABDBBBEABCB" + std::string(10001, 'Z'), "more than 10000 actions"},
+      {"more than 10,000 actions", "BAABDBBBEABCB" + std::string(10001, 'Z'),
+       "more than 10000 actions"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,10 +263,10 @@ TEST(ReplayDates, EveryDayThreeCharactersHoldReadsBackFromItsText) {
 
 TEST(ReplayDates, TextsThatAreNotARealDateInRangeAreRefused) {
   for (const char* text :
-       {"2026-02-30", "2025-02-29", "2100-02-29", "2026-04-31", "2026-1-05", "2026-01-5",
-        "26-01-05", "2026-13-01", "2026-00-10", "2026-01-00", "2026/01/05", "2026-01-05 ",
-        " 2026-01-05", "+026-01-05", "2026-0a-05", "1969-12-31", "0000-01-01", "2687-09-23",
-        "9999-12-31", "", "2026-01-05T00:00"}) {
+       {"2026-02-30",  "2025-02-29", "2100-02-29",      "2026-04-31", "2026-1-05",  "2026-01-5",
+        "26-01-05",    "2026-13-01", "2026-00-10",      "2026-01-00", "2026/01/05", "2026-01-05 ",
+        " 2026-01-05", "+026-01-05", "2026-0a-05",      "1969-12-31", "0000-01-01", "2687-09-23",
+        "9999-12-31",  "",           "2026-01-05T00:00"}) {
     EXPECT_EQ(replay::DayFromDate(text), std::nullopt) << text;
   }
 }
@@ -349,9 +365,10 @@ TEST(ReplayRules, AShotResolvesByTheRulesAsTheBoardPlaysIt) {
     ScriptRunner runner(prefs, 1, out);
     const std::string text = BoardText(board);
     for (const std::string& l :
-         {"pref currentLevelData \"" + text + "\"", "pref currentBallValue " + std::to_string(shooter),
-          std::string("pref bestCount 100000"), std::string("start"),
-          "random " + std::to_string(next), "shoot " + std::to_string(column), std::string("settle")})
+         {"pref currentLevelData \"" + text + "\"",
+          "pref currentBallValue " + std::to_string(shooter), std::string("pref bestCount 100000"),
+          std::string("start"), "random " + std::to_string(next), "shoot " + std::to_string(column),
+          std::string("settle")})
       ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
     UserController& scene = *runner.game()->board();
     SCOPED_TRACE(text + " shooter " + std::to_string(shooter) + " into " + std::to_string(column));
@@ -391,9 +408,9 @@ TEST(ReplayRules, AStoredRoundGetsACodeOnlyWhenTheCodeTellsItTruly) {
     std::ostringstream out;
     ScriptRunner runner(prefs, 1, out);
     for (const std::string& l :
-         {std::string("pref currentLevelData \"") + c.board + "\"", std::string("pref currentBallValue 2"),
-          "pref count " + std::to_string(c.count), std::string("start"), std::string("shoot 2"),
-          std::string("settle")})
+         {std::string("pref currentLevelData \"") + c.board + "\"",
+          std::string("pref currentBallValue 2"), "pref count " + std::to_string(c.count),
+          std::string("start"), std::string("shoot 2"), std::string("settle")})
       ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
     UserController& board = *runner.game()->board();
     const std::string code = board.ReplayCode();
@@ -415,8 +432,7 @@ TEST(ReplayRules, ADailyRoundAndTheEndlessRoundKeepTheirOwnBoardsScoresAndCodes)
   std::ostringstream out;
   ScriptRunner runner(prefs, 1, out);
   for (const char* l : {"pref currentLevelData \"2;1;|0;3;|1;2;|4;|0;|\"",
-                               "pref currentBallValue 2", "pref count 100", "start", "shoot 2",
-                               "settle"})
+                        "pref currentBallValue 2", "pref count 100", "start", "shoot 2", "settle"})
     ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
   UserController& board = *runner.game()->board();
   DataManagerController& data = *runner.game()->data();

@@ -424,7 +424,8 @@ TEST_P(CodeAtEveryFrame, ARestartFindsAStoredCodeThatEndsAtTheStoredRound) {
     if (stored[frame] == after)
       landed = true;
     else
-      EXPECT_TRUE(!landed && stored[frame] == before) << frame << " frames after: " << stored[frame];
+      EXPECT_TRUE(!landed && stored[frame] == before)
+          << frame << " frames after: " << stored[frame];
   }
   EXPECT_TRUE(landed) << "the action's code was stored within 120 frames";
 }
@@ -432,18 +433,27 @@ TEST_P(CodeAtEveryFrame, ARestartFindsAStoredCodeThatEndsAtTheStoredRound) {
 INSTANTIATE_TEST_SUITE_P(
     Replay, CodeAtEveryFrame,
     ::testing::Values(
-        CodeCase{"AShotAndItsChain", Join(Saved("2;1;|0;3;|1;2;|4;|0;|", 2, 0), {"start"}),
-                 std::nullopt, {"shoot 2"}, replay::Action::Type::Shot},
+        CodeCase{"AShotAndItsChain",
+                 Join(Saved("2;1;|0;3;|1;2;|4;|0;|", 2, 0), {"start"}),
+                 std::nullopt,
+                 {"shoot 2"},
+                 replay::Action::Type::Shot},
         // The 3 struck, the 2 below it moves up beside the other 2.
         CodeCase{"AStrikeThatSetsOffMerges",
                  Join(Saved("1;3;2;|4;2;|0;|3;|0;|", 2, 0), {"pref HummerCount 1", "start"}),
-                 std::nullopt, {"tap PowerUpSelect", "step 0.3", "ball 0 1"},
+                 std::nullopt,
+                 {"tap PowerUpSelect", "step 0.3", "ball 0 1"},
                  replay::Action::Type::Strike},
         CodeCase{"AContinueForCoins",
-                 Join(Saved(kLostBoard, 4, 900), {"pref CoinCount 300", "start"}), std::nullopt,
-                 {"tap ByContinue"}, replay::Action::Type::Continue},
+                 Join(Saved(kLostBoard, 4, 900), {"pref CoinCount 300", "start"}),
+                 std::nullopt,
+                 {"tap ByContinue"},
+                 replay::Action::Type::Continue},
         // 2026-12-25's board: 0 1 2 0 2 with a 2 at the shooter, which merges under column 2.
-        CodeCase{"ADailyShot", {"pref bestCount 100", "start"}, 20812, {"shoot 2"},
+        CodeCase{"ADailyShot",
+                 {"pref bestCount 100", "start"},
+                 20812,
+                 {"shoot 2"},
                  replay::Action::Type::Shot}),
     [](const ::testing::TestParamInfo<CodeCase>& p) { return std::string(p.param.name); });
 

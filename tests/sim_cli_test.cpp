@@ -205,8 +205,8 @@ TEST(SimCli, ReplayPlaysACodeToTheBoardItWasMadeOn) {
       {"random 1 3 0 2 4 1 0 3 2 2 1 4", "start", "shoot 0", "settle", "shoot 2", "settle",
        "shoot 4", "settle", "shoot 1", "settle", "shoot 2", "settle"},
       {"pref currentLevelData \"2;1;|0;3;|1;2;|4;|0;|\"", "pref currentBallValue 2",
-       "pref count 900", "pref HummerCount 2", "start", "shoot 2", "settle",
-       "tap PowerUpSelect", "ball 0 1", "settle", "shoot 3", "settle"},
+       "pref count 900", "pref HummerCount 2", "start", "shoot 2", "settle", "tap PowerUpSelect",
+       "ball 0 1", "settle", "shoot 3", "settle"},
       {"pref currentLevelData \"" + full + "\"", "pref currentBallValue 4", "pref CoinCount 400",
        "start", "settle", "tap ByContinue", "settle", "shoot 0", "settle"},
   };
@@ -214,7 +214,8 @@ TEST(SimCli, ReplayPlaysACodeToTheBoardItWasMadeOn) {
     tp::MemoryPreferenceStore prefs;
     std::ostringstream out;
     tp::ScriptRunner runner(prefs, 5, out);
-    for (const std::string& l : lines) ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
+    for (const std::string& l : lines)
+      ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
     const std::string code = runner.game()->board()->ReplayCode();
     ASSERT_FALSE(code.empty()) << lines[0];
     const std::string want = BoardOf(runner.StateJson());

@@ -130,8 +130,9 @@ class RoundPlayer {
         if (balls.empty()) continue;
         const auto [c, r] = balls[static_cast<size_t>(Roll(static_cast<int>(balls.size())))];
         ++t.strikes;
-        if (std::string f = Lines({"tap PowerUpSelect", "settle",
-                                   "ball " + std::to_string(c) + " " + std::to_string(r), "settle"});
+        if (std::string f =
+                Lines({"tap PowerUpSelect", "settle",
+                       "ball " + std::to_string(c) + " " + std::to_string(r), "settle"});
             !f.empty())
           return f;
       } else {
@@ -165,7 +166,8 @@ class RoundPlayer {
   std::string Line(const std::string& line) {
     ++number_;
     if (!day_) return checked_.Play(line, number_);
-    if (!checked_.runner.RunLine(line)) return "the runner refused " + line + ": " + checked_.runner.Error();
+    if (!checked_.runner.RunLine(line))
+      return "the runner refused " + line + ": " + checked_.runner.Error();
     return {};
   }
   std::string Lines(std::initializer_list<std::string> lines) {
@@ -236,11 +238,13 @@ int RunRounds(const RoundsOptions& o) {
   }
   const double s = elapsed();
   std::cout << "soak rounds: " << endless << " endless rounds, " << daily << " daily rounds, "
-            << t.failures << " failures, " << std::lround(static_cast<double>(t.rounds) / std::max(s, 1e-9))
-            << " rounds/s, " << s << " s\n";
+            << t.failures << " failures, "
+            << std::lround(static_cast<double>(t.rounds) / std::max(s, 1e-9)) << " rounds/s, " << s
+            << " s\n";
   std::cout << "  played: " << t.shots << " shots, " << t.refused << " refused shots, " << t.strikes
             << " strikes, " << t.continues << " continues, " << t.lost << " losses, " << t.reloads
-            << " restarts of the app; " << t.stored << " endless rounds from a board stored without a code\n";
+            << " restarts of the app; " << t.stored
+            << " endless rounds from a board stored without a code\n";
   return static_cast<int>(t.failures);
 }
 
