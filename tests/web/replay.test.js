@@ -9,15 +9,21 @@ const h = require('./helpers');
 
 const env = h.useSiteAndBrowser();
 
+// Three full columns, two of four balls; nothing merges.
+const crowded = '5;6;5;6;|6;5;6;5;6;1;|5;6;5;6;5;2;|6;5;6;5;6;3;|5;6;5;6;|';
+
 // A random round's lines: a player with hammers and coins to spare, shots, strikes and
 // continues (a continue or a strike when its control is not shown is left out by playRound).
 function roundLines(seed) {
   const next = h.generator(seed);
-  const lines = ['pref bestCount 100', 'pref HummerCount 50', 'pref CoinCount 100000', 'start'];
+  const lines = ['pref bestCount 100', 'pref HummerCount 50', 'pref CoinCount 100000'];
+  // Every other round goes on from a crowded board (stored without a code), soon lost.
+  if (seed % 2 === 0) lines.push(`pref currentLevelData "${crowded}"`, `pref currentBallValue ${next(5)}`);
+  lines.push('start');
   const actions = 30 + next(60);
   for (let i = 0; i < actions; ++i) {
     const r = next(20);
-    if (r < 15) lines.push(`shoot ${next(5)}`, 'settle');
+    if (r < 16) lines.push(`shoot ${next(5)}`, 'settle');
     else if (r < 18) lines.push('tap PowerUpSelect', `ball ${next(5)} ${next(4)}`, 'settle');
     else lines.push('tap ByContinue', 'settle');
   }
