@@ -54,6 +54,16 @@ TEST(ReplayFormat, TheWorkedExampleIsWrittenAndReadCharacterByCharacter) {
   EXPECT_EQ(read.end.score, 8 + 16);
   EXPECT_EQ(read.end.shots, 2u);
   EXPECT_FALSE(read.end.lost);
+  // The board plays it to the same end.
+  MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  ScriptRunner runner(prefs, 1, out);
+  ASSERT_TRUE(runner.RunLine("start"));
+  ASSERT_TRUE(runner.PlayReplay(kWorked)) << runner.Error();
+  EXPECT_EQ(runner.game()->board()->Values(), read.end.columns);
+  EXPECT_EQ(runner.game()->board()->CurrentBall()->_ballValue, 0);
+  EXPECT_EQ(runner.game()->data()->GetCount(), 24);
+  EXPECT_EQ(runner.game()->board()->ReplayCode(), kWorked);
 }
 
 TEST(ReplayFormat, HeaderFieldsAndEveryKindOfAction) {
