@@ -59,6 +59,7 @@ random_cap=7200
 kill_cap=3600
 restart_cap=3600
 rounds=200
+round_actions=200
 rounds_cap=1800
 if [ "$quick" = 1 ]; then
   # The same seeds and counts on any number of cores.
@@ -70,9 +71,11 @@ if [ "$quick" = 1 ]; then
   random_cap=8
   kill_cap=8
   restart_cap=20
-  # A few rounds of each kind: on the Debug sanitizer build a round takes about a second.
+  # A few short rounds of each kind: on the Debug sanitizer build an endless round of up to
+  # 60 actions, checked line by line, takes a few seconds.
   rounds=4
-  rounds_cap=20
+  round_actions=60
+  rounds_cap=40
 elif [ "$minutes" -gt 0 ]; then
   left=$((minutes * 60 - (SECONDS - start)))
   [ "$left" -lt 30 ] && left=30
@@ -226,7 +229,7 @@ echo "== soak: replay codes of $rounds endless and $rounds daily rounds, at most
 pids=()
 for kind in endless daily; do
   timeout $((rounds_cap + 120)) "$soak" rounds --rounds "$rounds" --kind "$kind" \
-    --seconds "$rounds_cap" >"$out/rounds-$kind.log" 2>&1 &
+    --seconds "$rounds_cap" --actions "$round_actions" >"$out/rounds-$kind.log" 2>&1 &
   pids+=($!)
 done
 p_endless=0 p_daily=0 p_failures=0

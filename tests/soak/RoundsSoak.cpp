@@ -205,7 +205,8 @@ int RunRounds(const RoundsOptions& o) {
     ++(day ? daily : endless);
     RoundPlayer player(seed, day);
     std::mt19937_64 length(seed);
-    const int actions = 20 + static_cast<int>(length() % 180);
+    const int actions =
+        20 + static_cast<int>(length() % static_cast<uint64_t>(std::max(1, o.actions - 19)));
     std::string fault = player.Play(actions, t);
     std::string code;
     End want;

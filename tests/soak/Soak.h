@@ -43,6 +43,7 @@ struct RoundsOptions {
   bool daily = false;  // daily rounds of one day after another, else endless rounds
   double seconds = 60;
   uint64_t seed = 1;  // round k of seed S plays the game seed S * 100000 + k
+  int actions = 200;  // each round plays 20 to this many actions, unless it ends sooner
 };
 // Random rounds played to their end, each round's code played back on a fresh game and store:
 // it must come to the round's board, shooter and score. Prints its figures and every fault;

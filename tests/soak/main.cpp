@@ -3,7 +3,7 @@
 //   tp_soak replay --seed S --script FILE
 //   tp_soak kill --kills N --seconds T --sim PATH [--dir DIR] [--seed S]
 //   tp_soak restarts --cases N --seconds T [--first K] [--seed S] [--out DIR]
-//   tp_soak rounds --rounds N --kind endless|daily --seconds T [--seed S]
+//   tp_soak rounds --rounds N --kind endless|daily --seconds T [--seed S] [--actions A]
 // Exit status: 0 when nothing failed, 1 when something did, 2 on bad arguments.
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +20,8 @@ int Usage() {
          "       tp_soak replay --seed S --script FILE\n"
          "       tp_soak kill --kills N --seconds T --sim PATH [--dir DIR] [--seed S]\n"
          "       tp_soak restarts --cases N --seconds T [--first K] [--seed S] [--out DIR]\n"
-         "       tp_soak rounds --rounds N --kind endless|daily --seconds T [--seed S]\n";
+         "       tp_soak rounds --rounds N --kind endless|daily --seconds T [--seed S] "
+         "[--actions A]\n";
   return 2;
 }
 
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
       restarts.first = static_cast<long>(v);
     } else if (a == "--seed" && numeric) {
       seed = kill.seed = restarts.seed = rounds.seed = static_cast<uint64_t>(v);
+    } else if (a == "--actions" && numeric && v >= 20) {
+      rounds.actions = static_cast<int>(v);
     } else if (a == "--rounds" && numeric) {
       rounds.rounds = static_cast<long>(v);
     } else if (a == "--kind" && (std::string_view(argv[i + 1]) == "endless" ||
