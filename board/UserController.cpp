@@ -314,10 +314,11 @@ void UserController::StartTape(int startScore) {
   tape_.reset();
   pendingShot_ = -1;
   pendingStrike_.reset();
-  // A board the rules would not leave at rest (a stored one that was edited), or a score
-  // below 0 (which a code cannot hold), has no code.
+  // A board the rules would not leave at rest (a stored one that was edited), a score below
+  // 0 or a day outside those a code holds has no code.
+  const bool dayHeld = !dailyDay_ || (*dailyDay_ >= 0 && *dailyDay_ <= replay::kLastDay);
   const bool told =
-      startScore >= 0 && !rules::FindMerge(start.first) &&
+      dayHeld && startScore >= 0 && !rules::FindMerge(start.first) &&
       std::all_of(start.first.begin(), start.first.end(), [](const std::vector<int>& c) {
         return std::all_of(c.begin(), c.end(), [](int v) { return v >= 0 && v < rules::kValues; });
       });

@@ -486,5 +486,30 @@ TEST(ReplayRules, ADailyRoundAndTheEndlessRoundKeepTheirOwnBoardsScoresAndCodes)
   EXPECT_EQ(data.GetCount(), dailyScore);
 }
 
+// A day no code can hold (before 1970, after 2687-09-22) is played without a code, never with
+// one that tells another day; the first and the last day a code holds have theirs.
+TEST(ReplayRules, ADailyRoundOfADayNoCodeHoldsHasNoCode) {
+  for (const int day : {-1, -400, 0, (1 << 18) - 1, 1 << 18, 1 << 20}) {
+    SCOPED_TRACE(day);
+    MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    ScriptRunner runner(prefs, 1, out);
+    ASSERT_TRUE(runner.RunLine("start"));
+    UserController& board = *runner.game()->board();
+    board.OpenRound(day);
+    ASSERT_TRUE(runner.RunLine("settle"));
+    ASSERT_TRUE(runner.RunLine("shoot 0"));
+    ASSERT_TRUE(runner.RunLine("settle"));
+    const std::string code = board.ReplayCode();
+    const bool held = day >= 0 && day < 1 << 18;
+    EXPECT_EQ(code.empty(), !held) << code;
+    if (code.empty()) continue;
+    const replay::ReadResult read = replay::Read(code);
+    ASSERT_TRUE(read) << code << ": " << read.error;
+    EXPECT_EQ(read.round->day, day);
+    EXPECT_EQ(read.end.columns, SceneColumns(board));
+  }
+}
+
 }  // namespace
 }  // namespace tp::testing
