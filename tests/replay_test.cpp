@@ -143,7 +143,7 @@ TEST(ReplayCodes, TheLongestRoundIsReadAndOneActionMoreIsRefused) {
 
 // --- The strict reader's refusals -------------------------------------------------------
 
-// 2026-12-25's daily round as it starts, and the first ball it draws after a shot.
+// 2026-12-25's daily round as it starts (the board 0 1 2 0 2 with a 2 at the shooter).
 std::string DailyStart() {
   return replay::Write(replay::DailyDeal(20812).Start());
 }
@@ -151,8 +151,8 @@ std::string DailyStart() {
 std::string DailyShot(int next) {
   return std::string(1, "ABCDEFGHIJKLMNOPQRSTUVWXY"[next]);  // column 0 then next: 0 * 5 + next
 }
-// The code with another first ball, or another first ball in column 0 (neither 0 to 4 nor
-// a merge with column 1: 9).
+// The daily code with another ball at the shooter, or another ball in column 0 (9: no draw,
+// and no merge with column 1's).
 std::string OtherFirstBall(std::string code) {
   code[16] = "BCDEA"[code[16] - 'A'];
   return code;
