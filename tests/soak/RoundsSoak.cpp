@@ -103,10 +103,15 @@ class RoundPlayer {
     if (std::string f = Open(); !f.empty()) return f;
     for (int k = 0; k < actions; ++k) {
       UserController& b = Board();
+      // A daily round ends with its loss (its result panel shows, not the loss panel).
+      if (day_ && b.CurrentBall() && rules::Lost(b.Values(), b.CurrentBall()->_ballValue)) {
+        ++t.lost;
+        return {};
+      }
       if (b.LossPanelShown()) {
         ++t.lost;
-        // A daily round ends with its loss; an endless one is mostly bought on.
-        if (day_ || Roll(5) == 0) return {};
+        // An endless round is mostly bought on.
+        if (Roll(5) == 0) return {};
         ++t.continues;
         if (std::string f = Lines({"tap ByContinue", "settle"}); !f.empty()) return f;
         continue;
