@@ -14,7 +14,8 @@ constexpr int kShotBase = 0;
 constexpr int kStrikeBase = rules::kColumns * rules::kDrawn;                   // 25
 constexpr int kContinueCode = kStrikeBase + rules::kColumns * rules::kRestRows;  // 55
 constexpr int kDayDigits = 3;
-constexpr int kMaxDay = (1 << (6 * kDayDigits)) - 1;
+constexpr int kMaxDay = kLastDay;
+static_assert(kMaxDay == (1 << (6 * kDayDigits)) - 1);
 constexpr int kScoreDigits = 7;
 
 int ValueOf(char c) {

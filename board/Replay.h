@@ -35,6 +35,8 @@ namespace tp::replay {
 
 inline constexpr int kVersion = 1;
 inline constexpr size_t kMaxActions = 10000;
+// The days a code holds: 0 (1970-01-01) to 2687-09-22, what 3 characters of day hold.
+inline constexpr int kLastDay = (1 << 18) - 1;
 
 enum class Kind : uint8_t { Endless, Daily };
 

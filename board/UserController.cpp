@@ -491,12 +491,15 @@ void UserController::StartTape(int startScore) {
   tape_.reset();
   pendingShot_ = -1;
   pendingStrike_.reset();
-  // A board the rules would not leave at rest (a stored one that was edited) has no code.
-  const auto inRange = [](const std::vector<int>& c) {
-    return std::all_of(c.begin(), c.end(), [](int v) { return v >= 0 && v < rules::kValues; });
-  };
-  const bool told = !rules::FindMerge(start.first) &&
-                    std::all_of(start.first.begin(), start.first.end(), inRange);
+  // A board the rules would not leave at rest (a stored one that was edited), a score below
+  // 0 or a day outside those a code holds has no code. (std::all_of, not std::ranges': the
+  // page's standard library has no ranges algorithms.)
+  const bool dayHeld = !dailyDay_ || (*dailyDay_ >= 0 && *dailyDay_ <= replay::kLastDay);
+  const bool told =
+      dayHeld && startScore >= 0 && !rules::FindMerge(start.first) &&
+      std::all_of(start.first.begin(), start.first.end(), [](const std::vector<int>& c) {
+        return std::all_of(c.begin(), c.end(), [](int v) { return v >= 0 && v < rules::kValues; });
+      });
   if (told)
     tapeStart_ = std::move(start);
   else

@@ -4,8 +4,9 @@
 # input events over many seeds with the invariants after every frame, 1,000 runners killed
 # with SIGKILL at random moments of play on a real store file, 1,200 random cases of every
 # kind of player action with the app restarted at every frame from the action to 120 frames
-# after it, and each fuzz target for a set time (scripts/fuzz.sh). Every part is bounded by
-# its count and by time.
+# after it, 200 random endless and 200 random daily rounds each played back from its replay
+# code on a fresh game, and each fuzz target for a set time (scripts/fuzz.sh). Every part is
+# bounded by its count and by time.
 #   scripts/soak.sh [--minutes N] [--quick] [--build-dir DIR] [--workers W]
 #     --minutes N     bound the whole run to about N minutes (the counts stay the ceilings)
 #     --quick         the short pass for CI: seconds in all, no fuzzing
@@ -57,6 +58,9 @@ fuzz_seconds=60
 random_cap=7200
 kill_cap=3600
 restart_cap=3600
+rounds=200
+round_actions=200
+rounds_cap=1800
 if [ "$quick" = 1 ]; then
   # The same seeds and counts on any number of cores.
   events=12000
@@ -67,14 +71,20 @@ if [ "$quick" = 1 ]; then
   random_cap=8
   kill_cap=8
   restart_cap=20
+  # A few short rounds of each kind: on the Debug sanitizer build an endless round of up to
+  # 60 actions, checked line by line, takes a few seconds.
+  rounds=4
+  round_actions=60
+  rounds_cap=40
 elif [ "$minutes" -gt 0 ]; then
   left=$((minutes * 60 - (SECONDS - start)))
   [ "$left" -lt 30 ] && left=30
-  random_cap=$((left * 45 / 100))
+  random_cap=$((left * 35 / 100))
+  rounds_cap=$((left * 10 / 100))
   kill_cap=$((left * 15 / 100))
   restart_cap=$((left * 15 / 100))
   fuzz_seconds=$((left * 20 / 100))
-  # Four targets, one after the other unless there are cores for all at once.
+  # The targets one after the other unless there are cores for all at once.
   [ "$workers" -lt 4 ] && fuzz_seconds=$((fuzz_seconds / 4))
   [ "$fuzz_seconds" -lt 2 ] && fuzz_seconds=2
 fi
@@ -213,6 +223,37 @@ fi
 s_rate="$(awk -v n="$s_restarts" -v s="$s_seconds" 'BEGIN { printf "%d", (s > 0 ? n / s : 0) }')"
 [ "$s_failures" -gt 0 ] && failed=1
 
+# --- Replay codes: random rounds of each kind, one worker a kind, every round's code played
+# back on a fresh game and store to the round's board, shooter and score.
+echo "== soak: replay codes of $rounds endless and $rounds daily rounds, at most ${rounds_cap} s"
+pids=()
+for kind in endless daily; do
+  timeout $((rounds_cap + 120)) "$soak" rounds --rounds "$rounds" --kind "$kind" \
+    --seconds "$rounds_cap" --actions "$round_actions" >"$out/rounds-$kind.log" 2>&1 &
+  pids+=($!)
+done
+p_endless=0 p_daily=0 p_failures=0
+for kind in endless daily; do
+  wait "${pids[0]}" || true
+  pids=("${pids[@]:1}")
+  line="$(grep '^soak rounds: [0-9]' "$out/rounds-$kind.log" || true)"
+  if [ -z "$line" ]; then
+    echo "soak: $kind rounds worker died; its log: $out/rounds-$kind.log"
+    tail -n 20 "$out/rounds-$kind.log"
+    p_failures=$((p_failures + 1))
+    continue
+  fi
+  read -r e d f < <(sed -E 's/^soak rounds: ([0-9]+) endless rounds, ([0-9]+) daily rounds, ([0-9]+) failures.*/\1 \2 \3/' <<<"$line")
+  p_endless=$((p_endless + e))
+  p_daily=$((p_daily + d))
+  p_failures=$((p_failures + f))
+  grep -A3 'FAIL' "$out/rounds-$kind.log" | head -n 8 || true
+done
+p_played="$(for kind in endless daily; do
+  grep -h '^  played' "$out/rounds-$kind.log" | sed "s/^  played: /$kind: /" || true
+done | paste -sd '|' - | sed 's/|/ -- /g')"
+[ "$p_failures" -gt 0 ] && failed=1
+
 # --- Fuzzing: scripts/fuzz.sh builds its own clang targets, which takes minutes, so the
 # quick pass leaves it out (the test suite replays the fuzz corpora).
 fuzz_lines=""
@@ -240,5 +281,6 @@ echo "soak random-input: $r_events events over $r_seeds seeds, $r_failures failu
 echo "soak kill: $k_kills kills, $k_failures failures (torn or lost keys), $k_rate kills/s"
 echo "soak restarts: $s_cases cases, $s_restarts restarts, $s_failures failures, $s_reloads real reloads, $s_rate restarts/s/core"
 echo "soak restarts by action: $s_kinds"
+echo "soak replay codes: $p_endless endless and $p_daily daily rounds played back, $p_failures failures ($p_played)"
 echo "$fuzz_lines"
 exit "$failed"

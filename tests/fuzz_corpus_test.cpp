@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                                            Target{"saved_game", fuzz::CheckSavedGame},
                                            Target{"store_file", fuzz::CheckStoreFile},
                                            Target{"store_wal", fuzz::CheckStoreWal},
-                                           Target{"script_lines", fuzz::CheckScriptLines}),
+                                           Target{"script_lines", fuzz::CheckScriptLines},
+                                           Target{"replay_code", fuzz::CheckReplayCode}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <map>
 #include <memory>
 
+#include "board/BoardText.h"
+#include "board/Replay.h"
 #include "effects/WinAnimationManager.h"
 #include "game_fixture.h"
 #include "tests/invariants.h"
+#include "saves/SaveProgressController.h"
 #include "tests/watched_store.h"
 
 namespace tp::testing {
@@ -149,11 +152,14 @@ void PrintTo(const ActionCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-Figures Reopen(const MemoryPreferenceStore& at) {
+// The game reopened on a copy of the store; then, when given, `also` looks at it further.
+Figures Reopen(const MemoryPreferenceStore& at,
+               const std::function<void(ScriptRunner&)>& also = {}) {
   MemoryPreferenceStore copy = at;  // the store as a restart at this frame finds it
   std::ostringstream out;
   ScriptRunner r(copy, 7, out);
   EXPECT_TRUE(r.RunLine("start"));
+  if (also) also(r);
   return FiguresOf(*r.game());
 }
 
@@ -323,6 +329,167 @@ INSTANTIATE_TEST_SUITE_P(
                      w.bestBall = 128;
                    }}),
     [](const ::testing::TestParamInfo<ActionCase>& p) { return std::string(p.param.name); });
+
+// --- The replay code at every frame of an action ------------------------------------------
+
+// What is wrong with the code stored beside a round: it must be read, and its end must be
+// the stored board, shooter and score.
+std::string StoredCodeFault(const PreferenceStore& store, const RoundKeys& keys) {
+  const std::string code = store.GetString(keys.replay, "");
+  const replay::ReadResult read = replay::Read(code);
+  if (!read) return "the stored code \"" + code + "\" is refused: " + read.error;
+  const std::string text = store.GetString(keys.board, "");
+  const std::optional<BoardColumns> board = ParseBoardText(text, 6, rules::kValues);
+  if (!board) return "the stored board " + text + " is not one";
+  rules::Columns stored;
+  for (size_t c = 0; c < stored.size(); ++c) stored[c] = (*board)[c];
+  if (read.end.columns != stored || read.end.shooter != store.GetInt(keys.ball, -1) ||
+      read.end.score != store.GetInt(keys.count, 0))
+    return "the stored code " + code + " ends elsewhere than the stored round " + text +
+           " (shooter " + std::to_string(store.GetInt(keys.ball, -1)) + ", score " +
+           std::to_string(store.GetInt(keys.count, 0)) + ")";
+  return {};
+}
+
+// The same of the code a game keeps for the round it shows.
+std::string GameCodeFault(Game& game) {
+  UserController& board = *game.board();
+  const std::string code = board.ReplayCode();
+  const replay::ReadResult read = replay::Read(code);
+  if (!read) return "the game's code \"" + code + "\" is refused: " + read.error;
+  const BallController* ball = board.CurrentBall();
+  if (read.end.columns != board.Values() || read.end.shooter != (ball ? ball->_ballValue : -1) ||
+      read.end.score != game.data()->GetCount())
+    return "the game's code " + code + " ends elsewhere than its board " + board.BoardText();
+  return {};
+}
+
+struct CodeCase {
+  const char* name;
+  std::vector<std::string> setup;  // ends at rest, before the action
+  std::optional<int> day;          // the daily round the action is made in
+  std::vector<std::string> action;
+  replay::Action::Type made;  // the action the code gains
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// A board that has lost without merging (each column full, 5 6 5 6 5 and 6 5 6 5 6 in turn,
+// lowest balls 0 1 2 3 0; a 4 at the shooter).
+const std::string kLostBoard = "5;6;5;6;5;0;|6;5;6;5;6;1;|5;6;5;6;5;2;|6;5;6;5;6;3;|5;6;5;6;5;0;|";
+
+class CodeAtEveryFrame : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(CodeAtEveryFrame, ARestartFindsAStoredCodeThatEndsAtTheStoredRound) {
+  const CodeCase& c = GetParam();
+  const RoundKeys& keys = c.day ? kDailyRoundKeys : kEndlessRoundKeys;
+  MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  ScriptRunner r(prefs, 1, out);
+  for (const std::string& l : c.setup) ASSERT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
+  if (c.day) r.game()->board()->OpenRound(*c.day);
+  ASSERT_TRUE(r.RunLine("settle"));
+  ASSERT_EQ(StoredCodeFault(prefs, keys), "");
+  const std::string before = prefs.GetString(keys.replay, "");
+  for (const std::string& l : c.action) ASSERT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
+  std::vector<std::string> stored;
+  for (int frame = 0; frame <= 120; ++frame) {
+    if (frame > 0) {
+      ASSERT_TRUE(r.RunLine("step 0.0167"));
+    }
+    SCOPED_TRACE("restarted " + std::to_string(frame) + " frames after the action");
+    ASSERT_EQ(StoredCodeFault(prefs, keys), "");
+    stored.push_back(prefs.GetString(keys.replay, ""));
+    Reopen(prefs, [&](ScriptRunner& reopened) {
+      // The app opens on the endless round; the player goes back to the daily one.
+      if (c.day) reopened.game()->board()->OpenRound(*c.day);
+      EXPECT_EQ(GameCodeFault(*reopened.game()), "");
+      EXPECT_EQ(reopened.game()->board()->ReplayCode(), stored.back());
+    });
+  }
+  ASSERT_TRUE(r.RunLine("settle"));
+  EXPECT_EQ(GameCodeFault(*r.game()), "");
+  const std::string after = r.game()->board()->ReplayCode();
+  ASSERT_EQ(after.substr(0, before.size()), before);
+  const replay::ReadResult read = replay::Read(after);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read.round->actions.size(), replay::Read(before).round->actions.size() + 1)
+      << "the action is one more in the code: " << before << " then " << after;
+  EXPECT_EQ(read.round->actions.back().type, c.made);
+  // Between the two, the store holds the code before the action until it holds the one after.
+  bool landed = false;
+  for (size_t frame = 0; frame < stored.size(); ++frame) {
+    if (stored[frame] == after)
+      landed = true;
+    else
+      EXPECT_TRUE(!landed && stored[frame] == before)
+          << frame << " frames after: " << stored[frame];
+  }
+  EXPECT_TRUE(landed) << "the action's code was stored within 120 frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replay, CodeAtEveryFrame,
+    ::testing::Values(
+        CodeCase{"AShotAndItsChain",
+                 Join(Saved("2;1;|0;3;|1;2;|4;|0;|", 2, 0), {"start"}),
+                 std::nullopt,
+                 {"shoot 2"},
+                 replay::Action::Type::Shot},
+        // The 3 struck, the 2 below it moves up beside the other 2.
+        CodeCase{"AStrikeThatSetsOffMerges",
+                 Join(Saved("1;3;2;|4;2;|0;|3;|0;|", 2, 0), {"pref HummerCount 1", "start"}),
+                 std::nullopt,
+                 {"tap PowerUpSelect", "step 0.3", "ball 0 1"},
+                 replay::Action::Type::Strike},
+        CodeCase{"AContinueForCoins",
+                 Join(Saved(kLostBoard, 4, 900), {"pref CoinCount 300", "start"}),
+                 std::nullopt,
+                 {"tap ByContinue"},
+                 replay::Action::Type::Continue},
+        // 2026-12-25's board: 0 1 2 0 2 with a 2 at the shooter, which merges under column 2.
+        CodeCase{"ADailyShot",
+                 {"pref bestCount 100", "start"},
+                 20812,
+                 {"shoot 2"},
+                 replay::Action::Type::Shot}),
+    [](const ::testing::TestParamInfo<CodeCase>& p) { return std::string(p.param.name); });
+
+// A round stored before the game kept codes (a board without one) goes on with a code made
+// from the board as it stands, which plays back to it on a fresh game, before and after a shot.
+TEST(CodeAtEveryFrame, ARoundStoredWithoutACodeGetsOneThatPlaysBackToIt) {
+  MemoryPreferenceStore prefs;
+  std::ostringstream out;
+  ScriptRunner r(prefs, 1, out);
+  for (const std::string& l : Join(Saved("2;1;|0;3;|1;2;|4;|0;|", 2, 700), {"start"}))
+    ASSERT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
+  for (const char* next : {"", "shoot 2"}) {
+    if (*next) {
+      ASSERT_TRUE(r.RunLine(next));
+      ASSERT_TRUE(r.RunLine("settle"));
+    }
+    SCOPED_TRACE(*next ? next : "resumed");
+    ASSERT_EQ(GameCodeFault(*r.game()), "");
+    const std::string code = r.game()->board()->ReplayCode();
+    const replay::ReadResult read = replay::Read(code);
+    ASSERT_TRUE(read);
+    const replay::Round& round = *read.round;
+    EXPECT_EQ(round.first, (rules::Columns{{{2, 1}, {0, 3}, {1, 2}, {4}, {0}}}));
+    EXPECT_EQ(round.startScore, 700);
+    MemoryPreferenceStore fresh;
+    std::ostringstream watchOut;
+    ScriptRunner watch(fresh, 9, watchOut);
+    ASSERT_TRUE(watch.RunLine("start"));
+    ASSERT_TRUE(watch.PlayReplay(code)) << watch.Error();
+    EXPECT_EQ(watch.game()->board()->Values(), r.game()->board()->Values());
+    EXPECT_EQ(watch.game()->board()->CurrentBall()->_ballValue,
+              r.game()->board()->CurrentBall()->_ballValue);
+    EXPECT_EQ(watch.game()->data()->GetCount(), r.game()->data()->GetCount());
+  }
+  EXPECT_EQ(StoredCodeFault(prefs, kEndlessRoundKeys), "");
+}
 
 // --- The restarts that once lost what a player had ----------------------------------------
 

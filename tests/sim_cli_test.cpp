@@ -3,12 +3,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "apps/sim/Script.h"
+#include "board/UserController.h"
+#include "platform/prefs.h"
 
 namespace {
 
@@ -181,6 +188,71 @@ TEST(SimCli, StoredTextsOfAnyBytesPrintAsValidJson) {
     EXPECT_NE(r.out.find("\"note\":" + c.printed), std::string::npos)
         << c.printed << " in " << r.out;
   }
+}
+
+// The state line's board: its columns, the ball at the shooter and the score.
+std::string BoardOf(const std::string& state) {
+  const size_t columns = state.find("\"columns\":"), balls = state.find(",\"balls\":");
+  std::smatch shooter, score;
+  if (columns == std::string::npos || balls == std::string::npos ||
+      !std::regex_search(state, shooter, std::regex("\"shooter\":(-?[0-9]+)")) ||
+      !std::regex_search(state, score, std::regex("\"score\":(-?[0-9]+)")))
+    return "(no board in " + state + ")";
+  return state.substr(columns, balls - columns) + " shooter " + shooter[1].str() + " score " +
+         score[1].str();
+}
+
+TEST(SimCli, ReplayPlaysACodeToTheBoardItWasMadeOn) {
+  // Rounds of the runner: shots with chains, a strike, a loss and its continue.
+  const std::string full = "5;6;5;6;5;0;|6;5;6;5;6;1;|5;6;5;6;5;2;|6;5;6;5;6;3;|5;6;5;6;5;0;|";
+  const std::vector<std::vector<std::string>> rounds = {
+      {"random 1 3 0 2 4 1 0 3 2 2 1 4", "start", "shoot 0", "settle", "shoot 2", "settle",
+       "shoot 4", "settle", "shoot 1", "settle", "shoot 2", "settle"},
+      {"pref currentLevelData \"2;1;|0;3;|1;2;|4;|0;|\"", "pref currentBallValue 2",
+       "pref count 900", "pref HummerCount 2", "start", "shoot 2", "settle", "tap PowerUpSelect",
+       "ball 0 1", "settle", "shoot 3", "settle"},
+      {"pref currentLevelData \"" + full + "\"", "pref currentBallValue 4", "pref CoinCount 400",
+       "start", "settle", "tap ByContinue", "settle", "shoot 0", "settle"},
+  };
+  for (const std::vector<std::string>& lines : rounds) {
+    tp::MemoryPreferenceStore prefs;
+    std::ostringstream out;
+    tp::ScriptRunner runner(prefs, 5, out);
+    for (const std::string& l : lines)
+      ASSERT_TRUE(runner.RunLine(l)) << l << ": " << runner.Error();
+    const std::string code = runner.game()->board()->ReplayCode();
+    ASSERT_FALSE(code.empty()) << lines[0];
+    const std::string want = BoardOf(runner.StateJson());
+    const Result r = RunSim("", "--replay " + code);
+    ASSERT_EQ(r.status, 0) << code << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "one state line: " << r.out;
+    EXPECT_EQ(BoardOf(r.out), want) << code;
+    EXPECT_NE(r.out.find("\"replay\":\"" + code + "\""), std::string::npos) << r.out;
+  }
+}
+
+TEST(SimCli, ReplayOfABadCodeSaysWhatIsWrongWithStatus2) {
+  struct Case {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"''", "replay: the code is empty\n"},
+      {"CAABDBBBEABCB", "replay: version 2 is not one this game reads\n"},
+      {"BAABDBBBEABC", "replay: the code is cut short in its first ball\n"},
+      {"'BAA*DBBBEABCB'", "replay: '*' at 4 is outside the code's alphabet\n"},
+      {"BAABDBBBEABCBH4", "replay: action 2: '4' is no action\n"},
+      {"BAABDBBBEABCBr", "replay: action 1: no ball to strike at column 3, row 0\n"},
+      {"'BAABDBBBEABCB; echo injected'", "replay: ';' at 14 is outside the code's alphabet\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunSim("", std::string("--replay ") + c.code);
+    EXPECT_EQ(r.status, 2) << c.code;
+    EXPECT_EQ(r.err, c.error) << c.code;
+    EXPECT_EQ(r.out, "") << c.code;
+  }
+  const Result missing = RunSim("", "--replay");
+  EXPECT_EQ(missing.status, 2) << "--replay takes a code";
 }
 
 #ifdef TP_SHOTS_PATH

@@ -1,8 +1,8 @@
 // What must hold for any input of each reader of outside input: the board text, the saved
-// game as the scene resumes it, the desktop store's file, and the runner's script lines.
-// Each check takes the raw input bytes and returns what broke, or an empty string. The
-// libFuzzer targets beside this file abort on a non-empty answer; the corpus test in the
-// normal test build runs every committed corpus file through the same checks.
+// game as the scene resumes it, the desktop store's file, the runner's script lines and the
+// replay codes. Each check takes the raw input bytes and returns what broke, or an empty
+// string. The libFuzzer targets beside this file abort on a non-empty answer; the corpus test
+// in the normal test build runs every committed corpus file through the same checks.
 #pragma once
 
 #include <unistd.h>
@@ -25,6 +25,8 @@
 #include "backends/store/SqlitePreferenceStore.h"
 #include "board/BallController.h"
 #include "board/BoardText.h"
+#include "board/Replay.h"
+#include "board/Rules.h"
 #include "board/UserController.h"
 #include "platform/prefs.h"
 #include "progress/DataManagerController.h"
@@ -600,6 +602,45 @@ inline std::string CheckScriptLines(std::string_view input) {
                " printed a state that is not JSON: " + detail::Show(l);
     }
   }
+  return {};
+}
+
+// A replay code, as a link or the store brings it: refused whole (a message and no round) or
+// read to a valid end; a code read is the round's own code, and the rules play its round to
+// the end the reader gave.
+inline std::string CheckReplayCode(std::string_view input) {
+  const replay::ReadResult read = replay::Read(input);
+  if (!read) {
+    if (read.error.empty()) return "refused " + detail::Show(input) + " without a message";
+    return {};
+  }
+  if (!read.error.empty()) return "read " + detail::Show(input) + " with the error " + read.error;
+  const replay::Round& round = *read.round;
+  const std::string written = replay::Write(round);
+  if (written != input)
+    return "read " + detail::Show(input) + " and wrote it back as " + detail::Show(written);
+  const replay::Standing& end = read.end;
+  for (size_t c = 0; c < end.columns.size(); ++c) {
+    if (end.columns[c].size() > static_cast<size_t>(rules::kRestRows))
+      return detail::Show(input) + " ends with " + std::to_string(end.columns[c].size()) +
+             " balls in column " + std::to_string(c);
+    for (int v : end.columns[c])
+      if (v < 0 || v >= rules::kValues)
+        return detail::Show(input) + " ends with a ball of " + std::to_string(v);
+  }
+  if (rules::FindMerge(end.columns)) return detail::Show(input) + " ends with balls to merge";
+  if (end.shooter < 0 || end.shooter >= rules::kValues)
+    return detail::Show(input) + " ends with " + std::to_string(end.shooter) + " at the shooter";
+  if (end.score < round.startScore)
+    return detail::Show(input) + " ends below the score it started from";
+  if (end.lost != rules::Lost(end.columns, end.shooter))
+    return detail::Show(input) + " ends with its loss told wrong";
+  replay::Standing played;
+  const std::string wrong = replay::Play(round, played);
+  if (!wrong.empty()) return "read " + detail::Show(input) + " but its round plays to " + wrong;
+  if (played.columns != end.columns || played.shooter != end.shooter ||
+      played.score != end.score || played.lost != end.lost || played.shots != end.shots)
+    return "the rules play " + detail::Show(input) + " to another end than the reader's";
   return {};
 }
 

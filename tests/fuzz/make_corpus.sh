@@ -61,6 +61,38 @@ put script_lines bytes_in_texts 'pref note "caf\xc3\xa9 \xe2\x82\xac"\npref raw 
 put script_lines long_step 'start\nshoot 1\nstep 3600\nshoot 2\nstep 1e300\nstate\n'
 put script_lines shop 'pref HummerCount 0\npref CoinCount 500\nstart\ntap PowerUpSelect\nstate\nsettle\nstate\n'
 
+# --- replay_code: codes the game writes (random rounds played by the rules) and codes damaged
+# in every way the reader names.
+put replay_code worked_example 'BAABDBBBEABCBHZP'
+put replay_code endless_40_actions 'BAgruBDABEABGCCECGDBQtRrLCGWRURmBCWOQIlHNGuMUPQKRtNgOOXIJJFc'
+put replay_code endless_300_actions 'BA19ZBDBCABHDBCEEPAGZHEPLWAAMUAPAUISGNKSNLHIAYGJPGsLMLTKnFIMJNMQxIRPAbRBAWILXW0KYrRBUGOQYTVWVSsMERlDMPWLMWXSKbJFOPWPfDHFxVVlOHXbQWGHNjVMxlWTiRUGOAQcUMSVJNWIQATQANAEHHMfZGXJ0UAELaOOPFMFORWIFQuNfXOCdFVrCSFJSNsTVBJxMACYJVICFXELXYNOSYIEKL3saSOSlOCbSVvCbIIEWYDGEJTMHONWEIMIMLXCHHMHIDbLJLOKSALSQsBEPRGNCUXXGXAIQMNRRDXGMWkHD'
+put replay_code daily_2026_12_25 'BBMFFABABBBCBABCCVEENHVKLSFSCPLOLQBWQLQKKCXGVYPSWFRUJYVSTTJPXWXSPCUVC'
+put replay_code daily_first_day 'BBAAAABABCBABCBBCCOBFTSYSOGLVEPMPJNWGQGAAIKUEGEAGAFYVJF'
+put replay_code daily_last_day 'BB___ABBBABBBCBBEKPMKSHURXPCXAMQPGTGIEQBVQEPYQB'
+put replay_code lost_and_continued 'BAAGFGFGFAGGFGFGBGFGFGFCGGFGFGDGFGFGFAE3E'
+put replay_code largest_start_score 'BA______BBDBBBEABCB'
+put replay_code empty ''
+put replay_code wrong_version 'CAABDBBBEABCB'
+put replay_code cut_in_the_date 'BBMF'
+put replay_code cut_in_the_score 'BAo'
+put replay_code cut_in_the_first_board 'BAABDB'
+put replay_code outside_the_alphabet 'BAA*DBBBEABCB'
+put replay_code bytes_outside_ascii 'BAABDBBBEABCB\xc3\xa9\x00'
+put replay_code unused_action 'BAABDBBBEABCBH4'
+put replay_code value_out_of_range 'BAABeBBBEABCB'
+put replay_code column_of_seven 'BAAHDDDDDDDBBBEABCB'
+put replay_code first_board_merges 'BAACDDBBBEABCB'
+put replay_code score_too_long 'BAgggggggABDBBBEABCB'
+put replay_code score_out_of_range 'BA______CBDBBBEABCB'
+put replay_code needless_score_digit 'BAgABDBBBEABCB'
+put replay_code shot_refused 'BAAGFGFGFAGGFGFGBGFGFGFCGGFGFGDAEA'
+put replay_code strike_at_empty_slot 'BAABDBBBEABCBr'
+put replay_code action_after_loss 'BAAGFGFGFAGGFGFGBGFGFGFCGGFGFGDGFGFGFAEZ'
+put replay_code continue_not_lost 'BAABDBBBEABCBH3'
+put replay_code daily_hammer 'BBMFFABABBBCBABCCZ'
+put replay_code daily_continue 'BBMFFABABBBCBABCC3'
+put replay_code daily_other_ball 'BBMFFABABBBCBABCCA'
+put replay_code daily_other_board 'BBMFFABJBCBDBEBAB'
 # --- store_file: stores made by the store itself, then damaged.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

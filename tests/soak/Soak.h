@@ -1,5 +1,6 @@
-// The soak driver's two tests, each run at the scale players give the game: the seeded
-// random-input test (and the replay of a script it wrote) and the kill test.
+// The soak driver's tests, each run at the scale players give the game: the seeded
+// random-input test (and the replay of a script it wrote), the restarts, random rounds and
+// their replay codes, and the kill test.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,18 @@ struct RestartOptions {
 // after it, and never before once after. Prints its figures and every fault; returns the
 // number of cases that failed.
 int RunRestarts(const RestartOptions& o);
+
+struct RoundsOptions {
+  long rounds = 200;
+  bool daily = false;  // daily rounds of one day after another, else endless rounds
+  double seconds = 60;
+  uint64_t seed = 1;  // round k of seed S plays the game seed S * 100000 + k
+  int actions = 200;  // each round plays 20 to this many actions, unless it ends sooner
+};
+// Random rounds played to their end, each round's code played back on a fresh game and store:
+// it must come to the round's board, shooter and score. Prints its figures and every fault;
+// returns the number of rounds that failed.
+int RunRounds(const RoundsOptions& o);
 
 struct KillOptions {
   long kills = 100;

@@ -142,6 +142,19 @@ async function run(page, ...lines) {
   }
 }
 
+// A small seeded generator (mulberry32), so a test's random script is the same on every run:
+// next(n) gives 0 to n - 1.
+function generator(seed) {
+  let a = seed >>> 0;
+  return (n) => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return (((t ^ (t >>> 14)) >>> 0) % n);
+  };
+}
+
 // The runner's state lines for a script.
 function simStates(script, seed, args = []) {
   const out = execFileSync(sim, ['--seed', String(seed), ...args], {input: script, encoding: 'utf8'});
@@ -338,4 +351,4 @@ const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
 module.exports = {useSiteAndBrowser, closeMenu, nextFrames, worldToCss, fitPlayView, layOut, pageLayout, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, decodePng, fs, path};
-Object.assign(module.exports, {siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});
+Object.assign(module.exports, {generator, siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});

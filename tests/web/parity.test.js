@@ -7,23 +7,11 @@ const h = require('./helpers');
 
 const env = h.useSiteAndBrowser();
 
-// A small seeded generator (mulberry32), so each game's script is the same on every run.
-function generator(seed) {
-  let a = seed >>> 0;
-  return (n) => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return (((t ^ (t >>> 14)) >>> 0) % n);
-  };
-}
-
 // A random game's lines after the page's first game: shots, now and then the hammer, a
 // restart or the loss panel's buttons (an error of the page and of the runner alike when
 // the control is not shown, so only lines that run are kept, judged by the page).
 function randomLines(seed, count) {
-  const next = generator(seed);
+  const next = h.generator(seed);
   const lines = [];
   for (let i = 0; i < count; ++i) {
     const r = next(20);
