@@ -42,8 +42,9 @@ play() {
     head -n1 || true)"
   [ -n "$wid" ] || fail "$name: no game window; log: $(cat "$work/$name.log")"
   sleep 1
-  # Play (a little below the middle of the 540 x 960 window), then a shot on the middle column.
-  xdotool mousemove --window "$wid" 270 500 mousedown 1
+  # Play (left of Daily, a little below the middle of the 540 x 960 window), then a shot on
+  # the middle column.
+  xdotool mousemove --window "$wid" 162 500 mousedown 1
   sleep 0.1
   xdotool mouseup 1
   sleep 0.5
