@@ -55,6 +55,13 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
   const int threads = std::max(1, options_.threads);
   http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http.set_payload_max_length(kMaxBody);
+  // SO_REUSEADDR alone: httplib's default adds SO_REUSEPORT, with which a second server on a
+  // port already served binds it as well and takes some of its connections, where it
+  // should fail to start.
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   // Before any route: CORS headers for an allowed origin, and the per-address limit on /v1.
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

@@ -98,7 +98,7 @@ class PgCluster {
   }
   ~PgCluster() {
     if (!started_) return;
-    Run(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop >/dev/null 2>&1");
+    Run(asUser_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop >/dev/null 2>&1");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -143,7 +143,14 @@ class PgCluster {
         started_ = true;
       }
     }
-    if (!started_) failure_ = "PostgreSQL did not start on 18690-18699: see " + dir_ + "/log";
+    if (!started_) {
+      failure_ = "PostgreSQL did not start on 18690-18699: see " + dir_ + "/log";
+      return;
+    }
+    // Should the tests die before they stop it, a watcher stops the cluster after them.
+    Run("( while kill -0 " + std::to_string(getpid()) + "; do sleep 1; done; " + asUser_ + bin_ +
+        "/pg_ctl -D " + dir_ + "/data -m immediate stop; rm -rf " + dir_ +
+        " ) >/dev/null 2>&1 &");
   }
   int Run(const std::string& command) { return std::system(command.c_str()); }
 
