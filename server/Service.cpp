@@ -194,7 +194,8 @@ Reply Service::Me(std::string_view date, const std::optional<std::string>& rawTo
   if (!day) return Error(400, "a date is YYYY-MM-DD");
   const auto token = rawToken ? CleanToken(*rawToken) : std::nullopt;
   if (!token) return Error(400, "X-Player-Token is 32 hexadecimal characters");
-  if (int wait = perToken_.Take(*token, Now())) return Error(429, "too many requests", wait);
+  // A bucket of its own, so that a page asking for its standing never uses up its rounds.
+  if (int wait = perToken_.Take("me:" + *token, Now())) return Error(429, "too many requests", wait);
   try {
     const auto standing = store_.Best(*day, Sha256Hex(*token));
     if (!standing) return Error(404, "no round of yours on " + replay::DateText(*day));
