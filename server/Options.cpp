@@ -42,7 +42,7 @@ const char* const kUsage =
     "  --listen HOST:PORT  the address to serve on (default 127.0.0.1:8770)\n"
     "  --db URL            sqlite:PATH (default: tumbleplink/scores.db in $XDG_DATA_HOME or\n"
     "                      ~/.local/share) or postgresql://USER@HOST:PORT/DATABASE\n"
-    "  --workers N         threads that play the submitted rounds (1-256, default 2)\n"
+    "  --workers N         threads that play the submitted rounds (1-64, default 2)\n"
     "  --origin URL        a page origin allowed to call the server (repeatable; none by default)\n";
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
@@ -89,9 +89,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       }
       out.db = value;
     } else if (flag == "--workers") {
-      const auto n = Number(value, 1, 256);
+      const auto n = Number(value, 1, 64);
       if (!n) {
-        error = "--workers takes a number from 1 to 256";
+        error = "--workers takes a number from 1 to 64";
         return std::nullopt;
       }
       out.workers = *n;

@@ -78,7 +78,8 @@ Service::Service(ScoreStore& store, ServiceOptions options)
       perToken_(options_.perToken),
       perAddress_(options_.perAddress) {
   options_.workers = std::max(1, options_.workers);
-  if (options_.queueLimit == 0) options_.queueLimit = 64 * static_cast<size_t>(options_.workers);
+  if (options_.queueLimit == 0)
+    options_.queueLimit = kQueuePerWorker * static_cast<size_t>(options_.workers);
   pool_ = std::make_unique<boost::asio::thread_pool>(static_cast<size_t>(options_.workers));
 }
 

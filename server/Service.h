@@ -27,6 +27,8 @@ class thread_pool;
 
 namespace tp::server {
 
+inline constexpr size_t kQueuePerWorker = 16;
+
 // A bucket of burst requests that refills at perMinute a minute.
 struct Rate {
   double burst = 10;
@@ -35,7 +37,10 @@ struct Rate {
 
 struct ServiceOptions {
   int workers = 2;        // verification threads
-  size_t queueLimit = 0;  // rounds waiting or being played at most (0: 64 a worker)
+  // Rounds waiting or being played at most (0: kQueuePerWorker a worker). Each waits on a
+  // connection thread of its own, so the HTTP side needs at least this many threads for
+  // the bound to be the one that answers 503.
+  size_t queueLimit = 0;
   Rate perToken{10, 10};
   Rate perAddress{120, 120};
   // Milliseconds since 1970 (UTC); the system's clock when empty.

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   Service service(*store, options);
   HttpOptions http;
   http.origins = cmd->origins;
-  http.threads = std::max(8, cmd->workers * 4);
+  // A thread for every round the queue holds, and a few more for the lists and the checks.
+  http.threads = static_cast<int>(kQueuePerWorker) * cmd->workers + 8;
   HttpServer server(service, http);
   if (!server.Bind(cmd->host, cmd->port)) {
     std::fprintf(stderr, "tumbleplink-server: cannot listen on %s:%d\n", cmd->host.c_str(),

@@ -142,7 +142,7 @@ TEST(ServerCommandLine, RefusesBadArgumentsWithUsageAndStatus2) {
       {"--listen"},       {"--listen", "8770"},        {"--listen", "h:0"},
       {"--listen", "h:70000"}, {"--listen", ":80"},     {"--listen", "h:80x"},
       {"--db", "mysql://x"}, {"--db", "sqlite:"},       {"--workers", "0"},
-      {"--workers", "x"}, {"--workers", "-1"},         {"--workers", "257"},
+      {"--workers", "x"}, {"--workers", "-1"},         {"--workers", "65"},
       {"--origin", "*"},  {"--origin", "https://a.example/path"},
       {"--origin", "ftp://a.example"}, {"--verbose"},    {"extra"},
   };
