@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 
 #include "server/Service.h"
@@ -58,9 +60,10 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
   // SO_REUSEADDR alone: httplib's default adds SO_REUSEPORT, with which a second server on a
   // port already served binds it as well and takes some of its connections, where it
   // should fail to start.
-  http.set_socket_options([](socket_t sock) {
+  http.set_socket_options([this](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listener_ = sock;
   });
 
   // Before any route: CORS headers for an allowed origin, and the per-address limit on /v1.
@@ -135,7 +138,14 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
 
 HttpServer::~HttpServer() = default;
 
-bool HttpServer::Bind(const std::string& host, int port) { return http_->bind_to_port(host, port); }
+bool HttpServer::Bind(const std::string& host, int port) {
+  listener_ = -1;
+  if (!http_->bind_to_port(host, port)) return false;
+  // httplib listens with a backlog of 5: a burst of connections past it is dropped or reset
+  // before any thread could answer. Listening again on the bound socket sets a deeper one.
+  if (listener_ >= 0) ::listen(listener_, kListenBacklog);
+  return true;
+}
 
 void HttpServer::Run() { http_->listen_after_bind(); }
 

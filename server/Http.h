@@ -18,6 +18,7 @@ namespace tp::server {
 class Service;
 
 inline constexpr size_t kMaxBody = 64 * 1024;
+inline constexpr int kListenBacklog = 1024;
 
 struct HttpOptions {
   std::vector<std::string> origins;  // page origins allowed to call (exact match)
@@ -38,6 +39,7 @@ class HttpServer {
   Service& service_;
   HttpOptions options_;
   std::unique_ptr<httplib::Server> http_;
+  int listener_ = -1;  // the listening socket, as httplib made it
 };
 
 // The route a path counts under in /metrics: a fixed text, never the path itself.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <future>
+
 #include "tests/server/support.h"
 
 namespace tp::server::test {
@@ -426,6 +428,41 @@ TEST_P(ScoreApi, AnsweredRoundsAreKeptAndSharedByEveryServer) {
   store_.reset();
   store_ = OpenStore(url_);  // the schema is there already: opened, not made again
   EXPECT_EQ(store_->Rows(), 2);
+}
+
+// Two players sending the same rounds at the same moment, each through a server of his own
+// on the one database: every round goes to exactly one of them, the other is told it is a
+// copy, and the database holds each round once. The burst of 48 connections at once is
+// also what httplib's listen backlog of 5 dropped before the server deepened it.
+TEST_P(ScoreApi, SimultaneousCopiesOnTwoServersKeepEachRoundOnce) {
+  std::vector<std::string> codes;
+  for (const auto& [score, list] : CodesByScore(Today(), 120, 9))
+    for (const std::string& code : list)
+      if (codes.size() < 24) codes.push_back(code);
+  ASSERT_GE(codes.size(), 12u);
+  auto second = OpenStore(url_);
+  RunningServer other(*second, options_);
+  const Player ann = MakePlayer(1, "Ann"), bob = MakePlayer(2, "Bob");
+  std::vector<std::future<int>> anns, bobs;
+  auto send = [](int port, Player p, std::string code) {
+    httplib::Client c("127.0.0.1", port);
+    auto r = c.Post("/v1/scores", {{"X-Player-Token", p.token}}, Body(p.name, code),
+                    "application/json");
+    return r ? r->status : -1;
+  };
+  const int port = Server().port();
+  for (const std::string& code : codes) {
+    anns.push_back(std::async(std::launch::async, send, port, ann, code));
+    bobs.push_back(std::async(std::launch::async, send, other.port(), bob, code));
+  }
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const int a = anns[i].get(), b = bobs[i].get();
+    EXPECT_TRUE((a == 200 && b == 422) || (a == 422 && b == 200)) << i << ": " << a << " " << b;
+  }
+  int64_t players = 0;
+  for (const Player& p : {ann, bob})
+    if (Get("/v1/daily/" + Day(Today()) + "/me", p.token)->status == 200) ++players;
+  EXPECT_EQ(store_->Rows(), static_cast<int64_t>(codes.size()) + players);
 }
 
 // The schema's version is kept in the database; one newer than the server's is refused.

@@ -190,6 +190,7 @@ TEST_F(ScoreServer, TheProgramServesAndStopsOnSigterm) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     if (auto h = client.Get("/healthz")) health = h->status;
   }
+  if (health != 200) kill(pid, SIGKILL);
   ASSERT_EQ(health, 200);
   auto r = client.Post("/v1/scores", {{"X-Player-Token", MakePlayer(1).token}},
                        Body("Ann", PlayDaily(replay::DayOf(std::time(nullptr)), 6, 1).Code()),
@@ -203,6 +204,7 @@ TEST_F(ScoreServer, TheProgramServesAndStopsOnSigterm) {
     gone = kill(pid, 0) != 0;
   }
   EXPECT_TRUE(gone);
+  if (!gone) kill(pid, SIGKILL);
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/tumbleplink/scores.db"));
 }
 
