@@ -51,9 +51,9 @@ measure() {  # prints the share of one core used over $seconds
 
 sleep 3  # start-up: the art and the sounds are made, the menu comes in
 win="$(xdotool search --sync --onlyvisible --name Tumbleplink | head -1)"
-# The main menu's Play button (the canvas is 1080 x 1920; the button sits 40 below its
-# middle), then time for the board's opening moves to settle.
-xdotool mousemove --window "$win" 270 500 click 1
+# The main menu's Play button (the canvas is 1080 x 1920; the button sits 215 left of its
+# middle, beside Daily, and 40 below it), then time for the board's opening moves to settle.
+xdotool mousemove --window "$win" 163 500 click 1
 sleep 3
 echo "at rest, board standing: $(measure)"
 # TP_REST_SHOT=FILE keeps a picture of the window at rest, to see what was measured.

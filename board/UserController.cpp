@@ -5,15 +5,18 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "board/BallController.h"
 #include "board/BoardText.h"
 #include "board/HummerController.h"
 #include "effects/BackGroundBabblesController.h"
+#include "menus/DailyResultController.h"
 #include "menus/HummerBankMenuButtonGroupController.h"
 #include "menus/LooseMenuButtonGroupController.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "platform/tween.h"
 #include "progress/DataManagerController.h"
 #include "saves/SaveProgressController.h"
@@ -48,6 +51,10 @@ void UserController::Start() {
       ballPos[i][j] = {ballSize * static_cast<float>(i) - 2.4f,
                        3.5f - ballSize * static_cast<float>(j)};
   for (auto& column : balls) column.clear();
+  if (const std::optional<int> day = std::exchange(openOnStart, std::nullopt)) {
+    OpenDaily(*day);
+    return;
+  }
   StartLevelBallGeneraion(false);
 }
 
@@ -106,7 +113,7 @@ BallController* UserController::CurrentBall() const {
   return currentBall.Get<BallController>();
 }
 
-void UserController::StartLevelBallGeneraion(bool newGeneration) {
+bool UserController::StartLevelBallGeneraion(bool newGeneration) {
   const bool resumed = !newGeneration && LoadLevel();
   if (!resumed) {
     const std::array<int, kColumns> row =
@@ -126,10 +133,11 @@ void UserController::StartLevelBallGeneraion(bool newGeneration) {
   auto* dm = dataManager.Get<DataManagerController>();
   const bool tutorial = dm && dm->GetTuttorStatus();
   if (!tutorial) {
-    if (GameObject* b = hummerPowerupButton.Get()) b->SetActive(true);
+    if (GameObject* b = hummerPowerupButton.Get()) b->SetActive(!dailyDay_);
   } else if (!currentFinger) {
     if (GameObject* tpl = finger.Get()) currentFinger = scene().Instantiate(*tpl).Ref();
   }
+  return resumed;
 }
 
 void UserController::NextBallGeneration(int value) {
@@ -154,14 +162,22 @@ void UserController::NextBallGeneration(int value) {
   }
   pendingShot_ = -1;
   SaveLevel();
+  const bool lost = GetLooseStatus(ball->_ballValue);
+  // A daily round's end is part of the shot that ended it: its records land with it.
+  if (lost && dailyDay_) FinishDaily();
   // The shot (or the new round) has played out: what it changed lands in one batch.
   if (SavePoint* save = scene().services.savePoint) save->Commit();
-  if (GetLooseStatus(ball->_ballValue)) {
-    auto* dm = dataManager.Get<DataManagerController>();
-    LooseMenuOn(dm ? dm->GetCount() : 0, dm ? dm->GetBestCount() : 0, GetMaxBallValue(),
-                dm ? dm->GetBestValue() : 0);
+  if (lost) {
+    if (dailyDay_) {
+      ShowDailyResult();
+    } else {
+      auto* dm = dataManager.Get<DataManagerController>();
+      LooseMenuOn(dm ? dm->GetCount() : 0, dm ? dm->GetBestCount() : 0, GetMaxBallValue(),
+                  dm ? dm->GetBestValue() : 0);
+    }
     if (auto* v = vibrationManager.Get<VibrationManager>()) v->Failure();
   }
+  OpenAskedRound();
 }
 
 int UserController::GetBallValue(int i, int j) const {
@@ -216,12 +232,142 @@ void UserController::ClearBoard() {
   pendingStrike_.reset();
 }
 
-void UserController::OpenRound(std::optional<int> dailyDay) {
+bool UserController::OpenRound(std::optional<int> dailyDay) {
   PrefBatch batch(scene().services.prefs);
   AbandonHammerMode();
+  if (LossPanelShown()) LooseMenuOff();
+  HideDailyResult();
   ClearBoard();
+  watching_ = false;
+  askedRound_.reset();
   PlayDay(dailyDay);
-  StartLevelBallGeneraion(false);
+  // The score starts from 0 for a new round; a resumed one sets its own.
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetDailyRound(dailyDay_.has_value());
+  ShowRoundControls();
+  const bool resumed = StartLevelBallGeneraion(false);
+  // The top bar's best is the day's in a daily round.
+  if (auto* dm = dataManager.Get<DataManagerController>(); dm && dailyDay_)
+    dm->ShowBest(DailyRecords().BestOn(*dailyDay_));
+  return resumed;
+}
+
+int UserController::Today() const {
+  const WallClock& clock = scene().services.clock;
+  return replay::DayOf(clock ? clock() : SystemWallSeconds());
+}
+
+void UserController::AskRound(std::optional<int> dailyDay) {
+  // Already there: the round plays on as it stands, and a finished daily round shows its
+  // result again (the house on its panel hid it).
+  if (!watching_ && dailyDay_ == dailyDay) {
+    const BallController* ball = CurrentBall();
+    if (dailyDay_ && AtRest() && ball && GetLooseStatus(ball->_ballValue) && !DailyPanelShown())
+      ShowDailyResult();
+    return;
+  }
+  askedRound_ = dailyDay;
+  if (!isActiveBall && !strikeRunning_) OpenAskedRound();
+}
+
+void UserController::OpenAskedRound() {
+  if (!askedRound_) return;
+  const std::optional<int> day = *askedRound_;
+  askedRound_.reset();
+  if (day)
+    OpenDaily(*day);
+  else
+    OpenRound(std::nullopt);
+}
+
+void UserController::ShowRoundControls() {
+  for (const ObjectRef& ref : endlessOnly)
+    if (GameObject* o = ref.Get()) o->SetActive(!dailyDay_);
+  if (dailyDay_)
+    if (GameObject* b = hummerPowerupButton.Get()) b->SetActive(false);
+  if (GameObject* tag = dailyTag.Get()) tag->SetActive(dailyDay_.has_value());
+  if (GameObject* date = dailyTagDate.Get()) {
+    date->SetActive(dailyDay_.has_value());
+    if (auto* t = date->GetComponent<Text>(); t && dailyDay_) t->text = replay::DateText(*dailyDay_);
+  }
+}
+
+daily::Records UserController::DailyRecords() const {
+  const auto* store = gameObject().GetComponent<SaveProgressController>();
+  return store ? daily::Records::From(store->LoadDaily()) : daily::Records{};
+}
+
+void UserController::SaveDailyRecords(const daily::Records& records) {
+  if (auto* store = gameObject().GetComponent<SaveProgressController>())
+    store->SaveDaily(records.Stored());
+}
+
+void UserController::OpenDaily(int day) {
+  PrefBatch batch(scene().services.prefs);
+  daily::Records records = DailyRecords();
+  if (const auto* store = gameObject().GetComponent<SaveProgressController>()) {
+    // A round of an earlier day left unfinished ends as it stands: its score is that day's.
+    const replay::ReadResult read = replay::Read(store->LoadRound(kDailyRoundKeys).replay);
+    if (read && read.round->kind == replay::Kind::Daily && read.round->day < day) {
+      const int earlier = read.round->day;
+      if (!(records.attemptDay == earlier && records.finished)) {
+        if (records.attemptDay != earlier) records.NewAttempt(earlier);
+        records.Finish(earlier, read.end.score);
+        SaveDailyRecords(records);
+      }
+    }
+  }
+  if (OpenRound(day)) return;
+  // A new round of the day's board: its next attempt, stored with its first board.
+  records = DailyRecords();
+  records.NewAttempt(day);
+  SaveDailyRecords(records);
+}
+
+void UserController::PlayDailyAgain() {
+  if (!dailyDay_ || watching_ || isActiveBall || strikeRunning_) return;
+  PrefBatch batch(scene().services.prefs);
+  HideDailyResult();
+  AbandonHammerMode();
+  ClearBoard();
+  PlayDay(dailyDay_);
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetDailyRound(true);
+  daily::Records records = DailyRecords();
+  records.NewAttempt(*dailyDay_);
+  SaveDailyRecords(records);
+  StartLevelBallGeneraion(true);
+}
+
+void UserController::FinishDaily() {
+  if (!dailyDay_ || watching_) return;
+  daily::Records records = DailyRecords();
+  const int day = *dailyDay_;
+  if (records.attemptDay == day && records.finished) return;  // counted when it ended
+  // A round with no attempt on record (a store from before the records) is the day's next.
+  if (records.attemptDay != day) records.NewAttempt(day);
+  const auto* dm = dataManager.Get<DataManagerController>();
+  records.Finish(day, dm ? dm->GetCount() : 0);
+  SaveDailyRecords(records);
+}
+
+void UserController::ShowDailyResult() {
+  auto* panel = dailyPanel.Get<DailyResultController>();
+  if (!panel || !dailyDay_) return;
+  const daily::Records records = DailyRecords();
+  const int day = *dailyDay_;
+  auto* dm = dataManager.Get<DataManagerController>();
+  const int score = dm ? dm->GetCount() : 0;
+  if (dm && !watching_) dm->ShowBest(records.BestOn(day));
+  panel->Show({replay::DateText(day), score, records.BestOn(day), records.StreakOn(day),
+               records.AttemptOn(day)});
+}
+
+void UserController::HideDailyResult() {
+  if (auto* panel = dailyPanel.Get<DailyResultController>()) panel->Hide();
+}
+
+bool UserController::DailyPanelShown() const {
+  const auto* panel = dailyPanel.Get<DailyResultController>();
+  return panel && panel->Shown();
 }
 
 void UserController::OpenReplay(const replay::Round& round) {
@@ -229,7 +375,13 @@ void UserController::OpenReplay(const replay::Round& round) {
   AbandonHammerMode();
   ClearBoard();
   LooseMenuOff();
-  PlayDay(round.kind == replay::Kind::Daily ? std::optional<int>(round.day) : std::nullopt);
+  HideDailyResult();
+  askedRound_.reset();
+  watching_ = true;
+  const bool daily = round.kind == replay::Kind::Daily;
+  PlayDay(daily ? std::optional<int>(round.day) : std::nullopt);
+  if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetDailyRound(daily);
+  ShowRoundControls();
   LayOutBalls(round.first);
   if (auto* dm = dataManager.Get<DataManagerController>()) dm->SetCount(round.startScore);
   StartTape(round.startScore);
@@ -316,10 +468,12 @@ void UserController::StartTape(int startScore) {
   pendingShot_ = -1;
   pendingStrike_.reset();
   // A board the rules would not leave at rest (a stored one that was edited) has no code.
-  const bool told = !rules::FindMerge(start.first) &&
-                    std::ranges::all_of(start.first, [](const std::vector<int>& c) {
-                      return std::ranges::all_of(c, [](int v) { return v >= 0 && v < rules::kValues; });
-                    });
+  // (std::all_of, not std::ranges': the page's standard library has no ranges algorithms.)
+  const bool told =
+      !rules::FindMerge(start.first) &&
+      std::all_of(start.first.begin(), start.first.end(), [](const std::vector<int>& c) {
+        return std::all_of(c.begin(), c.end(), [](int v) { return v >= 0 && v < rules::kValues; });
+      });
   if (told)
     tapeStart_ = std::move(start);
   else
@@ -346,6 +500,8 @@ void UserController::Record(const replay::Action& action) {
 }
 
 void UserController::RestartGame() {
+  // A daily round has no new round of its own: it ends when no shot is left.
+  if (dailyDay_) return;
   PrepearLevel();
 }
 
@@ -396,7 +552,7 @@ void UserController::OnPointerDown(const PointerEvent& e) {
     f->SetActive(false);
     scene().Destroy(f);
     currentFinger = {};
-    if (GameObject* b = hummerPowerupButton.Get()) b->SetActive(true);
+    if (GameObject* b = hummerPowerupButton.Get()) b->SetActive(!dailyDay_);
   }
   Aim(e, kPressHalfWidth);
 }
@@ -658,8 +814,8 @@ void UserController::LooseGame() {
 }
 
 void UserController::ByContinue() {
-  // Coins buy a continue only for a round that is lost and at rest.
-  if (!LossPanelShown() || isActiveBall || strikeRunning_) return;
+  // Coins buy a continue only for a round that is lost and at rest, and never a daily one.
+  if (dailyDay_ || !LossPanelShown() || isActiveBall || strikeRunning_) return;
   // The coins and the trimmed board they bought are stored together.
   PrefBatch batch(scene().services.prefs);
   auto* dm = dataManager.Get<DataManagerController>();
@@ -668,7 +824,8 @@ void UserController::ByContinue() {
 
 void UserController::AdContinue() {
   // Trimming the columns under a running chain would cut it off; a continue waits for rest.
-  if (isActiveBall || strikeRunning_) return;
+  // A daily round offers none.
+  if (isActiveBall || strikeRunning_ || (dailyDay_ && !watching_)) return;
   for (auto& column : balls)
     for (size_t k = 4; k < column.size(); ++k) scene().Destroy(column[k]);
   for (auto& column : balls)
@@ -694,7 +851,8 @@ void UserController::SetRings(float scale, bool pulse) {
 }
 
 void UserController::PowerUpSelect() {
-  if (isActiveBall || strikeRunning_) return;
+  // A daily round spends no hammer.
+  if (isActiveBall || strikeRunning_ || (dailyDay_ && !watching_)) return;
   auto* dm = dataManager.Get<DataManagerController>();
   if (dm && dm->GetHummerCount() <= 0) {
     HummerBankMenuOn();
@@ -756,6 +914,7 @@ void UserController::PowerUpSelectOffFinish() {
   pendingStrike_.reset();
   SaveLevel();
   if (SavePoint* save = scene().services.savePoint) save->Commit();
+  OpenAskedRound();
 }
 
 void UserController::AbandonHammerMode() {

@@ -11,6 +11,7 @@
 #include "board/Rules.h"
 #include "effects/BonusTextManager.h"
 #include "platform/physics.h"
+#include "progress/DailyRecords.h"
 #include "platform/scene.h"
 #include "saves/SaveProgressController.h"
 
@@ -61,7 +62,8 @@ class UserController : public ComponentOf<UserController> {
   void OnPointerUp(const PointerEvent& e) override;
 
   // Round lifecycle and board queries.
-  void StartLevelBallGeneraion(bool newGeneration);
+  // True when it resumed the stored round.
+  bool StartLevelBallGeneraion(bool newGeneration);
   void NextBallGeneration(int value);
   int GetBallValue(int i, int j) const;
   int GetMaxBallIndex() const;
@@ -109,7 +111,38 @@ class UserController : public ComponentOf<UserController> {
   // Puts the board on the endless round (no day) or on a day's daily round: resumed from its
   // keys when they hold that round, else a new one. What the board held stays stored as it
   // stood at its last rest.
-  void OpenRound(std::optional<int> dailyDay);
+  // True when it resumed a stored round, false when it laid out a new one.
+  bool OpenRound(std::optional<int> dailyDay);
+
+  // The daily board (see the README's "The daily board"). Shown only in the endless round:
+  // the coins, the level bar and the round arrow (the hammer button follows its own rule).
+  std::vector<ObjectRef> endlessOnly;
+  ObjectRef dailyPanel;  // the result panel's group; carries DailyResultController
+  // Shown only in a daily round, in the coins' place: its caption and its date's text.
+  ObjectRef dailyTag, dailyTagDate;
+  // The player's day by the wall clock (Services::clock), in days since 1970 (UTC).
+  int Today() const;
+  // The main menu's Daily and Play: today's daily round, or the endless round as it stood.
+  // Asked for while a shot or a strike plays out, the switch waits for its end.
+  void OpenTodaysDaily() { AskRound(Today()); }
+  void OpenEndless() { AskRound(std::nullopt); }
+  // The same for a given day's daily round.
+  void AskDaily(int day) { AskRound(day); }
+  // Opens a day's daily round: an unfinished round of an earlier day stored under the daily
+  // keys is finished first as it stands (its score counts for its day); the day's stored
+  // round resumes (a finished one shows its result again), else the day's next attempt
+  // starts from the day's first board.
+  void OpenDaily(int day);
+  // The result panel's "Play again": a new attempt at the same day's board.
+  void PlayDailyAgain();
+  // The board plays a code (OpenReplay), not the player's own round.
+  bool Watching() const { return watching_; }
+  // The daily round the board opens on when it starts, in place of the endless round (its
+  // start takes it).
+  std::optional<int> openOnStart;
+  // The records as the store holds them.
+  daily::Records DailyRecords() const;
+  bool DailyPanelShown() const;
   // Lays out a round's first board, its first ball and its starting score, to be played
   // from a code: nothing is read from the store (what the board writes goes to the game's
   // store as ever, so a watch plays on a store of its own).
@@ -180,6 +213,17 @@ class UserController : public ComponentOf<UserController> {
   void PlayDay(std::optional<int> day);
   // Makes a resting ball for every value of the columns.
   void LayOutBalls(const rules::Columns& columns);
+  void AskRound(std::optional<int> dailyDay);
+  // A switch of round asked for during an action, made once it has played out.
+  void OpenAskedRound();
+  // Shows or hides what belongs to the endless round only.
+  void ShowRoundControls();
+  // The daily round has ended: its records (written with the shot that ended it, so that a
+  // restart finds the round before that shot or finished, never between).
+  void FinishDaily();
+  void ShowDailyResult();
+  void HideDailyResult();
+  void SaveDailyRecords(const daily::Records& records);
 
   bool strikeRunning_ = false;
   bool lineRefused_ = false;
@@ -190,6 +234,8 @@ class UserController : public ComponentOf<UserController> {
   std::optional<int> dailyDay_;
   std::optional<replay::DailyDeal> deal_;
   size_t dealt_ = 0;  // the day's draws used after the first ball
+  bool watching_ = false;  // the board plays a code (OpenReplay): no daily records are kept
+  std::optional<std::optional<int>> askedRound_;
 };
 
 }  // namespace tp

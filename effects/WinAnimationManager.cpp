@@ -57,7 +57,7 @@ bool WinAnimationManager::MenuCovers() const {
 }
 
 void WinAnimationManager::CelebrateOwed() {
-  if (owed_ <= 0 || MenuCovers()) return;
+  if (owed_ <= 0 || MenuCovers() || (holdCelebrations && holdCelebrations())) return;
   const int owed = std::exchange(owed_, 0);
   WinAnimationStart();
   waiting_ += owed - 1;

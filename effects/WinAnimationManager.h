@@ -9,6 +9,7 @@
 // next start celebrates it again, once the main menu no longer covers the board.
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ class WinAnimationManager : public ComponentOf<WinAnimationManager> {
   ObjectRef giftBoxAnimationObject;    // shows the gift box; hidden outside its part
   ObjectRef interstitialVideo;         // carries ShowInterstitialVideoScript
   ObjectRef mainMenu;                  // the main menu panel: due celebrations wait under it
+  // True while due celebrations must wait (the daily round, which pays nothing), connected
+  // by the scene.
+  std::function<bool()> holdCelebrations;
 
   void Start() override;
   void Update() override;

@@ -10,10 +10,17 @@ namespace tp {
 void MainMenuController::StartButtonClick() {
   if (auto* s = soundManager.Get<SoundController>()) s->ButtonClickedSoundPlay();
   if (GameObject* menu = mainMenu.Get()) menu->SetActive(false);
+  if (openEndless) openEndless();
   auto* dm = dataManager.Get<DataManagerController>();
   if (dm && dm->GetLevelId() >= 2)
     if (auto* ads = interstitialVideo.Get<ShowInterstitialVideoScript>())
       ads->ShowInterstitialVideoStartButtonClicked();
+}
+
+void MainMenuController::DailyButtonClick() {
+  if (auto* s = soundManager.Get<SoundController>()) s->ButtonClickedSoundPlay();
+  if (GameObject* menu = mainMenu.Get()) menu->SetActive(false);
+  if (openDaily) openDaily();
 }
 
 void MainMenuController::HomeButtonClick() {

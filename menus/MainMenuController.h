@@ -3,6 +3,7 @@
 // the pause that the back key opens and closes, stopping game time while it is open.
 #pragma once
 
+#include <functional>
 #include <limits>
 
 #include "platform/scene.h"
@@ -15,8 +16,13 @@ class MainMenuController : public ComponentOf<MainMenuController> {
   ObjectRef soundManager;       // carries SoundController
   ObjectRef interstitialVideo;  // carries ShowInterstitialVideoScript
   ObjectRef dataManager;        // carries DataManagerController
+  // The rounds the two start buttons open, connected by the scene: Play the endless round,
+  // Daily today's daily round.
+  std::function<void()> openEndless;
+  std::function<void()> openDaily;
 
   void StartButtonClick();
+  void DailyButtonClick();
   void HomeButtonClick();
 };
 

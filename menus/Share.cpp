@@ -1,5 +1,6 @@
 #include "menus/Share.h"
 
+#include "menus/ReplayLink.h"
 #include "platform/config.h"
 #include "platform/services.h"
 #include "platform/ui.h"
@@ -17,6 +18,10 @@ std::string Share::ShareText() const {
   const auto& link = config ? config->Get(ConfigKey::ShareLink) : std::nullopt;
   return "I scored " + (shown ? shown->text : std::string()) + " points in Tumbleplink! " +
          link.value_or("");
+}
+
+std::string Share::ShareLink() const {
+  return replayCode ? ReplayLink(scene().services, replayCode()) : std::string();
 }
 
 Routine Share::TakeScreenshotAndShare() {
@@ -37,7 +42,7 @@ Routine Share::TakeScreenshotAndShare() {
       picture.width > 0 && picture.height > 0 && sheet->WritePicture(path, picture);
   ShareRequest request;
   if (written) request.AddFile(path);
-  request.SetSubject(kSubject).SetText(ShareText());
+  request.SetSubject(kSubject).SetText(ShareText()).SetLink(ShareLink());
   request.SetCallback([alive = std::weak_ptr<int>(alive_), self = this](ShareResult result,
                                                                         const std::string& target) {
     if (alive.lock()) self->OnShareResult(result, target);

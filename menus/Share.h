@@ -1,9 +1,10 @@
 // Score sharing: the share button takes a picture of the frame in which it was pressed,
-// writes it as "shared.png" in the app's cache folder and hands it, with a subject and a
-// boast of the score with the game's link, to the platform's share sheet. The sheet's
-// answer goes to analytics unchanged.
+// writes it as "shared.png" in the app's cache folder and hands it, with a subject, a
+// boast of the score with the game's link and the round's replay link, to the platform's
+// share sheet. The sheet's answer goes to analytics unchanged.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@ class Share : public ComponentOf<Share> {
  public:
   ObjectRef score;      // the score display; its text goes into the share text unchanged
   ObjectRef analytics;  // carries AnalyticsController
+  // The replay code of the round on the board (the scene gives the board's); none or empty:
+  // the request carries no link.
+  std::function<std::string()> replayCode;
 
   static constexpr const char* kFileName = "shared.png";
   static constexpr const char* kSubject = "Tumbleplink";
@@ -25,6 +29,8 @@ class Share : public ComponentOf<Share> {
   void ClickShare();
   // "I scored " and the score display's text, " points in Tumbleplink! " and the share link.
   std::string ShareText() const;
+  // The round's replay link (menus/ReplayLink.h), or empty.
+  std::string ShareLink() const;
 
  private:
   Routine TakeScreenshotAndShare();

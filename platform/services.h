@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/wallclock.h"
+
 namespace tp {
 
 class PreferenceStore;
@@ -66,6 +68,10 @@ struct Services {
   // nothing is measured.
   AnalyticsClient* analytics = nullptr;
   AttributionClient* attribution = nullptr;
+  // The player's wall clock, seconds since 1970 (platform/wallclock.h): what day it is for
+  // the daily round. The desktop and the page give the system's, the runner its own; none:
+  // the system's.
+  WallClock clock;
   // The clipboard (platform/clipboard.h); none: nothing can be copied.
   Clipboard* clipboard = nullptr;
   // The address a replay link starts from where no share link is configured (the page's

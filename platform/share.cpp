@@ -34,6 +34,10 @@ ShareRequest& ShareRequest::SetText(std::string t) {
   text = std::move(t);
   return *this;
 }
+ShareRequest& ShareRequest::SetLink(std::string l) {
+  link = std::move(l);
+  return *this;
+}
 ShareRequest& ShareRequest::SetCallback(ShareCallback c) {
   callback = std::move(c);
   return *this;

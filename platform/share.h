@@ -1,13 +1,13 @@
 // Sharing: the share sheet of the platform, the request the game hands it, and the pixels
 // of a frame as it was drawn, read back by the backend that drew it.
 //
-// The game fills a request (a file, a subject, a text and a result callback) and opens the
-// sheet with it; the sheet answers each request once, with how it ended and the target the
-// player chose. ShareSheet holds what every backend shares: the open requests in order (a
-// request opened while an earlier one is still unanswered waits for it, and one line says
-// so), the answers by request and the frame capture. Each sheet keeps the picture its own
-// way: the sheets that write files do it through ShareSheet::WritePngFile (sharefiles.cpp,
-// with OwnShareSheet's code), which the page never reaches.
+// The game fills a request (a file, a subject, a text, a link and a result callback) and
+// opens the sheet with it; the sheet answers each request once, with how it ended and the
+// target the player chose. ShareSheet holds what every backend shares: the open requests in order
+// (a request opened while an earlier one is still unanswered waits for it, and one line says so),
+// the answers by request and the frame capture. Each sheet keeps the picture its own way: the
+// sheets that write files do it through ShareSheet::WritePngFile (sharefiles.cpp, with
+// OwnShareSheet's code), which the page never reaches.
 //   RecordingShareSheet (runner, tests): shows nothing, keeps the picture in memory;
 //     Answer() plays the player.
 //   OwnShareSheet (desktop): a sheet the game draws itself (scene/SharePanel.cpp): save the
@@ -44,11 +44,15 @@ struct ShareRequest {
   std::vector<std::string> files;  // paths
   std::string subject;
   std::string text;
+  // The address the share points to (the round's replay link), for a sheet that takes a
+  // link beside the text (the Web Share's url); empty: none. The text never changes for it.
+  std::string link;
   ShareCallback callback;
 
   ShareRequest& AddFile(std::string path);
   ShareRequest& SetSubject(std::string s);
   ShareRequest& SetText(std::string t);
+  ShareRequest& SetLink(std::string l);
   ShareRequest& SetCallback(ShareCallback c);
 };
 

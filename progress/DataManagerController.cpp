@@ -75,15 +75,27 @@ void DataManagerController::LoadBestValue() {
   currentBestValue = store ? store->GetBestValue() : 0;
 }
 
+void DataManagerController::ShowBest(int val) {
+  SetText(bestCount, val == 0 ? "-" : IntFormat(val));
+}
+
+void DataManagerController::SetDailyRound(bool daily) {
+  ++round_;
+  daily_ = daily;
+  SetCount(0);
+  if (!daily_) ShowBest(currentBestCount);
+}
+
 void DataManagerController::SetBestCount(int val) {
   currentBestCount = val;
-  SetText(bestCount, val == 0 ? "-" : IntFormat(val));
+  ShowBest(val);
   if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveBestCount(val);
 }
 
 void DataManagerController::SetCount(int val) {
   currentCount = val;
   SetText(resultCount, IntFormat(val));
+  if (daily_) return;
   const long long span = static_cast<long long>(levelId_) * levelSize;
   currentLevelProgress = static_cast<int>(val % span);
   SetLevelProgress();
@@ -92,13 +104,15 @@ void DataManagerController::SetCount(int val) {
 void DataManagerController::AddResultCount(int count) {
   const int from = currentCount;
   currentCount = SaturatingAdd(from, count);
-  currentLevelProgress = SaturatingAdd(currentLevelProgress, count);
   if (CallLog* log = scene().services.calls) log->Record("score:+" + std::to_string(count));
   scene().routines().Start(gameObject().Ref(), ChangeVal(from, currentCount, 0.5f));
+  if (daily_) return;
+  currentLevelProgress = SaturatingAdd(currentLevelProgress, count);
   SetLevelProgress();
 }
 
 void DataManagerController::RestoreLevelProgress(int points) {
+  if (daily_) return;
   const long long span = static_cast<long long>(levelId_) * levelSize;
   if (points < 0 || points > span) return;
   currentLevelProgress = points;
@@ -121,12 +135,12 @@ Routine DataManagerController::ChangeVal(int from, int to, float timer) {
 
 void DataManagerController::ResetResultCount() {
   ++round_;
-  if (currentCount > currentBestCount) SetBestCount(currentCount);
+  if (!daily_ && currentCount > currentBestCount) SetBestCount(currentCount);
   SetCount(0);
 }
 
 void DataManagerController::UpdateMaxBestValue(int val) {
-  if (val <= currentBestValue) return;
+  if (daily_ || val <= currentBestValue) return;
   currentBestValue = val;
   if (auto* store = gameObject().GetComponent<SaveProgressController>()) store->SaveBestValue(val);
 }

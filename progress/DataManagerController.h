@@ -48,6 +48,14 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   void LoadBestCount();
   void LoadBestValue();
 
+  // The daily round keeps its score and nothing else: no level progress, and none of the
+  // endless round's records (best score, best ball). Switching starts the score at 0 (a
+  // resumed round sets its own); a count-up of the round left stops without writing.
+  void SetDailyRound(bool daily);
+  bool DailyRound() const { return daily_; }
+  // The number the top bar shows beside BEST: the endless best, or the day's in a daily round.
+  void ShowBest(int val);
+
   // Level progress. Two levels: the one reached, which the points fill and the store keeps,
   // and the one shown, which stays behind it while a completed level waits for its
   // celebration to move the numbers on.
@@ -113,6 +121,7 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   int rewardsDue_ = 0;  // as stored; the shown level is levelId_ - rewardsDue_ at start
   // Counted up at each new round: a count-up of an ended round stops without writing.
   int round_ = 0;
+  bool daily_ = false;
 };
 
 }  // namespace tp

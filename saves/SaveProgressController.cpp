@@ -51,4 +51,22 @@ SavedRound SaveProgressController::LoadRound(const RoundKeys& keys) const {
           GetString(keys.replay)};
 }
 
+void SaveProgressController::SaveDaily(const SavedDaily& d) {
+  PrefBatch batch(scene().services.prefs);
+  SetInt(prefkeys::kDailyBest, d.best);
+  SetInt(prefkeys::kDailyBestDay, d.bestDay);
+  SetInt(prefkeys::kDailyStreak, d.streak);
+  SetInt(prefkeys::kDailyStreakDay, d.streakDay);
+  SetInt(prefkeys::kDailyAttempt, d.attempt);
+  SetInt(prefkeys::kDailyAttemptDay, d.attemptDay);
+  SetInt(prefkeys::kDailyFinished, d.finished);
+}
+
+SavedDaily SaveProgressController::LoadDaily() const {
+  return {GetInt(prefkeys::kDailyBest, 0),        GetInt(prefkeys::kDailyBestDay, -1),
+          GetInt(prefkeys::kDailyStreak, 0),      GetInt(prefkeys::kDailyStreakDay, -1),
+          GetInt(prefkeys::kDailyAttempt, 0),     GetInt(prefkeys::kDailyAttemptDay, -1),
+          GetInt(prefkeys::kDailyFinished, 0)};
+}
+
 }  // namespace tp

@@ -43,6 +43,17 @@ inline constexpr std::string_view kDailyLevelData = "dailyLevelData";
 inline constexpr std::string_view kDailyBallValue = "dailyBallValue";
 inline constexpr std::string_view kDailyCount = "dailyCount";
 inline constexpr std::string_view kDailyReplay = "dailyReplay";
+// The daily round's records (progress/DailyRecords.h), each day as days since 1970: the best
+// score of a day and that day, the days in a row with a finished daily round and the last of
+// them, the attempt at a day's board and its day, and whether the stored daily round is
+// finished. Written together with the round's end.
+inline constexpr std::string_view kDailyBest = "dailyBest";
+inline constexpr std::string_view kDailyBestDay = "dailyBestDay";
+inline constexpr std::string_view kDailyStreak = "dailyStreak";
+inline constexpr std::string_view kDailyStreakDay = "dailyStreakDay";
+inline constexpr std::string_view kDailyAttempt = "dailyAttempt";
+inline constexpr std::string_view kDailyAttemptDay = "dailyAttemptDay";
+inline constexpr std::string_view kDailyFinished = "dailyFinished";
 }  // namespace prefkeys
 
 // Where a round in play is stored: the endless round's keys, or the daily round's.
@@ -61,6 +72,19 @@ struct SavedRound {
   int ball = -1;
   int count = 0;
   std::string replay;
+};
+
+// The daily records as stored (a missing day reads as -1, a missing number as 0). Read as
+// they stand: progress/DailyRecords.h judges them.
+struct SavedDaily {
+  int best = 0;
+  int bestDay = -1;
+  int streak = 0;
+  int streakDay = -1;
+  int attempt = 0;
+  int attemptDay = -1;
+  int finished = 0;
+  bool operator==(const SavedDaily&) const = default;
 };
 
 class SaveProgressController : public ComponentOf<SaveProgressController> {
@@ -100,6 +124,9 @@ class SaveProgressController : public ComponentOf<SaveProgressController> {
   // The round in play under its keys, written together.
   void SaveRound(const RoundKeys& keys, const SavedRound& round);
   SavedRound LoadRound(const RoundKeys& keys) const;
+  // The daily records, written together.
+  void SaveDaily(const SavedDaily& daily);
+  SavedDaily LoadDaily() const;
 
  private:
   int GetInt(std::string_view key, int fallback) const;

@@ -137,10 +137,11 @@ void BuildBoard(SceneParts& p) {
   const ObjectRef mainRef = main.Ref();
   GameObject& controls = Ui(s, "BottomBarArea", &canvas, {0.5f, 0.f}, {0, 120}, {1080, 240});
   controls.GetComponent<RectTransform>()->frame = RectTransform::Frame::Safe;
-  RoundButton(s, "RestartButton", &controls, {0, 0}, {110, 110}, art_.buttonRound, art_.iconRestart,
+  GameObject& restart = RoundButton(s, "RestartButton", &controls, {0, 0}, {110, 110}, art_.buttonRound, art_.iconRestart,
               "RestartGame", [mainRef] {
                 if (auto* u = mainRef.Get<UserController>()) u->RestartGame();
               });
+  p.endlessOnly.push_back(restart.Ref());
   const ObjectRef menuRef = p.mainMenuController;
   RoundButton(s, "HomeButton", &controls, {0, 0}, {280, 110}, art_.buttonRound, hud_.iconHome,
               "HomeButtonClick", [menuRef] {

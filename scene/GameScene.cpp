@@ -5,6 +5,7 @@
 #include "effects/WinAnimationManager.h"
 #include "menus/MainMenuController.h"
 #include "menus/NotifyManager.h"
+#include "menus/Share.h"
 #include "platform/audio.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
@@ -157,14 +158,35 @@ void Game::Build() {
 
   BuildBoard(p);
   main_ = p.main;
+  // A share hands over the replay link of the round on the board.
+  if (auto* share = p.share.Get<Share>())
+    share->replayCode = [board = p.main] {
+      const auto* u = board.Get<UserController>();
+      return u ? u->ReplayCode() : std::string();
+    };
   // The panels, over everything else. Each covers the board and takes every press it covers
   // while it is shown.
   BuildLossPanel(p);
+  BuildDailyPanel(p);
   BuildHammerShop(p);
   BuildRateUsPanel(p);
   BuildCelebration(p);
   BuildMainMenu(p);
   mainMenu_ = p.mainMenu;
+  if (auto* mm = p.mainMenuController.Get<MainMenuController>()) {
+    mm->openEndless = [board = p.main] {
+      if (auto* u = board.Get<UserController>()) u->OpenEndless();
+    };
+    mm->openDaily = [board = p.main] {
+      if (auto* u = board.Get<UserController>()) u->OpenTodaysDaily();
+    };
+  }
+  // Nothing pays during a daily round: a celebration owed from before waits for the endless.
+  winAnimation.GetComponent<WinAnimationManager>()->holdCelebrations = [board = p.main] {
+    const auto* u = board.Get<UserController>();
+    // Before the board's start, the round it is to open on counts.
+    return u && (u->DailyDay().has_value() || u->openOnStart.has_value());
+  };
   // A celebration due from an earlier run waits for the board to show.
   winAnimation.GetComponent<WinAnimationManager>()->mainMenu = p.mainMenu;
   BuildSharePanel(p);

@@ -28,9 +28,14 @@ void BuildMainMenu(SceneParts& p) {
         Color::Rgb(0xffd66b));
   Label(Ui(s, "GameTagline", &menu, {0.5f, 0.5f}, {0, 300}, {1000, 70}),
         "Shoot, match and merge the numbers", 44, Color::Rgb(0xffffff));
-  TextButton(s, "StartButton", &menu, {0, -40}, {560, 170}, Color::Rgb(0x2fc65b), "Play",
+  // Play (the endless round) and, beside it, Daily (today's daily board).
+  TextButton(s, "StartButton", &menu, {-215, -40}, {400, 170}, Color::Rgb(0x2fc65b), "Play",
              "StartButtonClick", [mmRef] {
                if (auto* m = mmRef.Get<MainMenuController>()) m->StartButtonClick();
+             });
+  TextButton(s, "DailyButton", &menu, {215, -40}, {400, 170}, Color::Rgb(0xff8a3d), "Daily",
+             "DailyButtonClick", [mmRef] {
+               if (auto* m = mmRef.Get<MainMenuController>()) m->DailyButtonClick();
              });
   // The switches of sound, music and vibration.
   // Each switch is pressed through its controller and shows its state on its button.

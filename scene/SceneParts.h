@@ -3,6 +3,8 @@
 // the order is the UI's drawing order, back to front.
 #pragma once
 
+#include <vector>
+
 #include "platform/scene.h"
 #include "scene/Art.h"
 #include "scene/ArtHud.h"
@@ -31,6 +33,11 @@ struct SceneParts {
   ObjectRef mainMenu, pauseMenu;
   // The score sharing (BuildTopBar), whose press the share buttons call.
   ObjectRef share;
+  // What only the endless round shows (the coins, the level bar, the round arrow), hidden
+  // while a daily round plays (BuildTopBar, BuildBoard).
+  std::vector<ObjectRef> endlessOnly;
+  // In the coins' place during a daily round: "DAILY" over the round's date (BuildTopBar).
+  ObjectRef dailyTag, dailyTagDate;
 };
 
 void BuildTopBar(SceneParts& p);
@@ -38,6 +45,8 @@ void BuildTopBar(SceneParts& p);
 // hammer mode's banner.
 void BuildBoard(SceneParts& p);
 void BuildLossPanel(SceneParts& p);
+// The daily round's result panel, and the main menu's two rounds wired to the board.
+void BuildDailyPanel(SceneParts& p);
 void BuildHammerShop(SceneParts& p);
 // The level-complete celebration: the blocker, the caption, the hero, the gift box, the
 // reward's coins, the choice panel and the triple-reward caption.

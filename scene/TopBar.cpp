@@ -73,6 +73,17 @@ void BuildTopBar(SceneParts& p) {
   shareIcon.AddComponent<Image>().sprite = hud_.iconShare;
   shareIcon.GetComponent<Image>()->raycastTarget = false;
 
+  // In a daily round, which has no coins, the coins' place names the round and its date.
+  GameObject& dailyTag = Ui(s, "DailyTag", &bar, {0.f, 1.f}, {150, -44}, {260, 44});
+  Label(dailyTag, "DAILY", 34, Color::Rgb(0xff8a3d));
+  dailyTag.SetActive(false);
+  GameObject& dailyTagDate = Ui(s, "DailyTagDate", &bar, {0.f, 1.f}, {150, -92}, {260, 56});
+  Label(dailyTagDate, "", 38, Color::Rgb(0xffffff));
+  dailyTagDate.SetActive(false);
+  p.dailyTag = dailyTag.Ref();
+  p.dailyTagDate = dailyTagDate.Ref();
+  p.endlessOnly = {coinIcon.Ref(),     coins.Ref(),     track.Ref(),     fill.Ref(),
+                   currentBadge.Ref(), currentLevel.Ref(), nextBadge.Ref(), nextLevel.Ref()};
   p.canvas = &canvas;
   p.share = shareRef;
   p.coinIcon = coinIcon.Ref();

@@ -49,12 +49,13 @@ window() {
   [ -n "$wid" ] || fail "$size: no window; $(cat "$work/$name.log")"
   sleep 1.2
   if [ "$5" = 1 ]; then
-    # Play, 40 canvas units below the middle of the play view (the largest 9:16 rect).
+    # Play, 215 canvas units left of the middle of the play view (the largest 9:16 rect),
+    # beside Daily, and 40 below it.
     local at
     at="$(awk -v W="$w" -v H="$h" 'BEGIN {
       if (W * 16 <= H * 9) { vw = W; vh = int((W * 16 + 4) / 9); if (vh > H) vh = H }
       else { vh = H; vw = int((H * 9 + 8) / 16); if (vw > W) vw = W }
-      printf "%d %d\n", int((W - vw) / 2) + vw / 2, int((H - vh) / 2) + vh / 2 + 40 * vh / 1920 }')"
+      printf "%d %d\n", int((W - vw) / 2) + vw / 2 - 215 * vh / 1920, int((H - vh) / 2) + vh / 2 + 40 * vh / 1920 }')"
     xdotool mousemove --window "$wid" ${at% *} ${at#* }
     xdotool mousedown 1
     sleep 0.1

@@ -23,7 +23,9 @@ std::string At(int i, int j) {
 }
 
 bool IsSavedGameKey(std::string_view key) {
-  return key == "currentLevelData" || key == "currentBallValue" || key == "count";
+  for (const RoundKeys& k : {kEndlessRoundKeys, kDailyRoundKeys})
+    if (key == k.board || key == k.ball || key == k.count) return true;
+  return false;
 }
 
 std::string BrokenCounts(const DataManagerController& d) {
@@ -116,16 +118,18 @@ std::string StoredGameDiffers(Game& game, const PreferenceStore& store) {
   const UserController* b = game.board();
   const DataManagerController* d = game.data();
   if (!b || !d) return {};
+  // The round in play is stored under its own keys: the endless round's or the daily one's.
+  const RoundKeys& keys = b->DailyDay() ? kDailyRoundKeys : kEndlessRoundKeys;
   const std::string board = b->BoardText();
-  const std::string stored = store.GetString("currentLevelData", "(none)");
+  const std::string stored = store.GetString(keys.board, "(none)");
   if (stored != board) return "the stored board " + stored + " is not the board " + board;
   const BallController* shooter = b->CurrentBall();
   const int ball = shooter ? shooter->_ballValue : -1;
-  const int storedBall = store.GetInt("currentBallValue", -2);
+  const int storedBall = store.GetInt(keys.ball, -2);
   if (storedBall != ball)
     return "the stored shooter ball " + std::to_string(storedBall) + " is not the shooter ball " +
            std::to_string(ball);
-  const int storedScore = store.GetInt("count", -1);
+  const int storedScore = store.GetInt(keys.count, -1);
   if (storedScore != d->GetCount())
     return "the stored score " + std::to_string(storedScore) + " is not the score " +
            std::to_string(d->GetCount());

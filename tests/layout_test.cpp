@@ -311,7 +311,8 @@ TEST(GameOnEveryScreen, TheMainMenuThePauseAndTheLossPanel) {
     OnScreen menu(shape);
     ASSERT_TRUE(menu.Run({"menu", "start", "settle"}));
     CheckScreen(menu,
-                {"StartButtonClick", "SoundChangeStatus", "MusicChangeStatus", "VibroChangeStatus"},
+                {"StartButtonClick", "DailyButtonClick", "SoundChangeStatus", "MusicChangeStatus",
+                 "VibroChangeStatus"},
                 true);
     ASSERT_TRUE(menu.Run({"tap StartButtonClick", "settle", "back", "settle"}));
     CheckScreen(menu, {}, true);  // the pause: its shade alone
@@ -323,6 +324,13 @@ TEST(GameOnEveryScreen, TheMainMenuThePauseAndTheLossPanel) {
     ASSERT_TRUE(
         lost.Run({"ad available true", "tap ShowRewardedVideoGameOverButtonClicked", "step 0.5"}));
     CheckScreen(lost, {"AdVideoClose"}, true);  // the video's overlay
+
+    // The daily round's result panel, after a round played to its end.
+    OnScreen daily(shape);
+    ASSERT_TRUE(daily.Run({"daily 2026-06-01", "start", "settle"}));
+    for (int i = 0; i < 150; ++i)
+      ASSERT_TRUE(daily.Run({"shoot " + std::to_string((i * 7 + i / 5) % 5), "settle"}));
+    CheckScreen(daily, {"DailyCopyReplayLink", "DailyPlayAgain", "DailyHome", "ClickShare"}, true);
   }
 }
 

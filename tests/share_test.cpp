@@ -238,10 +238,14 @@ TEST_F(ShareTest, TheRunnerShowsTheOpenSheetAndRefusesAnAnswerWithoutOne) {
   EXPECT_EQ(runner.Error(), "no share sheet is open");
   EXPECT_TRUE(Holds(runner.StateJson(), "\"shareSheet\":null"));
   Run({"tap ClickShare", "settle"});
+  // The request's link is the round's replay link, beside the text that stays as it was.
+  const std::string code = Board().ReplayCode();
+  ASSERT_FALSE(code.empty());
   EXPECT_TRUE(Holds(runner.StateJson(),
                     std::string("\"shareSheet\":{\"subject\":\"Tumbleplink\",\"text\":\"I scored "
                                 "0 points in Tumbleplink! ") +
-                        kLink + "\",\"file\":null}"));
+                        kLink + "\",\"file\":null,\"link\":\"" + kLink + "?replay=" + code +
+                        "\"}"));
   for (const char* bad : {"share result Maybe x", "share answer Shared x", "share result Shared"})
     EXPECT_FALSE(runner.RunLine(bad)) << bad;
   // A restart of the app takes its sheet away.

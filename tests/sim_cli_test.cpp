@@ -61,6 +61,10 @@ TEST(SimCli, BadLinesStopTheScriptWithTheirNumberAndStatus2) {
       {"start\nstart\nstate\n", "already started", 2},
       {"start\nshare result Shared pictures\nstate\n", "no share sheet is open", 2},
       {"start\ntap ClickShare\nshare result Sent pictures\nstate\n", "share takes result", 3},
+      {"daily 2026-02-30\nstart\nstate\n", "daily takes a date", 1},
+      {"daily 2026-6-1\nstart\nstate\n", "daily takes a date", 1},
+      {"daily 1969-12-31\nstart\nstate\n", "daily takes a date", 1},
+      {"daily\nstart\nstate\n", "takes 1 argument", 1},
   };
   for (const Case& c : cases) {
     const Result r = RunSim(c.script);

@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
   tp::RecordingHaptics haptics;
   // The game's own share sheet, with the desktop's cache and pictures folders and clipboard.
   tp::SdlShareSheet share(debugLog);
+  // The same clipboard for what the game copies itself (a replay link, which starts from the
+  // share link: the desktop has no address of its own).
+  tp::SdlClipboard clipboard;
   // The return reminder as a timer of the user's service manager (none: only recorded). A
   // start is a return too: a reminder left by the last run is withdrawn.
   tp::DesktopNotifier reminders({}, {}, debugLog);
@@ -131,8 +134,10 @@ int main(int argc, char** argv) {
   game.scene().services.audio = &audio;
   game.scene().services.haptics = &haptics;
   game.scene().services.share = &share;
+  game.scene().services.clipboard = &clipboard;
   game.scene().services.notify = &reminders;
   game.scene().services.backKeyName = "Esc";
+  game.scene().services.clock = tp::SystemWallSeconds;  // the player's day for the daily round
   analytics.Attach(game.scene());
   game.scene().services.attribution = &attribution;
   ads.Attach(game.scene());

@@ -129,6 +129,10 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
       {"pref", "KEY INT | KEY \"TEXT\"", "write a preference before start", -1, false, &R::Pref},
       {"menu", "", "start with the main menu shown, as the game opens (before start)", 0, false,
        &R::Menu},
+      {"daily", "YYYY-MM-DD",
+       "open that date's daily round: at start (before start), or now (one frame, after the "
+       "shot under way)",
+       1, false, &R::Daily},
       {"start", "", "start the scene (runs its first frame)", 0, false, &R::Start},
       {"reload", "", "end the scene and start a new one on the same store", 0, true, &R::Reload},
       {"press", "X Y", "press the pointer at world coordinates (one frame)", 2, true, &R::Pointer},
@@ -158,6 +162,10 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
       {"share", "result Shared|NotShared|Unknown TARGET",
        "the open share sheet's answer, with the target the player chose (one frame)", 3, true,
        &R::ShareCommand},
+      {"clipboard", "take|refuse|later | answer copied|refused",
+       "how the clipboard answers the copies from now on: takes each, refuses each, or holds "
+       "its answers; or gives its oldest held answer (one frame)",
+       -1, false, &R::ClipboardCommand},
   };
   return kCommands;
 }
@@ -178,7 +186,10 @@ void ScriptRunner::NewGame(uint64_t seed) {
   else
     ads_.Attach(game_->scene());
   game_->scene().services.share = &shareSheet();
+  game_->scene().services.clipboard = &clipboard();
+  game_->scene().services.linkBase = linkBase_;
   game_->scene().services.notify = &notifier();
+  game_->scene().services.clock = [this] { return ClockNow(); };
   analytics().Attach(game_->scene());
   game_->scene().services.attribution = &attribution();
   if (config_) game_->scene().services.config = config_;
@@ -295,9 +306,25 @@ bool ScriptRunner::Menu(std::string_view, Args) {
   return true;
 }
 
+bool ScriptRunner::Daily(std::string_view, Args w) {
+  const std::optional<int> day = replay::DayFromDate(w[1]);
+  if (!day) return Fail("daily takes a date YYYY-MM-DD from 1970-01-01 on");
+  if (!game_) {
+    daily_ = day;
+    return true;
+  }
+  // On a running game (the page's is always running): as the Daily button opens today's.
+  UserController* board = game_->board();
+  if (!board) return Fail("daily: the game has no board");
+  board->AskDaily(*day);
+  return Frame();
+}
+
 bool ScriptRunner::Start(std::string_view, Args) {
   if (game_) return Fail("the game has already started");
   NewGame(seed_);
+  if (daily_)
+    if (UserController* board = game_->board()) board->openOnStart = daily_;
   for (int v : queuedRandom_) game_->scene().random.Queue(v);
   queuedRandom_.clear();
   // Scripts go straight to the board; `menu` first opens on the main menu, as the game does.
@@ -309,12 +336,18 @@ bool ScriptRunner::Start(std::string_view, Args) {
 bool ScriptRunner::Reload(std::string_view, Args) {
   // As a restart of the app: the scene ends and a new one starts on the same store.
   const std::deque<int> left = game_->scene().random.TakeQueued();
+  // The app opens again where the player was: the daily round of the day it was on.
+  std::optional<int> daily;
+  if (const UserController* board = game_->board(); board && !board->Watching())
+    daily = board->DailyDay();
   shareSheet().Forget();  // a sheet goes with the app that opened it
+  clipboard_.Forget();    // and so do the clipboard's answers still to come
   backend_.reset();
   game_.reset();
   ++reloads_;
   NewGame(seed_ + reloads_);
   for (int v : left) game_->scene().random.Queue(v);
+  if (UserController* board = game_->board()) board->openOnStart = daily;
   game_->Start();
   return Frame();
 }
@@ -424,6 +457,22 @@ bool ScriptRunner::ShareCommand(std::string_view, Args w) {
     target = target.substr(1, target.size() - 2);
   if (!shareSheet().Answer(*result, std::string(target))) return Fail("no share sheet is open");
   return Frame();
+}
+
+bool ScriptRunner::ClipboardCommand(std::string_view, Args w) {
+  if (clipboardIn_)
+    return Fail("the game plays on another clipboard; clipboard drives the recorded one");
+  using Mode = RecordingClipboard::Mode;
+  if (w.size() == 2 && (w[1] == "take" || w[1] == "refuse" || w[1] == "later")) {
+    clipboard_.mode = w[1] == "take" ? Mode::Take : w[1] == "refuse" ? Mode::Refuse : Mode::Later;
+    return true;
+  }
+  if (w.size() == 3 && w[1] == "answer" && (w[2] == "copied" || w[2] == "refused")) {
+    if (!NeedStarted()) return false;
+    if (!clipboard_.AnswerNext(w[2] == "copied")) return Fail("the clipboard holds no answer");
+    return Frame();
+  }
+  return Fail("clipboard takes take, refuse, later or answer copied|refused");
 }
 
 bool ScriptRunner::ReplayCommand(std::string_view, Args w) {
@@ -600,6 +649,18 @@ std::string ScriptRunner::StateJson() {
     const GameObject* x3 = win ? win->x3Text.Get() : nullptr;
     j << ",\"x3Text\":" << Bool(x3 && x3->activeInHierarchy());
   }
+  {
+    // The daily round in play, with its day's figures as the store holds them.
+    const std::optional<int> day = board ? board->DailyDay() : std::nullopt;
+    if (day) {
+      const daily::Records r = board->DailyRecords();
+      j << ",\"daily\":{\"date\":" << Quote(replay::DateText(*day)) << ",\"best\":" << r.BestOn(*day)
+        << ",\"streak\":" << r.StreakOn(*day) << ",\"attempt\":" << r.AttemptOn(*day) << '}';
+    } else {
+      j << ",\"daily\":null";
+    }
+    j << ",\"dailyPanel\":" << Bool(board && board->DailyPanelShown());
+  }
   j << ",\"mainMenu\":" << Bool(scene.Find("MainMenu") != nullptr);
   j << ",\"pausePanel\":" << Bool(scene.Find("PauseMenu") != nullptr)
     << ",\"timeScale\":" << Num(scene.time.timeScale);
@@ -643,9 +704,15 @@ std::string ScriptRunner::StateJson() {
     << ",\"showing\":" << (ads.Showing() ? Quote(*ads.Showing()) : std::string("null")) << '}';
   if (const ShareRequest* r = shareSheet().Showing())
     j << ",\"shareSheet\":{\"subject\":" << Quote(r->subject) << ",\"text\":" << Quote(r->text)
-      << ",\"file\":" << (r->files.empty() ? std::string("null") : Quote(r->files.front())) << '}';
+      << ",\"file\":" << (r->files.empty() ? std::string("null") : Quote(r->files.front()))
+      << ",\"link\":" << (r->link.empty() ? std::string("null") : Quote(r->link)) << '}';
   else
     j << ",\"shareSheet\":null";
+  {
+    // The last text the clipboard took.
+    const std::optional<std::string>& copied = clipboard().LastCopied();
+    j << ",\"clipboard\":" << (copied ? Quote(*copied) : std::string("null"));
+  }
   std::string prefs;
   json::AppendObject(prefs, prefs_.All());
   j << ",\"prefs\":" << prefs << ",\"events\":[";

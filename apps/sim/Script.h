@@ -18,6 +18,7 @@
 #include "backends/headless/Headless.h"
 #include "platform/ads.h"
 #include "platform/analytics.h"
+#include "platform/clipboard.h"
 #include "platform/config.h"
 #include "platform/notify.h"
 #include "platform/prefs.h"
@@ -81,6 +82,15 @@ class ScriptRunner {
   RecordingShareSheet& recordedShare() { return share_; }
   void UseShareSheet(ShareSheet* sheet) { shareSheet_ = sheet; }
   ShareSheet& shareSheet() { return shareSheet_ ? *shareSheet_ : share_; }
+  // The clipboard of the runner's games: the recorded one (`clipboard ...` sets how it
+  // answers), or from the next start or reload another that outlives them (the page's), or
+  // again the recorded one with null.
+  RecordingClipboard& recordedClipboard() { return clipboard_; }
+  void UseClipboard(Clipboard* clipboard) { clipboardIn_ = clipboard; }
+  Clipboard& clipboard() { return clipboardIn_ ? *clipboardIn_ : clipboard_; }
+  // The address the games' replay links start from where no share link is configured (the
+  // page's own), from the next start or reload; empty (the runner's): none.
+  void UseLinkBase(std::string base) { linkBase_ = std::move(base); }
   // The wall clock of the runner's outside clients (the reminder's due time, the analytics
   // lines' times): a fixed start, moved on 1/60 s by each frame the runner plays.
   static constexpr double kClockStart = 1780315200;  // 2026-06-01 12:00 UTC
@@ -115,6 +125,7 @@ class ScriptRunner {
   bool Random(std::string_view line, Args w);
   bool Pref(std::string_view line, Args w);
   bool Menu(std::string_view line, Args w);
+  bool Daily(std::string_view line, Args w);
   bool Start(std::string_view line, Args w);
   bool Reload(std::string_view line, Args w);
   bool Pointer(std::string_view line, Args w);
@@ -128,6 +139,7 @@ class ScriptRunner {
   bool Ad(std::string_view line, Args w);
   bool Back(std::string_view line, Args w);
   bool ShareCommand(std::string_view line, Args w);
+  bool ClipboardCommand(std::string_view line, Args w);
   bool Pause(std::string_view line, Args w);
   bool ReplayCommand(std::string_view line, Args w);
 
@@ -146,6 +158,9 @@ class ScriptRunner {
   VideoAdClient* adClient_ = nullptr;
   RecordingShareSheet share_;  // outlives the games it plays in
   ShareSheet* shareSheet_ = nullptr;
+  RecordingClipboard clipboard_;  // outlives the games it plays in
+  Clipboard* clipboardIn_ = nullptr;
+  std::string linkBase_;
   // The runner's own outside clients, on its clock; they outlive the games they play in.
   NotifyScheduler ownNotify_{[this] { return ClockNow(); }};
   NotifyScheduler* notify_ = nullptr;
@@ -162,6 +177,7 @@ class ScriptRunner {
   Vec2 lastPointer_{};
   uint64_t reloads_ = 0;
   bool openMenu_ = false;  // `menu`: the first scene opens on the main menu
+  std::optional<int> daily_;  // `daily DATE`: the day whose daily round the scene opens on
   uint64_t frames_ = 0;    // played by the runner, for its clock
   std::string error_;
 };

@@ -22,6 +22,7 @@
 #include "backends/web/StorageKeep.h"
 #include "backends/web/WebApp.h"
 #include "backends/web/WebAudio.h"
+#include "backends/web/WebClipboard.h"
 #include "backends/web/WebNotify.h"
 #include "backends/web/WebShare.h"
 #include "platform/ads.h"
@@ -55,6 +56,10 @@ struct Page {
   std::unique_ptr<tp::WebNotifier> reminders;  // only recorded: a page cannot schedule
   // Web Share, or the download; its lines go to the console.
   tp::WebShareSheet share{[](const std::string& line) { tp_console_log(line.c_str()); }};
+  // The asynchronous clipboard, or the copy command; and the page's own address, which a
+  // replay link starts from where no share link is configured.
+  tp::WebClipboard clipboard;
+  std::string address;
   // The analytics and attribution clients: their outbox and user properties in localStorage
   // (tumbleplink.outbox, tumbleplink.analytics), in memory with ?store=memory or where
   // storage is disabled.
@@ -108,7 +113,11 @@ void GivePageServices(tp::Game& g) {
   if (!s.haptics) s.haptics = &haptics;
   if (!s.log) s.log = [](const std::string& line) { tp_console_log(line.c_str()); };
   if (!s.config) s.config = &page->config;
+  if (!s.clipboard) s.clipboard = &page->clipboard;
+  if (s.linkBase.empty()) s.linkBase = page->address;
   s.backKeyName = "back";  // the phone's back gesture, or Escape at a keyboard
+  // The player's day: the runner's clock while script lines step the game, else the system's.
+  s.clock = PageClock;
   if (!s.openUrl)
     s.openUrl = [](const std::string& address) { return tp_web_open_url(address.c_str()) != 0; };
 }
@@ -167,6 +176,9 @@ int main() {
   page->reminders = std::make_unique<tp::WebNotifier>(PageClock, ConsoleLine);
   page->runner->UseNotifier(page->reminders.get());
   page->runner->UseShareSheet(&page->share);
+  page->address = tp::PageAddress();
+  page->runner->UseClipboard(&page->clipboard);
+  page->runner->UseLinkBase(page->address);
   if (memory || !tp::StorageKeep::Available()) {
     page->outboxKeep = std::make_unique<tp::MemoryKeep>();
     page->userKeep = std::make_unique<tp::MemoryKeep>();

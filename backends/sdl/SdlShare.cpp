@@ -90,7 +90,7 @@ void DeliverDrawnFrame(SdlRenderer& drawer, FrameCapture& capture, const SDL_Rec
   capture.Deliver(frame);
 }
 
-bool SdlShareSheet::SetClipboard(const std::string& text) {
+bool SetDesktopClipboard(const std::string& text) {
   return SDL_SetClipboardText(text.c_str()) == 0;
 }
 

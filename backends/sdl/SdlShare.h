@@ -1,5 +1,6 @@
 // The desktop's share sheet: the game's own sheet over the board (OwnShareSheet,
-// platform/share.h; drawn by scene/SharePanel.cpp) with the desktop's folders and clipboard.
+// platform/share.h; drawn by scene/SharePanel.cpp) with the desktop's folders and clipboard,
+// and that clipboard as the game's (platform/clipboard.h) for the texts it copies itself.
 //   cache folder:    $XDG_CACHE_HOME/tumbleplink, else ~/.cache/tumbleplink
 //   pictures folder: XDG_PICTURES_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (else
 //                    ~/.config/user-dirs.dirs), as xdg-user-dir reads it, else ~/Pictures
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "backends/sdl/SdlRenderer.h"
+#include "platform/clipboard.h"
 #include "platform/config.h"
 #include "platform/share.h"
 
@@ -31,6 +33,16 @@ using ReadText = std::function<std::optional<std::string>(const std::string& pat
 std::string DesktopPicturesFolder(const EnvLookup& env, const ReadText& readFile);
 std::optional<std::string> ReadTextFile(const std::string& path);
 
+// Puts the text on the desktop's clipboard; false when SDL refused it. The one write of both
+// the share sheet's Copy text and the game's clipboard.
+bool SetDesktopClipboard(const std::string& text);
+
+// The game's clipboard on the desktop: SDL answers within the call.
+class SdlClipboard : public Clipboard {
+ protected:
+  void Write(const std::string& text, Answer done) override { done(SetDesktopClipboard(text)); }
+};
+
 class SdlShareSheet : public OwnShareSheet {
  public:
   explicit SdlShareSheet(LogSink log = {}, EnvLookup env = ProcessEnvironment,
@@ -40,7 +52,7 @@ class SdlShareSheet : public OwnShareSheet {
 
  protected:
   std::string PicturesFolder() const override { return DesktopPicturesFolder(env_, readFile_); }
-  bool SetClipboard(const std::string& text) override;
+  bool SetClipboard(const std::string& text) override { return SetDesktopClipboard(text); }
 
  private:
   EnvLookup env_;

@@ -13,7 +13,7 @@ extern "C" {
 // share.js: makes the PNG of the RGBA pixels (none when width is 0), shares or downloads it;
 // answers through tp_web_share_done, never from inside the call.
 void tp_web_share(double id, const uint8_t* pixels, int width, int height, const char* name,
-                  const char* subject, const char* text);
+                  const char* subject, const char* text, const char* link);
 }
 
 namespace tp {
@@ -50,7 +50,7 @@ void WebShareSheet::Present(uint64_t id, const ShareRequest& request) {
   // The press's activation still holds: share.js makes the PNG and calls the Web Share in
   // this same call, as the browser asks.
   tp_web_share(static_cast<double>(id), picture->pixels.data(), picture->width, picture->height,
-               name.c_str(), request.subject.c_str(), request.text.c_str());
+               name.c_str(), request.subject.c_str(), request.text.c_str(), request.link.c_str());
 }
 
 void DeliverCanvasView(FrameCapture& capture, const ViewRect& view, int canvasH, bool drawn) {

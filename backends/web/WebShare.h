@@ -1,5 +1,6 @@
 // The browser's share sheet: the Web Share API with the picture, the subject and the text
-// where the browser can share files (navigator.canShare), else the picture offered as a
+// (and the request's link as its url, where the browser takes one with the picture) where
+// the browser can share files (navigator.canShare), else the picture offered as a
 // download with the text put on the clipboard where the page may (backends/web/share.js).
 // Answers: "Shared" to "webshare" when the Web Share resolves, "NotShared" to "webshare"
 // when the player cancels it; a Web Share the browser refuses (no touch left to allow it, a

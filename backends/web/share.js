@@ -1,10 +1,12 @@
 // The page side of the browser's share sheet (an emscripten JS library, see WebShare.h):
 // the picture's PNG made by a canvas from the game's pixels, then the Web Share API with it
-// where the browser can share files, else the picture as a download and the text on the
-// clipboard where the page may write it. The answer reaches the game through
+// where the browser can share files (with the round's replay link as its url where the
+// browser takes one beside them), else the picture as a download and the text on the
+// clipboard (clipboard.js) where the page may write it. The answer reaches the game through
 // _tp_web_share_done, always after the call has returned.
 mergeInto(LibraryManager.library, {
-  tp_web_share: function(id, pixels, width, height, name, subject, text) {
+  tp_web_share__deps: ['$tpClipboardWrite'],
+  tp_web_share: function(id, pixels, width, height, name, subject, text, link) {
     var SHARED = 1, NOT_SHARED = 2;
     var done = function(result, target) {
       Module.ccall('tp_web_share_done', null, ['number', 'number', 'string'], [id, result, target]);
@@ -13,6 +15,7 @@ mergeInto(LibraryManager.library, {
       Promise.resolve().then(function() { done(result, target); });
     };
     var fileName = UTF8ToString(name), title = UTF8ToString(subject), body = UTF8ToString(text);
+    var shareUrl = UTF8ToString(link);
     // The canvas' encoder, synchronous: the Web Share must come within the press's
     // activation, which an encoder that answers later (toBlob) could outlast.
     var png = null;
@@ -36,18 +39,7 @@ mergeInto(LibraryManager.library, {
     try {
       if (png) file = new File([png], fileName, {type: 'image/png'});
     } catch (e) {}
-    var copy = function() {
-      try {
-        if (navigator.clipboard && navigator.clipboard.writeText) {
-          // A clipboard that never answers (a permission prompt left open) counts as none.
-          var wait = new Promise(function(resolve) { setTimeout(function() { resolve(false); }, 2000); });
-          return Promise.race([navigator.clipboard.writeText(body).then(function() { return true; },
-                                                                        function() { return false; }),
-                               wait]);
-        }
-      } catch (e) {}
-      return Promise.resolve(false);
-    };
+    var copy = function() { return tpClipboardWrite(body); };
     // What the fallback left with the player, for the game to say on screen.
     var kept = function(picture, text) {
       Module.ccall('tp_web_share_kept', null, ['number', 'number'], [picture ? 1 : 0, text ? 1 : 0]);
@@ -87,6 +79,13 @@ mergeInto(LibraryManager.library, {
     } catch (e) {}
     if (!canShare) return fallback();
     data.files = [file];
+    // The link goes as the share's url where the browser takes one with the picture; the
+    // text stays as it is.
+    if (shareUrl) {
+      try {
+        if (navigator.canShare({files: [file], url: shareUrl})) data.url = shareUrl;
+      } catch (e) {}
+    }
     var sharing;
     try {
       sharing = navigator.share(data);

@@ -153,9 +153,10 @@ run_case() {
   [ -n "$wid" ] || fail "$size: the game window did not appear; game log: $(cat "$log")"
   sleep 1.5  # let the first frames and the opening animation run
 
-  # The game opens on its main menu: its Play button, a little below the centre, starts.
+  # The game opens on its main menu: its Play button, left of Daily a little below the
+  # centre (canvas x -215 of 1080: world x -1.34), starts.
   local px py ppu
-  read -r px py ppu < <(world_to_pixel "$w" "$h" 0 -0.25)
+  read -r px py ppu < <(world_to_pixel "$w" "$h" -1.34 -0.25)
   xdotool mousemove --window "$wid" "$px" "$py"
   xdotool mousedown 1
   sleep 0.1

@@ -147,6 +147,9 @@ class Player {
       if (!b || !IsShownUi(o)) return;
       if ((b->handler == "RestartGame" || b->handler == "HomeButtonClick") && Roll(40) != 0) return;
       if (saver_ && (b->handler == "ByX1Hummer" || b->handler == "ByX3Hummer")) return;
+      // The player's checks follow the endless round's figures; the daily round has its own
+      // tests (tests/daily_test.cpp).
+      if (b->handler == "DailyButtonClick") return;
       const Vec2 c = o.GetComponent<RectTransform>()->ScreenRect().Center();
       const Vec3 w = game.scene().camera.ScreenToWorldPoint({c.x, c.y, 0});
       controls.push_back({b->handler, {w.x, w.y}});

@@ -1,5 +1,6 @@
 // Pictures of the page on screens of several shapes, to look at (not a test: it judges
-// nothing): on the board, with the main menu up and with the loss panel up, each saved as
+// nothing): on the board, with the main menu up, with the loss panel up, with its replay link
+// just copied and with the daily round's result panel up, each saved as
 // OUTDIR/page-<shape>-<screen>.png at the screen's own pixels.
 //   node tests/web/pictures.js [OUTDIR]      (default build/pictures; after scripts/web.sh build;
 //                                             scripts/pictures.sh takes the desktop's too)
@@ -47,6 +48,21 @@ async function save(page, file) {
                                                    count: 1234, bestCount: 10}));
     await h.closeMenu(page);
     await save(page, `page-${shape.file}-loss.png`);
+    // The copy row's line where its button stood (the page's address makes the link).
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], {origin: server.url.replace(/\/$/, '')});
+    await h.run(page, 'tap CopyReplayLink');
+    await page.waitForFunction(() => window.tumbleplink.state().texts.CopyReplayLinkNotice);
+    await page.evaluate(() => window.tumbleplink.resume());
+    await save(page, `page-${shape.file}-copied.png`);
+    if (page.errors.length) throw new Error(`${shape.file}: ${page.errors.join('; ')}`);
+    await context.close();
+    // The daily round played to its end: its result panel.
+    ({context, page} = await open(browser, shape, {bestCount: 10}));
+    await h.run(page, 'tap DailyButtonClick', 'settle');
+    for (let i = 0; i < 150; ++i) await h.run(page, `shoot ${(i * 7 + Math.floor(i / 5)) % 5}`, 'settle');
+    await page.evaluate(() => window.tumbleplink.resume());
+    await h.nextFrames(page, 30);
+    await save(page, `page-${shape.file}-daily.png`);
     if (page.errors.length) throw new Error(`${shape.file}: ${page.errors.join('; ')}`);
     await context.close();
   }

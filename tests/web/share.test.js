@@ -213,9 +213,12 @@ test('where files cannot be shared, the picture is downloaded and the text copie
 
 test('a download whose text the clipboard refuses says only that the picture was saved', async () => {
   const {context, page} = await sharePage('nofiles');
-  await page.evaluate(() => Object.defineProperty(navigator, 'clipboard', {
-    value: {writeText: async () => { throw new DOMException('no', 'NotAllowedError'); }},
-    configurable: true}));
+  await page.evaluate(() => {
+    Object.defineProperty(navigator, 'clipboard', {
+      value: {writeText: async () => { throw new DOMException('no', 'NotAllowedError'); }},
+      configurable: true});
+    document.execCommand = () => false;  // and so does the older copy command
+  });
   await h.run(page, 'tap ClickShare', 'settle');
   h.assert.deepEqual(await shareEvents(page), ['analytics:Share:Shared:download']);
   h.assert.equal(await keptNotice(page), 'Picture saved');

@@ -135,8 +135,8 @@ for (const shape of shapes) {
     // The main menu, over the whole screen.
     await atRest(page);
     const menuShot = await h.screenshotPixels(page);
-    await assertControls(page, layout, ['StartButtonClick', 'SoundChangeStatus', 'MusicChangeStatus',
-                                        'VibroChangeStatus'], 'the main menu');
+    await assertControls(page, layout, ['StartButtonClick', 'DailyButtonClick', 'SoundChangeStatus',
+                                        'MusicChangeStatus', 'VibroChangeStatus'], 'the main menu');
     for (const [handler, key] of [['SoundChangeStatus', 'sound'], ['MusicChangeStatus', 'music'],
                                   ['VibroChangeStatus', 'vibration']]) {
       await tapHandler(page, layout, handler);
