@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing of every reader of outside input with clang's libFuzzer: the board
 # text, the saved game as the scene resumes it, the desktop store's file, the runner's
-# script lines, the replay codes. Builds the targets in build/fuzz (clang, AddressSanitizer
-# and UndefinedBehaviorSanitizer), runs each for N seconds over a copy of its seed corpus
-# (tests/fuzz/corpus/<target>/, never written to) and prints one figure line per target.
+# script lines, the replay codes, the score server's submission body. Builds the targets in build/fuzz
+# (clang, AddressSanitizer and UndefinedBehaviorSanitizer), runs each for N seconds over a
+# copy of its seed corpus (tests/fuzz/corpus/<target>/, never written to) and prints one
+# figure line per target.
 #   scripts/fuzz.sh [--seconds N] [--parallel] [TARGET...]
 # JOBS=N builds on N cores (default: all).
-# Targets: board_text saved_game store_file store_wal script_lines replay_code (all by
+# Targets: board_text saved_game store_file store_wal script_lines replay_code submit_body (all by
 # default), one after the other, or with --parallel all at once (one core each).
 # A finding is kept in build/fuzz/work/<target>/findings/ (under $FUZZ_WORK/<target>/ when
 # that is set); the script prints its path and the command that replays it, and exits
@@ -15,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(board_text saved_game store_file store_wal script_lines replay_code)
+all=(board_text saved_game store_file store_wal script_lines replay_code submit_body)
 seconds=60
 parallel=0
 targets=()

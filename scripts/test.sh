@@ -84,7 +84,7 @@ stage "benchmarks run through" run_benchmarks
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTP_WERROR=ON -DTP_SANITIZE=ON -DTP_BENCH=OFF >/dev/null
-cmake --build build/asan -j"$jobs" --target tp_tests tumbleplink-sim
+cmake --build build/asan -j"$jobs" --target tp_tests tumbleplink-sim tp_server_tests
 echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs" 2>&1 | tee "$log" || true

@@ -63,6 +63,29 @@ for folder in "${order[@]}"; do
   done < <(find "$src/$folder" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 done
 
+# The score server (server/, apps/server/) is built without the scene: it may include its own
+# folder, the rules and the replay reader of board/ and the platform headers its library
+# compiles, nothing else of the game.
+server_allowed=(board/Rules.h board/Replay.h platform/json.h platform/random.h platform/numtext.h)
+if [ -d "$src/server" ]; then
+  while IFS= read -r -d '' file; do
+    files=$((files + 1))
+    rel=${file#"$src"/}
+    while IFS=: read -r line target; do
+      [ "${target%%/*}" = server ] && continue
+      ok=no
+      for a in "${server_allowed[@]}"; do
+        if [ "$a" = "$target" ]; then ok=yes; fi
+      done
+      if [ "$ok" = no ]; then
+        echo "FAIL: $rel:$line includes \"$target\": the server takes only ${server_allowed[*]} of the game"
+        failures=$((failures + 1))
+      fi
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$file" |
+      sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/' || true)
+  done < <(find "$src/server" "$src/apps/server" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+fi
+
 # An empty walk would pass without having looked at anything.
 if [ "$files" -lt 20 ]; then
   echo "FAIL: only $files sources found under $src"

@@ -143,4 +143,20 @@ if command -v sqlite3 >/dev/null; then
   cp "$out/store_wal/three_writes" "$out/store_wal/frame_damaged"
   printf 'XXXXXXXX' | dd of="$out/store_wal/frame_damaged" bs=1 seek=200 conv=notrunc status=none
 fi
+# --- submit_body: the score server's submission bodies, with daily codes of 2026-12-25 (no
+# shot, 5 shots, 40 shots) and an endless one.
+code40=BBMFFABABBBCBABCCQTENMVFQIKICKGOQGGMGLVUACNVLOPDMKRAJOLIT
+put submit_body daily_40_shots '{"name":"Ann","replay":"'$code40'"}'
+put submit_body daily_no_shot '{"name": "  Ann B-2_ ", "replay": "BBMFFABABBBCBABCC"}'
+put submit_body daily_5_shots '{"replay":"BBMFFABABBBCBABCCGYODH","name":"Zed"}'
+put submit_body endless_round '{"name":"Ann","replay":"BAAAAAAAA"}'
+put submit_body damaged_code '{"name":"Ann","replay":"BBMFFABABBBCBABC!"}'
+put submit_body escaped_code '{"name":"\\u0041nn","replay":"\\u0042BMFFABABBBCBABCC"}'
+put submit_body markup_name '{"name":"<b>Ann</b>","replay":"'$code40'"}'
+put submit_body field_twice '{"name":"Ann","name":"Bob","replay":"'$code40'"}'
+put submit_body wrong_types '{"name":["Ann"],"replay":7}'
+put submit_body nested '{"name":"Ann","replay":"'$code40'","x":[[[[{"y":[[1]]}]]]]}'
+put submit_body invalid_utf8 '{"name":"A\xff\xfe","replay":"'$code40'"}'
+put submit_body not_json 'name=Ann&replay='$code40
+put submit_body empty ''
 echo "corpus written to $(pwd)/$out"
