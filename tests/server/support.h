@@ -70,9 +70,20 @@ inline std::map<int, std::vector<std::string>> CodesByScore(int day, int rounds,
 class PgCluster {
  public:
   static PgCluster& Get() {
-    static PgCluster cluster;
+    static PgCluster cluster(18690, 18699);
     return cluster;
   }
+  // A cluster of the fault tests alone (on one of 18790-18799), which they stop and start.
+  static PgCluster& Faults() {
+    static PgCluster cluster(18790, 18799);
+    return cluster;
+  }
+  // pg_ctl stop -m fast: the clients are disconnected and the port refuses.
+  bool Stop() {
+    return Run(asUser_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m fast -w stop >/dev/null 2>&1") == 0;
+  }
+  // Starts it again on its port.
+  bool Start() { return StartOn(port_); }
   // Why the PostgreSQL half cannot run (the binaries are missing); empty when it can.
   const std::string& missing() const { return missing_; }
   const std::string& failure() const { return failure_; }
@@ -104,7 +115,7 @@ class PgCluster {
   }
 
  private:
-  PgCluster() {
+  PgCluster(int firstPort, int lastPort) {
     for (const char* v : {"17", "16", "15", "14", "13"}) {
       const std::string bin = std::string("/usr/lib/postgresql/") + v + "/bin";
       if (std::filesystem::exists(bin + "/initdb") && std::filesystem::exists(bin + "/pg_ctl")) {
@@ -134,17 +145,15 @@ class PgCluster {
       failure_ = "initdb failed: see " + dir_ + "/initdb.log";
       return;
     }
-    for (int port = 18690; port <= 18699 && !started_; ++port) {
-      const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port) +
-                                  " -k " + dir_ + " -c fsync=off";
-      if (Run(asUser_ + bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/log -w -t 30 -o '" +
-              options + "' start >/dev/null 2>&1") == 0) {
+    for (int port = firstPort; port <= lastPort && !started_; ++port) {
+      if (StartOn(port)) {
         port_ = port;
         started_ = true;
       }
     }
     if (!started_) {
-      failure_ = "PostgreSQL did not start on 18690-18699: see " + dir_ + "/log";
+      failure_ = "PostgreSQL did not start on " + std::to_string(firstPort) + "-" +
+                 std::to_string(lastPort) + ": see " + dir_ + "/log";
       return;
     }
     // Should the tests die before they stop it, a watcher stops the cluster after them.
@@ -153,6 +162,12 @@ class PgCluster {
         " ) >/dev/null 2>&1 &");
   }
   int Run(const std::string& command) { return std::system(command.c_str()); }
+  bool StartOn(int port) {
+    const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port) +
+                                " -k " + dir_ + " -c fsync=off";
+    return Run(asUser_ + bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/log -w -t 30 -o '" +
+               options + "' start >/dev/null 2>&1") == 0;
+  }
 
   std::string bin_, dir_, asUser_, missing_, failure_;
   int port_ = 0;
