@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -60,9 +62,13 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
   // SO_REUSEADDR alone: httplib's default adds SO_REUSEPORT, with which a second server on a
   // port already served binds it as well and takes some of its connections, where it
   // should fail to start.
+  // TCP_NODELAY (taken on by every connection accepted): an answer's headers and its body
+  // are two writes, and without it the body waited for the client's delayed ACK of the
+  // headers, 40 ms an answer (bench/server_load.sh).
   http.set_socket_options([this](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     listener_ = sock;
   });
 

@@ -2,16 +2,18 @@
 // rounds of today (the server's clock is this machine's) by the rules, then sends each once,
 // with a token of its own, over many kept-alive connections, and reports the verified
 // submissions a second (answered 200) and the answers' latency (p50, p99). The connections
-// come from many loopback addresses (127.0.x.y), as players would, so that the server's
+// come from many loopback addresses (127.x.y.z), as players would, so that the server's
 // per-address limit is met by no more rounds than a player's address sends. Every answer
 // of 200 must carry the score the round really makes: a wrong one fails the run.
 //
 //   tp-server-load --port P [--port P2 ...] [--rounds N] [--connections C] [--seconds S]
-//                  [--shots MIN-MAX] [--seed N] [--addresses A]
+//                  [--shots MIN-MAX] [--seed N]
 //
 // Bounded in count (N rounds) and in time (S seconds of sending, 10 s for an answer). Exits
 // 1 when a score is wrong, when nothing was verified or when a server could not be reached.
 #include <httplib.h>
+
+#include <memory>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +36,9 @@ namespace {
 using namespace tp;
 using Clock = std::chrono::steady_clock;
 
+// Rounds sent from one address: under the server's per-address burst of 120.
+constexpr int kPerAddress = 100;
+
 struct Options {
   std::string host = "127.0.0.1";
   std::vector<int> ports;
@@ -42,13 +47,12 @@ struct Options {
   double seconds = 60;
   int minShots = 30, maxShots = 100;
   uint64_t seed = 0;
-  int addresses = 0;  // 0: one for every 100 rounds
 };
 
 [[noreturn]] void Usage(const char* what) {
   std::fprintf(stderr,
                "tp-server-load: %s\nusage: tp-server-load --port P [--port P2 ...] [--rounds N]"
-               " [--connections C] [--seconds S] [--shots MIN-MAX] [--seed N] [--addresses A]\n",
+               " [--connections C] [--seconds S] [--shots MIN-MAX] [--seed N]\n",
                what);
   std::exit(2);
 }
@@ -71,7 +75,6 @@ Options Parse(int argc, char** argv) {
     else if (a == "--connections") o.connections = static_cast<int>(Whole(v, 1, 1024));
     else if (a == "--seconds") o.seconds = static_cast<double>(Whole(v, 1, 3600));
     else if (a == "--seed") o.seed = static_cast<uint64_t>(Whole(v, 0, 2000000000));
-    else if (a == "--addresses") o.addresses = static_cast<int>(Whole(v, 1, 60000));
     else if (a == "--shots") {
       const std::string s = v;
       const size_t dash = s.find('-');
@@ -83,7 +86,6 @@ Options Parse(int argc, char** argv) {
     }
   }
   if (o.ports.empty()) Usage("no --port");
-  if (o.addresses == 0) o.addresses = std::max(1, (o.rounds + 99) / 100);
   if (o.seed == 0) o.seed = std::random_device{}();
   return o;
 }
@@ -172,7 +174,7 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(Clock::now() - made0).count());
   }
 
-  std::atomic<int> nextIndex{0};
+  std::atomic<int> nextIndex{0}, addressesUsed{0};
   std::atomic<int> verified{0}, refused{0}, busy{0}, limited{0}, failed{0}, wrongScore{0},
       other{0};
   std::mutex latencyMutex;
@@ -183,20 +185,30 @@ int main(int argc, char** argv) {
   std::vector<std::thread> connections;
   for (int c = 0; c < o.connections; ++c)
     connections.emplace_back([&, c] {
-      const int a = c % o.addresses;
-      const std::string from =
-          "127.0." + std::to_string(1 + a / 250) + "." + std::to_string(2 + a % 250);
-      httplib::Client client(o.host, o.ports[static_cast<size_t>(c) % o.ports.size()]);
-      client.set_keep_alive(true);
-      client.set_connection_timeout(5, 0);
-      client.set_read_timeout(10, 0);
-      client.set_interface(from);
+      // A connection of its own address, a new one (and a new address) every kPerAddress
+      // rounds, so that no address sends more than a player's address may.
+      std::unique_ptr<httplib::Client> client;
+      int sent = 0;
       std::vector<double> mine;
-      for (int i; Clock::now() < deadline && (i = nextIndex.fetch_add(1)) < o.rounds;) {
+      for (int i; Clock::now() < deadline && (i = nextIndex.fetch_add(1)) < o.rounds; ++sent) {
+        if (sent % kPerAddress == 0) {
+          const int a = c + o.connections * (sent / kPerAddress);
+          const std::string from = "127." + std::to_string(1 + a / 62500) + "." +
+                                   std::to_string(a / 250 % 250) + "." +
+                                   std::to_string(2 + a % 250);
+          client = std::make_unique<httplib::Client>(
+              o.host, o.ports[static_cast<size_t>(c) % o.ports.size()]);
+          client->set_keep_alive(true);
+          client->set_tcp_nodelay(true);  // the body is its own write: no wait for an ACK
+          client->set_connection_timeout(5, 0);
+          client->set_read_timeout(10, 0);
+          client->set_interface(from);
+          ++addressesUsed;
+        }
         const Round& r = rounds[static_cast<size_t>(i)];
         const auto t0 = Clock::now();
-        auto res = client.Post("/v1/scores", {{"X-Player-Token", r.token}}, r.body,
-                               "application/json");
+        auto res = client->Post("/v1/scores", {{"X-Player-Token", r.token}}, r.body,
+                                "application/json");
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         if (!res) {
           ++failed;
@@ -232,8 +244,7 @@ int main(int argc, char** argv) {
   std::printf(
       "sent %d over %d connections from %d addresses in %.2f s: %d verified (200), %d refused "
       "(422), %d limited (429), %d busy (503), %d other, %d unanswered\n",
-      static_cast<int>(latencies.size()) + failed.load(), o.connections,
-      std::min(o.addresses, o.connections), wall, verified.load(), refused.load(), limited.load(),
+      static_cast<int>(latencies.size()) + failed.load(), o.connections, addressesUsed.load(), wall, verified.load(), refused.load(), limited.load(),
       busy.load(), other.load(), failed.load());
   std::printf("verified/s %.0f  p50 %.1f ms  p99 %.1f ms  max %.1f ms\n", verified / wall, at(0.50),
               at(0.99), latencies.empty() ? 0.0 : latencies.back());
