@@ -81,6 +81,12 @@ ctest --test-dir build/test --output-on-failure -j"$jobs" 2>&1 | tee "$log" || t
 count_ctest "$log"
 echo "== every benchmark once, a few iterations each (no figure checked)"
 stage "benchmarks run through" run_benchmarks
+echo "== the score server under load, the quick pass (no figure checked)"
+if [ -x build/test/tumbleplink-server ] && [ -x build/test/tp-server-load ]; then
+  stage "server load (quick)" timeout --kill-after=10 180 bench/server_load.sh --quick --build build/test
+else
+  echo "the score server was not built (scripts/setup.sh server): its load pass skipped"
+fi
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTP_WERROR=ON -DTP_SANITIZE=ON -DTP_BENCH=OFF >/dev/null
