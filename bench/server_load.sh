@@ -71,8 +71,21 @@ load() {  # LABEL PORT...
   local ports=()
   for p in "$@"; do ports+=(--port "$p"); done
   echo "== $label  (load average: $(cut -d' ' -f1-3 /proc/loadavg), $cores cores)"
+  local before after
+  before=$(cpu_ticks)
   (pin "$rest" "$client" "${ports[@]}" --rounds "$rounds" --connections "$connections" \
     --seconds "$seconds")
+  after=$(cpu_ticks)
+  echo "the servers' CPU time: $(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" \
+    -v n="$rounds" 'BEGIN { printf "%.2f s, %.0f us a round sent", t / hz, t / hz / n * 1e6 }')"
+}
+# User and system clock ticks of the servers running.
+cpu_ticks() {
+  local sum=0 p
+  for p in "${pids[@]}"; do
+    sum=$((sum + $(awk '{ print $14 + $15 }' "/proc/$p/stat")))
+  done
+  echo "$sum"
 }
 
 start_server 0-3 18720 "sqlite:$tmp/scores.db" 4
