@@ -13,14 +13,13 @@
 // 1 when a score is wrong, when nothing was verified or when a server could not be reached.
 #include <httplib.h>
 
-#include <memory>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
