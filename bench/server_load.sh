@@ -56,7 +56,8 @@ start_server() {  # CORES PORT DB WORKERS
   (pin "$1" "$server" --listen "127.0.0.1:$2" --db "$3" --workers "$4" >>"$tmp/server.log" 2>&1) &
   pids+=($!)
   for _ in $(seq 100); do
-    curl -s "http://127.0.0.1:$2/healthz" >/dev/null 2>&1 && return 0
+    # Listening, and it is our server that listens (not another program on the port).
+    (exec 3<>"/dev/tcp/127.0.0.1/$2") 2>/dev/null && sleep 0.1 && kill -0 "${pids[-1]}" && return 0
     sleep 0.1
   done
   echo "server_load: the server on $2 did not start" >&2; cat "$tmp/server.log" >&2; exit 1
