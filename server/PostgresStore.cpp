@@ -50,7 +50,7 @@ const Prepared kStatements[] = {
 
 // The schema's steps: step i takes a database of version i-1 to version i. Servers that
 // start together take turns through the advisory lock.
-const char* const kMigrations[][4] = {
+const Migrations kMigrations = {
     {
         "CREATE TABLE submissions (id BIGSERIAL PRIMARY KEY, day INTEGER NOT NULL,"
         " token_hash TEXT NOT NULL, name TEXT NOT NULL, code TEXT NOT NULL,"
@@ -63,7 +63,6 @@ const char* const kMigrations[][4] = {
         nullptr,
     },
 };
-static_assert(std::size(kMigrations) == kSchemaVersion);
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(72110305)";
 
 class Connection {
@@ -199,15 +198,7 @@ class PostgresStore final : public ScoreStore {
       c.Direct("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
       Result read = c.Direct("SELECT COALESCE(MAX(version), 0) FROM schema_version");
       const int version = static_cast<int>(IntAt(read, 0, 0));
-      if (version > kSchemaVersion)
-        throw StoreUnavailable("the database's schema is version " + std::to_string(version) +
-                               ", newer than this server's " + std::to_string(kSchemaVersion));
-      for (int v = version + 1; v <= kSchemaVersion; ++v) {
-        for (const char* sql : kMigrations[v - 1]) {
-          if (!sql) break;
-          c.Direct(sql);
-        }
-      }
+      MigrateSchema(version, kMigrations, [&](const char* sql) { c.Direct(sql); });
       if (version < kSchemaVersion) {
         c.Direct("DELETE FROM schema_version");
         c.Direct("INSERT INTO schema_version (version) VALUES ($1)",

@@ -61,7 +61,7 @@ class Statement {
 };
 
 // The schema's steps: step i takes a database of version i-1 to version i.
-const char* const kMigrations[][4] = {
+const Migrations kMigrations = {
     {
         "CREATE TABLE submissions (id INTEGER PRIMARY KEY AUTOINCREMENT,"
         " day INTEGER NOT NULL, token_hash TEXT NOT NULL, name TEXT NOT NULL,"
@@ -74,7 +74,6 @@ const char* const kMigrations[][4] = {
         nullptr,
     },
 };
-static_assert(std::size(kMigrations) == kSchemaVersion);
 
 class SqliteStore final : public ScoreStore {
  public:
@@ -203,15 +202,7 @@ class SqliteStore final : public ScoreStore {
         Statement read(db_, "SELECT MAX(version) FROM schema_version");
         if (read.Step()) version = static_cast<int>(read.Int(0));
       }
-      if (version > kSchemaVersion)
-        throw StoreUnavailable("the database's schema is version " + std::to_string(version) +
-                               ", newer than this server's " + std::to_string(kSchemaVersion));
-      for (int v = version + 1; v <= kSchemaVersion; ++v) {
-        for (const char* sql : kMigrations[v - 1]) {
-          if (!sql) break;
-          Statement(db_, sql).Run();
-        }
-      }
+      MigrateSchema(version, kMigrations, [&](const char* sql) { Statement(db_, sql).Run(); });
       if (version < kSchemaVersion) {
         Statement(db_, "DELETE FROM schema_version").Run();
         Statement(db_, "INSERT INTO schema_version (version) VALUES (?1)").Bind(kSchemaVersion).Run();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,6 +23,23 @@ inline constexpr int kSchemaVersion = 1;
 struct StoreUnavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The schema's steps, in an engine's own SQL: step i takes a database of version i-1 to
+// version i, in up to three statements (nullptr after the last).
+using Migrations = const char* const[kSchemaVersion][4];
+// Runs each statement of the steps that take a database of `version` to kSchemaVersion
+// through run (inside the engine's transaction); a database of a later schema is refused.
+inline void MigrateSchema(int version, const Migrations& steps,
+                          const std::function<void(const char* sql)>& run) {
+  if (version > kSchemaVersion)
+    throw StoreUnavailable("the database's schema is version " + std::to_string(version) +
+                           ", newer than this server's " + std::to_string(kSchemaVersion));
+  for (int v = version + 1; v <= kSchemaVersion; ++v)
+    for (const char* sql : steps[v - 1]) {
+      if (!sql) break;
+      run(sql);
+    }
+}
 
 // One verified round as the server records it.
 struct Submission {
