@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing of every reader of outside input with clang's libFuzzer: the board
 # text, the saved game as the scene resumes it, the desktop store's file, the runner's
-# script lines, the replay codes, the score server's submission body. Builds the targets in build/fuzz
-# (clang, AddressSanitizer and UndefinedBehaviorSanitizer), runs each for N seconds over a
-# copy of its seed corpus (tests/fuzz/corpus/<target>/, never written to) and prints one
-# figure line per target.
+# script lines, the replay codes, the score server's submission body and its whole request
+# path. Builds the targets in build/fuzz (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer), runs each for N seconds over a copy of its seed corpus
+# (tests/fuzz/corpus/<target>/, never written to) and prints one figure line per target.
 #   scripts/fuzz.sh [--seconds N] [--parallel] [TARGET...]
 # JOBS=N builds on N cores (default: all).
-# Targets: board_text saved_game store_file store_wal script_lines replay_code submit_body (all by
-# default), one after the other, or with --parallel all at once (one core each).
+# Targets: board_text saved_game store_file store_wal script_lines replay_code submit_body
+# request_path (all by default), one after the other, or with --parallel all at once (one
+# core each).
 # A finding is kept in build/fuzz/work/<target>/findings/ (under $FUZZ_WORK/<target>/ when
 # that is set); the script prints its path and the command that replays it, and exits
 # non-zero. Add the file to the target's corpus (named for what it shows) so that the corpus
@@ -16,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(board_text saved_game store_file store_wal script_lines replay_code submit_body)
+all=(board_text saved_game store_file store_wal script_lines replay_code submit_body request_path)
 seconds=60
 parallel=0
 targets=()
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="${2:?--seconds takes a number}"; shift 2 ;;
     --seconds=*) seconds="${1#--seconds=}"; shift ;;
     --parallel) parallel=1; shift ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *)
       if [[ " ${all[*]} " != *" $1 "* ]]; then
         echo "fuzz: unknown target $1 (targets: ${all[*]})" >&2

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/fuzz/request_checks.h"
 #include "tests/fuzz/server_checks.h"
 
 namespace tp::server::test {
@@ -40,6 +41,26 @@ TEST(SubmitBodyCorpus, EveryFileKeepsTheContract) {
   const auto trimmed = ReadSubmitBody(ReadAll(dir / "daily_no_shot"), error);
   ASSERT_TRUE(trimmed) << error;
   EXPECT_EQ(trimmed->name, "Ann B-2_");
+}
+
+// The request path's corpus (tests/fuzz/corpus/request_path/), in order on one store: every
+// file keeps the contract, and the rounds in it reach the store and its top list.
+TEST(RequestPathCorpus, EveryFileKeepsTheContractAndItsRoundsReachTheTopList) {
+  const fs::path dir = fs::path(TP_SOURCE_DIR) / "tests/fuzz/corpus/request_path";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty()) << "no corpus in " << dir;
+  for (const fs::path& file : files)
+    EXPECT_EQ(fuzz::CheckRequestPath(ReadAll(file)), "") << file.filename().string();
+  // In the files' order Bob sends the 40-shot round first ("post_copy_of_another"), so
+  // Ann's same round is the copy; his 5-shot round scores less and leaves his best.
+  const Reply top = fuzz::request_detail::Shared().service->Top("2026-12-25", "10");
+  ASSERT_EQ(top.status, 200) << top.body;
+  EXPECT_NE(top.body.find("\"total\":1,\"entries\":[{\"rank\":1,\"name\":\"Bob\",\"score\":556"),
+            std::string::npos)
+      << top.body;
 }
 
 }  // namespace
