@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/desktop/CurlScoreClient.h"
 #include "backends/desktop/DesktopNotify.h"
 #include "backends/desktop/FileKeep.h"
 #include "backends/sdl/SdlApp.h"
@@ -29,6 +30,7 @@
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
+#include "platform/score.h"
 #include "platform/haptics.h"
 #include "platform/prefs.h"
 #include "platform/wallclock.h"
@@ -137,6 +139,11 @@ int main(int argc, char** argv) {
   tp::Outbox outbox(*outboxKeep, {}, debugLog);
   tp::AnalyticsClient analytics(outbox, *userKeep, debugLog);
   tp::AttributionClient attribution(outbox, debugLog);
+  // The daily board's server, when the setting names one: requests on a worker thread.
+  std::unique_ptr<tp::CurlScoreClient> scoreClient;
+  if (const auto& server = appConfig.Get(tp::ConfigKey::ScoreServer))
+    if (const auto base = tp::ScoreServerBase(*server))
+      scoreClient = std::make_unique<tp::CurlScoreClient>(*base);
   // What every game of the window gets: the log, the configuration, the mixer, the haptics
   // and the back key's name.
   auto giveCommon = [&](tp::Game& g) {
@@ -153,6 +160,7 @@ int main(int argc, char** argv) {
     giveCommon(*g);
     g->scene().services.share = &share;
     g->scene().services.clipboard = &clipboard;
+    g->scene().services.scores = scoreClient.get();
     g->scene().services.notify = &reminders;
     analytics.Attach(g->scene());
     g->scene().services.attribution = &attribution;

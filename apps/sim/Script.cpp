@@ -177,10 +177,10 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
        "how the clipboard answers the copies from now on: takes each, refuses each, or holds "
        "its answers; or gives its oldest held answer (one frame)",
        -1, false, &R::ClipboardCommand},
-      {"score", "on | answer STATUS [retry=S] [BODY] | name NAME | top | wait",
+      {"score", "on | answer STATUS [retry=S] [BODY] | name NAME | top [DATE] | wait",
        "the score server's client: on from the next start; the oldest waiting request answered "
        "(STATUS 0: no answer came; BODY the rest of the line) (one frame); the player's name; "
-       "the main menu's top list asked for again (one frame); frames until a real server has "
+       "the top list of DATE (else the runner's day) asked for (one frame); frames until a real server has "
        "answered every request (at most 20 s)",
        -1, false, &R::ScoreCommand},
   };
@@ -590,9 +590,12 @@ bool ScriptRunner::ScoreCommand(std::string_view line, Args w) {
       return Fail("a name is 1 to 16 letters, digits, spaces, - and _");
     return true;
   }
-  if (w.size() == 2 && w[1] == "top") {
+  if ((w.size() == 2 || w.size() == 3) && w[1] == "top") {
     if (!NeedStarted()) return false;
-    if (ScoreSender* sender = Sender()) sender->AskTop(replay::DateText(replay::DayOf(ClockNow())));
+    const std::string date =
+        w.size() == 3 ? std::string(w[2]) : replay::DateText(replay::DayOf(ClockNow()));
+    if (!replay::DayFromDate(date)) return Fail("score top takes a date as YYYY-MM-DD");
+    if (ScoreSender* sender = Sender()) sender->AskTop(date);
     return Frame();
   }
   if (w.size() == 2 && w[1] == "wait") {
@@ -606,7 +609,7 @@ bool ScriptRunner::ScoreCommand(std::string_view line, Args w) {
     }
     return Frame();
   }
-  return Fail("score takes on, answer STATUS [retry=S] [BODY], name NAME, top or wait");
+  return Fail("score takes on, answer STATUS [retry=S] [BODY], name NAME, top [DATE] or wait");
 }
 
 bool ScriptRunner::ReplayCommand(std::string_view, Args w) {
