@@ -233,6 +233,22 @@ bool ScriptRunner::Frame() {
   const std::string& e = game_->scene().random.Error();
   if (!e.empty()) return Fail(e);
   if (game_->watch() && game_->LeaveAsked()) return LeaveWatchIfAsked() && error_.empty();
+  if (!game_->watch()) {
+    if (const std::optional<std::string> code = game_->WatchAsked()) {
+      // A round of "Today's best": the player's game goes after its frame and the watch comes.
+      const replay::ReadResult read = replay::Read(*code);
+      if (!read) {
+        if (log_) log_("replay: " + read.error);
+        game_->ForgetWatchAsked();
+        return true;
+      }
+      backend_.reset();
+      game_.reset();
+      NewWatch(*read.round);
+      game_->Start();
+      return Frame();
+    }
+  }
   return true;
 }
 
