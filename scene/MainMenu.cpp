@@ -111,7 +111,7 @@ void BuildMainMenu(SceneParts& p) {
     GameObject& rank = Ui(s, "TodaysBestRank" + n, &row, {0.5f, 0.5f}, {-390, 0}, {90, 38});
     Label(rank, "", 30, Color::Rgb(0xc9c0ff), TextAlign::Right);
     GameObject& name = Ui(s, "TodaysBestName" + n, &row, {0.5f, 0.5f}, {-110, 0}, {440, 38});
-    Label(name, "", 30, Color::Rgb(0xffffff), TextAlign::Left);
+    Label(name, "", 26, Color::Rgb(0xffffff), TextAlign::Left);
     GameObject& score = Ui(s, "TodaysBestScore" + n, &row, {0.5f, 0.5f}, {195, 0}, {170, 38});
     Label(score, "", 30, Color::Rgb(0xffffff), TextAlign::Right);
     GameObject& watch = TextButton(s, "TodaysBestWatch" + n, &row, {375, 0}, {150, 36},

@@ -11,6 +11,7 @@
 #include "platform/score.h"
 #include "platform/ui.h"
 #include "progress/ScoreSender.h"
+#include "scene/Watch.h"
 
 namespace tp::testing {
 namespace {
@@ -296,6 +297,74 @@ TEST_F(ScoreQueue, ARestartAtEveryFrameOfTheLastShotFindsTheCodeQueuedOrNotNever
     }
   }
   EXPECT_TRUE(queued) << "the round's end reached the store within 150 frames";
+}
+
+}  // namespace
+}  // namespace tp::testing
+
+namespace tp::testing {
+namespace {
+
+// --- The main menu's "Today's best" -------------------------------------------------------
+
+TEST_F(ScoreQueue, TodaysBestListsTheTopTenAsTextAndItsWatchButtonsOpenTheirRounds) {
+  // A real round of the day, for a watch button to open.
+  std::string code;
+  {
+    MemoryPreferenceStore store;
+    std::ostringstream ignored;
+    ScriptRunner a(store, 1, ignored);
+    ASSERT_TRUE(RunAll(a, {"daily 2026-06-01", "start", "settle"}));
+    PlayToEnd(a, 4);
+    code = a.game()->board()->ReplayCode();
+  }
+  Run({"score on", "menu", "start", "settle"});
+  ASSERT_EQ(Client().Waiting().size(), 1u) << "the list is asked for as the menu opens";
+  EXPECT_EQ(Client().Waiting().front().method, "GET");
+  EXPECT_EQ(Client().Waiting().front().path, "/v1/daily/2026-06-01/top?limit=10");
+  EXPECT_EQ(ShownText(runner, "TodaysBestTitle"), "Today's best");
+  EXPECT_EQ(ShownText(runner, "TodaysBestName1"), "(not shown)") << "no rows before the answer";
+
+  std::string body = R"({"date":"2026-06-01","total":12,"entries":[)";
+  body += R"({"rank":1,"name":"<img src=x onerror=alert(1)>","score":980,"replay":"BAD!"},)";
+  body += R"({"rank":2,"name":"Line\nBreak\u0000\u001b[2J","score":900,"replay":")" + code + R"("})";
+  for (int i = 3; i <= 12; ++i)
+    body += R"(,{"rank":)" + std::to_string(i) + R"(,"name":")" + std::string(40, 'W') +
+            R"(","score":)" + std::to_string(1000 - i) + R"(,"replay":")" + code + R"("})";
+  body += "]}";
+  Run({"score answer 200 " + body, "settle"});
+  EXPECT_EQ(ShownText(runner, "TodaysBestName1"), "<img src=x onerr") << "markup as text, cut";
+  EXPECT_EQ(ShownText(runner, "TodaysBestScore1"), "980");
+  EXPECT_EQ(ShownText(runner, "TodaysBestName2"), "LineBreak[2J");
+  EXPECT_EQ(ShownText(runner, "TodaysBestName10"), std::string(16, 'W'));
+  EXPECT_EQ(ShownText(runner, "TodaysBestRank10"), "10.");
+  EXPECT_EQ(ShownText(runner, "TodaysBestName11"), "(not shown)") << "ten rows, no more";
+  // A code the reader cannot take has no watch button.
+  EXPECT_EQ(runner.game()->scene().Find("TodaysBestWatch1"), nullptr);
+  ASSERT_NE(runner.game()->scene().Find("TodaysBestWatch2"), nullptr);
+
+  Run({"tap TodaysBestWatch2"});
+  ASSERT_NE(runner.game()->watch(), nullptr) << "the watch of the second round opened";
+  EXPECT_EQ(replay::Write(runner.game()->watch()->round), code);
+}
+
+TEST_F(ScoreQueue, TodaysBestStaysHiddenWithoutAServerAndEmptyOnAnUnreadableList) {
+  {
+    MemoryPreferenceStore store;
+    std::ostringstream ignored;
+    ScriptRunner off(store, 1, ignored);
+    ASSERT_TRUE(RunAll(off, {"menu", "start", "settle"}));
+    EXPECT_EQ(ShownText(off, "TodaysBestTitle"), "(not shown)");
+  }
+  Run({"score on", "menu", "start", "settle"});
+  for (const std::string answer :
+       {"503", "200 <html>busy</html>", R"(200 {"date":"2026-05-31","entries":[{"rank":1,"name":"Old","score":1,"replay":"AA"}]})"}) {
+    SCOPED_TRACE(answer);
+    Run({"score answer " + answer, "settle"});
+    EXPECT_EQ(ShownText(runner, "TodaysBestName1"), "(not shown)");
+    Run({"tap StartButtonClick", "settle", "tap HomeButtonClick", "settle"});  // the menu again
+    ASSERT_EQ(Client().Waiting().size(), 1u) << "asked again as the menu opens again";
+  }
 }
 
 }  // namespace
