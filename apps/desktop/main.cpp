@@ -199,8 +199,27 @@ int main(int argc, char** argv) {
     game->Start();
   };
   // "Play this board": the watch's frame is over; the player's game takes the window.
+  // A watch button of "Today's best": the player's game goes after its frame, the watch comes.
+  auto openAskedWatch = [&] {
+    const std::optional<std::string> code = game->WatchAsked();
+    if (!code) return false;
+    const tp::replay::ReadResult read = tp::replay::Read(*code);
+    if (!read) {
+      debugLog("replay: " + read.error);
+      game->ForgetWatchAsked();
+      return false;
+    }
+    const tp::ScreenInfo screen = game->scene().screen;
+    game.reset();
+    game = tp::Game::Watch(*read.round, seed);
+    giveCommon(*game);
+    game->scene().SetScreen(screen);
+    game->Start();
+    return true;
+  };
   config.afterFrame = [&] {
-    const std::optional<tp::replay::Round> round = game->watch() ? game->LeaveAsked() : std::nullopt;
+    if (!game->watch()) return openAskedWatch();
+    const std::optional<tp::replay::Round> round = game->LeaveAsked();
     if (!round) return false;
     const tp::ScreenInfo screen = game->scene().screen;
     game.reset();
