@@ -348,12 +348,14 @@ void ScoreSender::Answered(const ScoreAnswer& answer) {
   }
   tries_ = 0;
   nextTry_ = now;
+  // Written at once, or, while a player's action plays out, held with it by the save point:
+  // never a commit here, which would land half of that action. Lost with it, the code is
+  // sent again and answered the same.
   PrefBatch batch(scene().services.prefs);
   scores::State state = Load();
   std::erase(state.queue, sendingCode_);
   state.answer = kept;
   Save(state);
-  if (SavePoint* save = scene().services.savePoint) save->Commit();
 }
 
 void ScoreSender::Update() {
