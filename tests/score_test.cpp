@@ -250,6 +250,23 @@ TEST_F(ScoreQueue, TheQueueOutlivesARestartAndNothingIsSentWithoutAServer) {
   EXPECT_TRUE(Stored(store).queue.empty());
 }
 
+TEST_F(ScoreQueue, AnAnswerDuringAShotWaitsForTheShotsEndToLand) {
+  Run({"score on", "daily 2026-06-01", "start", "settle"});
+  PlayToEnd(runner, 4);
+  Run({"tap DailyHome", "settle", "tap StartButtonClick", "settle"});
+  const std::string board = prefs.GetString(prefkeys::kCurrentLevelData, "");
+  Run({"shoot 2"});
+  SavePoint& save = *runner.game()->scene().services.savePoint;
+  ASSERT_TRUE(save.Holding()) << "the shot plays out";
+  Run({std::string("score answer 200 ") + kAnswer200});
+  EXPECT_TRUE(save.Holding()) << "the answer must not end the shot's batch";
+  EXPECT_EQ(prefs.GetString(prefkeys::kCurrentLevelData, ""), board);
+  EXPECT_EQ(Stored(prefs).queue.size(), 1u) << "held with the shot";
+  Run({"settle"});
+  EXPECT_TRUE(Stored(prefs).queue.empty()) << "landed with the shot's end";
+  EXPECT_EQ(Stored(prefs).answer, (scores::Answer{200, "2026-06-01", 3, 3401}));
+}
+
 TEST_F(ScoreQueue, TheNameCanBeChangedToAValidOneOnly) {
   Run({"score on", "daily 2026-06-01", "start", "settle"});
   PlayToEnd(runner, 4);
