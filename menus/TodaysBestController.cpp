@@ -1,5 +1,6 @@
 #include "menus/TodaysBestController.h"
 
+#include <iterator>
 #include <limits>
 
 #include "platform/ui.h"
@@ -25,7 +26,20 @@ void TodaysBestController::Update() {
   if (!on) return;
   if (open && !wasOpen_ && today) sender->AskTop(today());
   wasOpen_ = open;
-  if (open) Fill(*sender);
+  if (!open) return;
+  Fill(*sender);
+  const std::string name = sender->Load().name;
+  SetText(nameLine, name.empty() ? std::string() : "You: " + name);
+}
+
+void TodaysBestController::ChangeName() {
+  auto* sender = scores.Get<ScoreSender>();
+  if (!sender) return;
+  const std::string name = sender->Load().name;
+  size_t next = 0;
+  for (size_t i = 0; i < std::size(kNames); ++i)
+    if (name == kNames[i]) next = (i + 1) % std::size(kNames);
+  sender->SetName(kNames[next]);
 }
 
 void TodaysBestController::Fill(const ScoreSender& sender) {

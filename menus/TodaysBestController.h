@@ -24,6 +24,10 @@ class TodaysBestController : public ComponentOf<TodaysBestController> {
   ObjectRef block;   // the title and the rows
   ObjectRef scores;  // carries ScoreSender
   std::array<Row, scores::kTopCount> rows;
+  ObjectRef nameLine;  // "You: Player0042", the name the rounds are sent with
+  // The names "Change" steps through, after the one made with the first round.
+  static constexpr const char* kNames[] = {"Swift Otter", "Bold Falcon", "Calm Panda",
+                                           "Lucky Fox",   "Brave Lynx",  "Quiet Owl"};
   // Today's date as the server writes it (the player's clock).
   std::function<std::string()> today;
 
@@ -31,6 +35,9 @@ class TodaysBestController : public ComponentOf<TodaysBestController> {
   double SecondsUntilChange() const override;
   // A row's watch button: the round to watch, taken by the app after the frame.
   void WatchRow(size_t index);
+  // "Change": the player's name becomes the next of kNames (the first when it is none of
+  // them), from the next submission on.
+  void ChangeName();
   const std::optional<std::string>& WatchAsked() const { return watchAsked_; }
   void ForgetWatchAsked() { watchAsked_.reset(); }
 

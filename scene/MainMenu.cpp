@@ -104,7 +104,7 @@ void BuildMainMenu(SceneParts& p) {
   const ObjectRef topRef = top.gameObject().Ref();
   for (size_t i = 0; i < top.rows.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    const float y = 160.f - 40.f * static_cast<float>(i);
+    const float y = 170.f - 38.f * static_cast<float>(i);
     GameObject& row = Ui(s, "TodaysBestRow" + n, &best, {0.5f, 0.5f}, {0, y}, {900, 38});
     TodaysBestController::Row& r = top.rows[i];
     r.root = row.Ref();
@@ -124,6 +124,14 @@ void BuildMainMenu(SceneParts& p) {
     r.watch = watch.Ref();
     row.SetActive(false);
   }
+  // The name the rounds go with, and "Change", which steps through a few names.
+  GameObject& you = Ui(s, "TodaysBestYou", &best, {0.5f, 0.5f}, {-90, -205}, {620, 38});
+  Label(you, "", 28, Color::Rgb(0xc9c0ff), TextAlign::Left);
+  top.nameLine = you.Ref();
+  TextButton(s, "TodaysBestChangeName", &best, {300, -205}, {170, 40}, Color::Rgb(0x6a4fd8),
+             "Change", "TodaysBestChangeName", [topRef] {
+               if (auto* t = topRef.Get<TodaysBestController>()) t->ChangeName();
+             });
   best.SetActive(false);
   menu.SetActive(false);
   mm.mainMenu = menu.Ref();

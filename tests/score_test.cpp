@@ -365,6 +365,28 @@ TEST_F(ScoreQueue, TodaysBestListsTheTopTenAsTextAndItsWatchButtonsOpenTheirRoun
   EXPECT_EQ(replay::Write(runner.game()->watch()->round), code);
 }
 
+TEST_F(ScoreQueue, ChangeStepsTheNameThroughItsListAndTheNextSubmissionCarriesIt) {
+  Run({"score on", "daily 2026-06-01", "start", "settle"});
+  PlayToEnd(runner, 4);
+  const std::string made = Stored(prefs).name;
+  Run({"tap DailyHome", "settle"});
+  EXPECT_EQ(ShownText(runner, "TodaysBestYou"), "You: " + made);
+  const std::vector<std::string> expected = {"Swift Otter", "Bold Falcon", "Calm Panda",
+                                             "Lucky Fox", "Brave Lynx", "Quiet Owl",
+                                             "Swift Otter"};
+  for (const std::string& name : expected) {
+    Run({"tap TodaysBestChangeName", "step 0.1"});
+    EXPECT_EQ(Stored(prefs).name, name);
+    EXPECT_EQ(ShownText(runner, "TodaysBestYou"), "You: " + name);
+  }
+  // The round's code still waits (its first try is unanswered): the next try carries it.
+  Run({"score answer 0", "step 3"});
+  bool carried = false;
+  for (const ScoreRequest& r : Client().Waiting())
+    carried |= r.method == "POST" && r.body.rfind(R"({"name":"Swift Otter",)", 0) == 0;
+  EXPECT_TRUE(carried);
+}
+
 TEST_F(ScoreQueue, TodaysBestStaysHiddenWithoutAServerAndEmptyOnAnUnreadableList) {
   {
     MemoryPreferenceStore store;
