@@ -315,6 +315,8 @@ void UserController::OpenDaily(int day) {
         if (records.attemptDay != earlier) records.NewAttempt(earlier);
         records.Finish(earlier, read.end.score);
         SaveDailyRecords(records);
+        if (auto* sender = gameObject().GetComponent<ScoreSender>())
+          sender->Queue(store->LoadRound(kDailyRoundKeys).replay);
       }
     }
   }
@@ -349,6 +351,8 @@ void UserController::FinishDaily() {
   const auto* dm = dataManager.Get<DataManagerController>();
   records.Finish(day, dm ? dm->GetCount() : 0);
   SaveDailyRecords(records);
+  // Its code waits for the daily board in the same batch as its records.
+  if (auto* sender = gameObject().GetComponent<ScoreSender>()) sender->Queue(ReplayCode());
 }
 
 void UserController::ShowDailyResult() {

@@ -12,6 +12,7 @@
 #include "effects/BonusTextManager.h"
 #include "platform/physics.h"
 #include "progress/DailyRecords.h"
+#include "progress/ScoreSender.h"
 #include "platform/scene.h"
 #include "saves/SaveProgressController.h"
 

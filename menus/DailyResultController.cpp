@@ -5,6 +5,9 @@
 #include "platform/clip.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
+#include "progress/ScoreSender.h"
+
+#include <limits>
 
 namespace tp {
 
@@ -22,6 +25,9 @@ void DailyResultController::Show(const Figures& f) {
   SetText(_streak, std::to_string(f.streak));
   SetText(_day, f.attempt > 1 ? f.date + ", attempt " + std::to_string(f.attempt) : f.date);
   if (auto* row = copyLinkRow.Get<CopyLinkRow>()) row->ShowFor(f.code);
+  code_ = f.code;
+  date_ = f.date;
+  SetText(_rank, RankText());
   if (GameObject* r = root.Get()) r->SetActive(true);
   if (GameObject* g = group.Get()) SetButtonsInteractable(*g, true);
   if (auto* a = group.Get<Animation>()) a->Play("MenuOnAnimation");
@@ -37,6 +43,27 @@ void DailyResultController::Hide() {
 bool DailyResultController::Shown() const {
   const GameObject* r = root.Get();
   return r && r->activeInHierarchy();
+}
+
+std::string DailyResultController::RankText() const {
+  const auto* sender = scores.Get<ScoreSender>();
+  if (!sender || !scene().services.scores || code_.empty()) return {};
+  if (sender->Waiting(code_)) return "Not sent yet";
+  const scores::State state = sender->Load();
+  if (state.answer && state.answer->status == 200 && state.answer->date == date_)
+    return scores::RankLine(state.answer->rank, state.answer->total);
+  return {};
+}
+
+void DailyResultController::Update() {
+  if (!Shown()) return;
+  std::string line = RankText();
+  if (auto* t = _rank.Get<Text>(); t && t->text != line) t->text = std::move(line);
+}
+
+double DailyResultController::SecondsUntilChange() const {
+  if (!Shown() || !scene().services.scores) return std::numeric_limits<double>::infinity();
+  return 0.25;
 }
 
 void DailyResultController::OnAnimationEvent(std::string_view name) {

@@ -18,6 +18,8 @@ class DailyResultController : public ComponentOf<DailyResultController> {
   ObjectRef _best;
   ObjectRef _streak;
   ObjectRef copyLinkRow;  // carries CopyLinkRow
+  ObjectRef _rank;    // the round's place on the daily board: "12th of 3,401 today"
+  ObjectRef scores;   // carries ScoreSender
   ObjectRef _day;  // the date and the attempt: "2026-06-01, attempt 2" (from the second attempt on)
 
   struct Figures {
@@ -32,6 +34,14 @@ class DailyResultController : public ComponentOf<DailyResultController> {
   void Hide();
   bool Shown() const;
   void OnAnimationEvent(std::string_view name) override;
+  // The rank line follows the board's answer while the panel shows.
+  void Update() override;
+  double SecondsUntilChange() const override;
+
+ private:
+  std::string RankText() const;
+  std::string code_;
+  std::string date_;
 };
 
 }  // namespace tp

@@ -65,6 +65,12 @@ bool ShareLinkValid(std::string_view v) {
   });
 }
 
+// The score server's root: an http or https address with no query or fragment, since the
+// client adds the API's paths to it.
+bool ScoreServerValid(std::string_view v) {
+  return ShareLinkValid(v) && v.find_first_of("?#") == std::string_view::npos;
+}
+
 constexpr ConfigValueInfo kValues[] = {
     {ConfigKey::AnalyticsKey, "analyticsKey", "TUMBLEPLINK_ANALYTICS_KEY", "the analytics key",
      "analytics key", AnalyticsKeyValid},
@@ -78,6 +84,8 @@ constexpr ConfigValueInfo kValues[] = {
      StoreIdValid},
     {ConfigKey::ShareLink, "shareLink", "TUMBLEPLINK_SHARE_LINK", "the share link", "share link",
      ShareLinkValid},
+    {ConfigKey::ScoreServer, "scoreServer", "TUMBLEPLINK_SCORE_SERVER", "the score server's address",
+     "score server", ScoreServerValid},
 };
 
 size_t IndexOf(ConfigKey key) {

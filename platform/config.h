@@ -24,6 +24,7 @@ enum class ConfigKey {
   AdAppKey,             // 8 lowercase hexadecimal characters
   StoreId,              // the application's store identifier
   ShareLink,            // an http or https address
+  ScoreServer,          // the daily board's server: an http or https address, no query
 };
 
 struct ConfigValueInfo {
@@ -35,7 +36,7 @@ struct ConfigValueInfo {
   bool (*valid)(std::string_view value);
 };
 
-// The six values, in the order above.
+// The seven values, in the order above.
 std::span<const ConfigValueInfo> ConfigValues();
 const ConfigValueInfo& ConfigValue(ConfigKey key);
 
@@ -52,7 +53,7 @@ class AppConfig {
   std::vector<ConfigKey> missing;
 
  private:
-  std::optional<std::string> values_[6];
+  std::optional<std::string> values_[7];
 };
 
 // The environment: a variable's value, or nothing when it is unset.

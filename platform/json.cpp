@@ -67,6 +67,25 @@ class Reader {
     return members;
   }
 
+  // The text of each value of a text that is exactly one array.
+  std::optional<std::vector<std::string_view>> TopArray() {
+    std::vector<std::string_view> items;
+    Space();
+    if (!Eat('[')) return std::nullopt;
+    if (!Eat(']')) {
+      do {
+        Space();
+        const size_t start = i_;
+        if (!ReadValue(nullptr, 1)) return std::nullopt;
+        items.push_back(s_.substr(start, i_ - start));
+      } while (Eat(','));
+      if (!Eat(']')) return std::nullopt;
+    }
+    Space();
+    if (i_ != s_.size()) return std::nullopt;
+    return items;
+  }
+
  private:
   static constexpr int kMaxDepth = 64;
 
@@ -209,13 +228,13 @@ class Reader {
         ok = String(v.text);
         break;
       case '{':
+      case '[': {
+        const size_t start = i_;
         v.kind = Value::Kind::Nested;
-        ok = Object(nullptr, depth + 1);
+        ok = s_[i_] == '{' ? Object(nullptr, depth + 1) : Array(depth + 1);
+        if (ok && value) v.raw = std::string(s_.substr(start, i_ - start));
         break;
-      case '[':
-        v.kind = Value::Kind::Nested;
-        ok = Array(depth + 1);
-        break;
+      }
       case 't':
         v.kind = Value::Kind::Bool;
         v.boolean = true;
@@ -310,6 +329,10 @@ std::string Quote(std::string_view s) {
 
 std::optional<std::vector<Member>> ParseObject(std::string_view text) {
   return Reader(text).TopObject();
+}
+
+std::optional<std::vector<std::string_view>> ParseArray(std::string_view text) {
+  return Reader(text).TopArray();
 }
 
 }  // namespace tp::json

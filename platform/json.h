@@ -52,6 +52,7 @@ struct Value {
   double number = 0;
   bool integral = false;  // a number written without fraction or exponent
   std::string text;
+  std::string raw;  // a nested value's own text, as written
 
   bool IsText() const { return kind == Kind::Text; }
 };
@@ -66,5 +67,7 @@ struct Member {
 // object by JSON's grammar: a lone surrogate escape, a control character inside a string, a
 // trailing comma, nesting deeper than 64. A string's escapes come back as UTF-8.
 std::optional<std::vector<Member>> ParseObject(std::string_view text);
+// The text of each value of a text that is exactly one JSON array, by the same grammar.
+std::optional<std::vector<std::string_view>> ParseArray(std::string_view text);
 
 }  // namespace tp::json

@@ -23,6 +23,7 @@ class AnalyticsClient;
 class AttributionClient;
 class ShareSheet;
 class Clipboard;
+class ScoreClient;
 
 // Every call the game makes to the outside world (sounds, haptics, scores, ...), as short
 // strings such as "sound:KickPlay". The headless runner prints them; tests read them.
@@ -74,6 +75,8 @@ struct Services {
   WallClock clock;
   // The clipboard (platform/clipboard.h); none: nothing can be copied.
   Clipboard* clipboard = nullptr;
+  // The daily board's server (platform/score.h); none: no round is sent and no board shown.
+  ScoreClient* scores = nullptr;
   // The address a replay link starts from where no share link is configured (the page's
   // own address); none: the share link alone.
   std::string linkBase;

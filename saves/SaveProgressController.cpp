@@ -69,4 +69,17 @@ SavedDaily SaveProgressController::LoadDaily() const {
           GetInt(prefkeys::kDailyFinished, 0)};
 }
 
+void SaveProgressController::SaveScores(const SavedScores& s) {
+  PrefBatch batch(scene().services.prefs);
+  SetString(prefkeys::kScoreQueue, s.queue);
+  SetString(prefkeys::kScoreToken, s.token);
+  SetString(prefkeys::kScoreName, s.name);
+  SetString(prefkeys::kScoreAnswer, s.answer);
+}
+
+SavedScores SaveProgressController::LoadScores() const {
+  return {GetString(prefkeys::kScoreQueue), GetString(prefkeys::kScoreToken),
+          GetString(prefkeys::kScoreName), GetString(prefkeys::kScoreAnswer)};
+}
+
 }  // namespace tp

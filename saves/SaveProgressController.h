@@ -54,6 +54,12 @@ inline constexpr std::string_view kDailyStreakDay = "dailyStreakDay";
 inline constexpr std::string_view kDailyAttempt = "dailyAttempt";
 inline constexpr std::string_view kDailyAttemptDay = "dailyAttemptDay";
 inline constexpr std::string_view kDailyFinished = "dailyFinished";
+// The daily board's submissions: the codes still to send (one line each), the player's token
+// and name, and the server's answer to the last one it answered.
+inline constexpr std::string_view kScoreQueue = "scoreQueue";
+inline constexpr std::string_view kScoreToken = "scoreToken";
+inline constexpr std::string_view kScoreName = "scoreName";
+inline constexpr std::string_view kScoreAnswer = "scoreAnswer";
 }  // namespace prefkeys
 
 // Where a round in play is stored: the endless round's keys, or the daily round's.
@@ -85,6 +91,15 @@ struct SavedDaily {
   int attemptDay = -1;
   int finished = 0;
   bool operator==(const SavedDaily&) const = default;
+};
+
+// The submissions as stored, read as they stand (progress/ScoreSender.h judges them).
+struct SavedScores {
+  std::string queue;
+  std::string token;
+  std::string name;
+  std::string answer;
+  bool operator==(const SavedScores&) const = default;
 };
 
 class SaveProgressController : public ComponentOf<SaveProgressController> {
@@ -127,6 +142,9 @@ class SaveProgressController : public ComponentOf<SaveProgressController> {
   // The daily records, written together.
   void SaveDaily(const SavedDaily& daily);
   SavedDaily LoadDaily() const;
+  // The submissions, written together.
+  void SaveScores(const SavedScores& scores);
+  SavedScores LoadScores() const;
 
  private:
   int GetInt(std::string_view key, int fallback) const;

@@ -11,6 +11,7 @@
 #include "platform/clip.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
+#include "progress/ScoreSender.h"
 #include "progress/DataManagerController.h"
 #include "saves/SaveProgressController.h"
 #include "scene/Clips.h"
@@ -130,6 +131,7 @@ void BuildBoard(SceneParts& p) {
   surface.size = {6.75f, 12.f};
   auto& board = main.AddComponent<UserController>();
   main.AddComponent<SaveProgressController>();
+  main.AddComponent<ScoreSender>();
 
   // --- Controls, in a strip the play view's width at the foot of the safe area: on a screen
   // taller than 9:16 they stand below the play view, at the bottom edge (the shooter and its

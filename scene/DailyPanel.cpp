@@ -62,6 +62,10 @@ void BuildDailyPanel(SceneParts& p) {
   }
   Label(Ui(s, "DailyStreakDays", &group, {0.5f, 0.5f}, {0, -20}, {600, 44}), "days in a row", 34,
         Color::Rgb(0xc9c0ff));
+  GameObject& rank = Ui(s, "DailyRank", &group, {0.5f, 0.5f}, {0, -62}, {760, 42});
+  Label(rank, "", 32, Color::Rgb(0xffffff));
+  panel._rank = rank.Ref();
+  panel.scores = p.main;
   // The share, between the score and the best, as on the loss panel.
   const ObjectRef shareRef = p.share;
   GameObject& share = RoundButton(s, "DailyShareButton", &group, {0.5f, 0.5f}, {0, 265},

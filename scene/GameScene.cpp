@@ -3,6 +3,7 @@
 #include "board/UserController.h"
 #include "effects/BonusTextManager.h"
 #include "effects/WinAnimationManager.h"
+#include "menus/TodaysBestController.h"
 #include "menus/MainMenuController.h"
 #include "menus/NotifyManager.h"
 #include "menus/Share.h"
@@ -236,6 +237,19 @@ std::optional<replay::Round> Game::LeaveAsked() const {
   const WatchController* w = watch();
   if (!w || !w->LeaveAsked()) return std::nullopt;
   return w->round;
+}
+
+std::optional<std::string> Game::WatchAsked() const {
+  if (watch()) return std::nullopt;
+  const GameObject* keeper = scene_.Find("TodaysBestKeeper");
+  const auto* top = keeper ? keeper->GetComponent<TodaysBestController>() : nullptr;
+  return top ? top->WatchAsked() : std::nullopt;
+}
+
+void Game::ForgetWatchAsked() {
+  GameObject* keeper = scene_.Find("TodaysBestKeeper");
+  if (auto* top = keeper ? keeper->GetComponent<TodaysBestController>() : nullptr)
+    top->ForgetWatchAsked();
 }
 
 void Game::PlayBoardOf(const replay::Round& round, int today) {

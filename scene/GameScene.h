@@ -70,6 +70,12 @@ class Game {
   // The app then ends this game after its frame and makes the player's own, on which it
   // calls PlayBoardOf. Never a game that destroys itself inside its frame.
   std::optional<replay::Round> LeaveAsked() const;
+  // A watch button of the main menu's "Today's best" was pressed in the player's game: the
+  // code of the round to watch, as the server sent it (read it strictly). The app then ends
+  // this game after its frame and makes the watch; a code the reader refuses is forgotten
+  // with ForgetWatchAsked and the menu stays.
+  std::optional<std::string> WatchAsked() const;
+  void ForgetWatchAsked();
   // In the player's game, started: the board of a watched round. A daily round of today
   // opens today's daily round; any other starts a new endless round on its first board and
   // first ball, the round left given up as the round arrow gives it up.

@@ -11,7 +11,7 @@ case "${1:-play}" in
   server) want=(build-essential cmake pkg-config libsqlite3-dev "${server[@]}") ;;
   *)
     want=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsqlite3-dev libstb-dev
-          fonts-dejavu-core)
+          libcurl4-openssl-dev fonts-dejavu-core)
     if [ "${1:-play}" = test ]; then
       want+=(googletest libgtest-dev libbenchmark-dev sqlite3 xvfb xauth xdotool imagemagick
              desktop-file-utils sox "${server[@]}" postgresql)

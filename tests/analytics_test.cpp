@@ -257,18 +257,20 @@ TEST(StartLines, OneLineForTheKeysNotGivenAndOneForEachMalformedValue) {
       {"no configuration at all",
        std::nullopt,
        {"config: no analytics key, attribution key, attribution callback, ad key, store id, "
-        "share link (config.json or TUMBLEPLINK_* variables): those services stay off"}},
+        "share link, score server (config.json or TUMBLEPLINK_* variables): those services stay "
+        "off"}},
       {"a malformed ad key, the rest not given",
        std::string(R"({"adAppKey": "NOT-A-KEY"})"),
        {"config: the ad application key (config.json adAppKey) is malformed; its client is not "
         "started",
-        "config: no analytics key, attribution key, attribution callback, store id, share link "
-        "(config.json or TUMBLEPLINK_* variables): those services stay off"}},
+        "config: no analytics key, attribution key, attribution callback, store id, share link, "
+        "score server (config.json or TUMBLEPLINK_* variables): those services stay off"}},
       {"only the store id missing",
        std::string(R"({"analyticsKey": "0123456789abcdef0123456789abcdef", )"
                    R"("attributionKey": "Ab3dEf6hIj9lMn2pQr5tUv", )"
                    R"("attributionCallback": "AttributionCallbacks", "adAppKey": "0a1b2c3d", )"
-                   R"("shareLink": "https://example.com/t"})"),
+                   R"("shareLink": "https://example.com/t", )"
+                   R"("scoreServer": "https://scores.example.com"})"),
        {"config: no store id (config.json or TUMBLEPLINK_* variables): that service stays off"}},
   };
   for (const Case& c : cases) {

@@ -35,6 +35,7 @@ const std::map<ConfigKey, std::string> kGood = {
     {ConfigKey::AdAppKey, "0a1b2c3d"},
     {ConfigKey::StoreId, "com.example.tumbleplink"},
     {ConfigKey::ShareLink, "https://example.com/tumbleplink?ref=share"},
+    {ConfigKey::ScoreServer, "https://scores.example.com:8443/"},
 };
 
 std::string Json(const std::map<ConfigKey, std::string>& values) {
@@ -88,6 +89,12 @@ TEST(Config, EachValueIsCheckedForItsFormat) {
       {ConfigKey::ShareLink, "example.com", false},
       {ConfigKey::ShareLink, "https://example.com/a game", false},
       {ConfigKey::ShareLink, "https://example.com/\x01", false},
+      {ConfigKey::ScoreServer, "http://127.0.0.1:8770", true},
+      {ConfigKey::ScoreServer, "https://scores.example.com/base/", true},
+      {ConfigKey::ScoreServer, "https://scores.example.com/?x=1", false},
+      {ConfigKey::ScoreServer, "https://scores.example.com/#top", false},
+      {ConfigKey::ScoreServer, "ftp://scores.example.com", false},
+      {ConfigKey::ScoreServer, "scores.example.com", false},
       {ConfigKey::ShareLink, "javascript:alert(1)", false},
   };
   for (const Case& c : cases) {
@@ -251,10 +258,10 @@ TEST(Config, TheFileIsReadFromItsPathAndAMissingOneIsNoProblem) {
   std::remove(path.c_str());
   AppConfig none = LoadConfig(path, Lookup({}));
   EXPECT_EQ(none.missing.size(), ConfigValues().size());
-  ASSERT_EQ(none.problems.size(), 1u) << "no file is no fault: one line for the six values";
+  ASSERT_EQ(none.problems.size(), 1u) << "no file is no fault: one line for the seven values";
   EXPECT_EQ(none.problems[0],
             "config: no analytics key, attribution key, attribution callback, ad key, store id, "
-            "share link (" +
+            "share link, score server (" +
                 path + " or TUMBLEPLINK_* variables): those services stay off");
   {
     std::ofstream out(path);

@@ -61,6 +61,7 @@ AppConfig FullConfig() {
   c.Set(ConfigKey::AdAppKey, "9f8e7d6c");
   c.Set(ConfigKey::StoreId, "com.example.tumbleplinkstore");
   c.Set(ConfigKey::ShareLink, kLink);
+  c.Set(ConfigKey::ScoreServer, "https://scores.example.com");
   return c;
 }
 

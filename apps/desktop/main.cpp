@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/desktop/CurlScoreClient.h"
 #include "backends/desktop/DesktopNotify.h"
 #include "backends/desktop/FileKeep.h"
 #include "backends/sdl/SdlApp.h"
@@ -29,6 +30,7 @@
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
+#include "platform/score.h"
 #include "platform/haptics.h"
 #include "platform/prefs.h"
 #include "platform/wallclock.h"
@@ -137,6 +139,11 @@ int main(int argc, char** argv) {
   tp::Outbox outbox(*outboxKeep, {}, debugLog);
   tp::AnalyticsClient analytics(outbox, *userKeep, debugLog);
   tp::AttributionClient attribution(outbox, debugLog);
+  // The daily board's server, when the setting names one: requests on a worker thread.
+  std::unique_ptr<tp::CurlScoreClient> scoreClient;
+  if (const auto& server = appConfig.Get(tp::ConfigKey::ScoreServer))
+    if (const auto base = tp::ScoreServerBase(*server))
+      scoreClient = std::make_unique<tp::CurlScoreClient>(*base);
   // What every game of the window gets: the log, the configuration, the mixer, the haptics
   // and the back key's name.
   auto giveCommon = [&](tp::Game& g) {
@@ -153,6 +160,7 @@ int main(int argc, char** argv) {
     giveCommon(*g);
     g->scene().services.share = &share;
     g->scene().services.clipboard = &clipboard;
+    g->scene().services.scores = scoreClient.get();
     g->scene().services.notify = &reminders;
     analytics.Attach(g->scene());
     g->scene().services.attribution = &attribution;
@@ -191,8 +199,27 @@ int main(int argc, char** argv) {
     game->Start();
   };
   // "Play this board": the watch's frame is over; the player's game takes the window.
+  // A watch button of "Today's best": the player's game goes after its frame, the watch comes.
+  auto openAskedWatch = [&] {
+    const std::optional<std::string> code = game->WatchAsked();
+    if (!code) return false;
+    const tp::replay::ReadResult read = tp::replay::Read(*code);
+    if (!read) {
+      debugLog("replay: " + read.error);
+      game->ForgetWatchAsked();
+      return false;
+    }
+    const tp::ScreenInfo screen = game->scene().screen;
+    game.reset();
+    game = tp::Game::Watch(*read.round, seed);
+    giveCommon(*game);
+    game->scene().SetScreen(screen);
+    game->Start();
+    return true;
+  };
   config.afterFrame = [&] {
-    const std::optional<tp::replay::Round> round = game->watch() ? game->LeaveAsked() : std::nullopt;
+    if (!game->watch()) return openAskedWatch();
+    const std::optional<tp::replay::Round> round = game->LeaveAsked();
     if (!round) return false;
     const tp::ScreenInfo screen = game->scene().screen;
     game.reset();

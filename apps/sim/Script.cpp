@@ -1,12 +1,18 @@
 #include "apps/sim/Script.h"
 
+#include <thread>
+
+#include <chrono>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <istream>
 #include <ostream>
+#include <thread>
 #include <type_traits>
 
 #include "board/BallController.h"
@@ -171,6 +177,12 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
        "how the clipboard answers the copies from now on: takes each, refuses each, or holds "
        "its answers; or gives its oldest held answer (one frame)",
        -1, false, &R::ClipboardCommand},
+      {"score", "on | answer STATUS [retry=S] [BODY] | name NAME | top [DATE] | wait",
+       "the score server's client: on from the next start; the oldest waiting request answered "
+       "(STATUS 0: no answer came; BODY the rest of the line) (one frame); the player's name; "
+       "the top list of DATE (else the runner's day) asked for (one frame); frames until a real server has "
+       "answered every request (at most 20 s)",
+       -1, false, &R::ScoreCommand},
   };
   return kCommands;
 }
@@ -198,6 +210,7 @@ void ScriptRunner::NewGame(uint64_t seed) {
   analytics().Attach(game_->scene());
   game_->scene().services.attribution = &attribution();
   if (config_) game_->scene().services.config = config_;
+  game_->scene().services.scores = scoreClient();
   // The runner stands in for the desktop (its pictures are the desktop's): Escape. The page,
   // which plays through this runner, names its own key after this.
   game_->scene().services.backKeyName = "Esc";
@@ -220,6 +233,22 @@ bool ScriptRunner::Frame() {
   const std::string& e = game_->scene().random.Error();
   if (!e.empty()) return Fail(e);
   if (game_->watch() && game_->LeaveAsked()) return LeaveWatchIfAsked() && error_.empty();
+  if (!game_->watch()) {
+    if (const std::optional<std::string> code = game_->WatchAsked()) {
+      // A round of "Today's best": the player's game goes after its frame and the watch comes.
+      const replay::ReadResult read = replay::Read(*code);
+      if (!read) {
+        if (log_) log_("replay: " + read.error);
+        game_->ForgetWatchAsked();
+        return true;
+      }
+      backend_.reset();
+      game_.reset();
+      NewWatch(*read.round);
+      game_->Start();
+      return Frame();
+    }
+  }
   return true;
 }
 
@@ -527,6 +556,78 @@ bool ScriptRunner::ClipboardCommand(std::string_view, Args w) {
   return Fail("clipboard takes take, refuse, later or answer copied|refused");
 }
 
+ScoreClient* ScriptRunner::scoreClient() {
+  if (scoresIn_) return scoresIn_;
+  if (scoresOn_ || (config_ && config_->Get(ConfigKey::ScoreServer))) return &scores_;
+  return nullptr;
+}
+
+ScoreSender* ScriptRunner::Sender() const {
+  GameObject* main = game_ ? game_->scene().Find("Main") : nullptr;
+  return main ? main->GetComponent<ScoreSender>() : nullptr;
+}
+
+bool ScriptRunner::ScoreCommand(std::string_view line, Args w) {
+  if (w.size() == 2 && w[1] == "on") {
+    scoresOn_ = true;
+    if (game_) game_->scene().services.scores = scoreClient();
+    return true;
+  }
+  if (w.size() >= 3 && w[1] == "answer") {
+    if (!NeedStarted()) return false;
+    if (scoresIn_) return Fail("the game plays on a real score server; score answer drives the scripted one");
+    int status = -1;
+    const auto [end, ec] = std::from_chars(w[2].data(), w[2].data() + w[2].size(), status);
+    if (ec != std::errc() || end != w[2].data() + w[2].size() || status < 0 || status > 599)
+      return Fail("score answer takes a status from 0 to 599");
+    size_t next = 3;
+    std::optional<int> retryAfter;
+    if (w.size() > 3 && w[3].starts_with("retry=")) {
+      retryAfter = ParseRetryAfter(w[3].substr(6));
+      if (!retryAfter) return Fail("score answer's retry= takes whole seconds");
+      next = 4;
+    }
+    // The body is the rest of the line as written, spaces and all.
+    std::string body;
+    if (w.size() > next) body = std::string(line.substr(static_cast<size_t>(w[next].data() - line.data())));
+    if (!scores_.Answer(status, std::move(body), retryAfter))
+      return Fail("no score request is waiting");
+    return Frame();
+  }
+  if (w.size() >= 3 && w[1] == "name") {
+    if (!NeedStarted()) return false;
+    ScoreSender* sender = Sender();
+    std::string_view name = line.substr(static_cast<size_t>(w[2].data() - line.data()));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
+      name.remove_suffix(1);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+      name = name.substr(1, name.size() - 2);
+    if (!sender || !sender->SetName(name))
+      return Fail("a name is 1 to 16 letters, digits, spaces, - and _");
+    return true;
+  }
+  if ((w.size() == 2 || w.size() == 3) && w[1] == "top") {
+    if (!NeedStarted()) return false;
+    const std::string date =
+        w.size() == 3 ? std::string(w[2]) : replay::DateText(replay::DayOf(ClockNow()));
+    if (!replay::DayFromDate(date)) return Fail("score top takes a date as YYYY-MM-DD");
+    if (ScoreSender* sender = Sender()) sender->AskTop(date);
+    return Frame();
+  }
+  if (w.size() == 2 && w[1] == "wait") {
+    if (!NeedStarted()) return false;
+    ScoreSender* sender = Sender();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sender && (sender->Sending() || sender->TopAsked())) {
+      if (std::chrono::steady_clock::now() > until) return Fail("the score server did not answer within 20 s");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!Frame()) return false;
+    }
+    return Frame();
+  }
+  return Fail("score takes on, answer STATUS [retry=S] [BODY], name NAME, top [DATE] or wait");
+}
+
 bool ScriptRunner::ReplayCommand(std::string_view, Args w) {
   return PlayReplay(w[1]);
 }
@@ -769,6 +870,40 @@ std::string ScriptRunner::StateJson() {
     // The last text the clipboard took.
     const std::optional<std::string>& copied = clipboard().LastCopied();
     j << ",\"clipboard\":" << (copied ? Quote(*copied) : std::string("null"));
+  }
+  if (const ScoreSender* sender = Sender(); sender && game_->scene().services.scores) {
+    // The score client: the requests waiting for the script's answer, the stored queue, the
+    // kept answer and the top list as the game reads them.
+    const scores::State st = sender->Load();
+    j << ",\"scoreServer\":{\"waiting\":[";
+    bool firstRequest = true;
+    for (const ScoreRequest& r : scores_.Waiting()) {
+      if (!firstRequest) j << ',';
+      firstRequest = false;
+      j << "{\"method\":" << Quote(r.method) << ",\"path\":" << Quote(r.path)
+        << ",\"body\":" << Quote(r.body) << ",\"token\":" << Quote(r.token) << '}';
+    }
+    j << "],\"queue\":[";
+    for (size_t i = 0; i < st.queue.size(); ++i) j << (i ? "," : "") << Quote(st.queue[i]);
+    j << "],\"name\":" << Quote(st.name) << ",\"token\":" << Quote(st.token)
+      << ",\"sending\":" << Bool(sender->Sending()) << ",\"tries\":" << sender->Tries()
+      << ",\"retryIn\":"
+      << Num(std::max(0.0, sender->NextTry() - game_->scene().time.realTime))
+      << ",\"answer\":";
+    if (st.answer)
+      j << "{\"status\":" << st.answer->status << ",\"date\":" << Quote(st.answer->date)
+        << ",\"rank\":" << st.answer->rank << ",\"total\":" << st.answer->total << '}';
+    else
+      j << "null";
+    j << ",\"topDate\":" << Quote(sender->TopDate()) << ",\"top\":[";
+    for (size_t i = 0; i < sender->Top().size(); ++i) {
+      const scores::TopEntry& e = sender->Top()[i];
+      j << (i ? "," : "") << "{\"rank\":" << e.rank << ",\"name\":" << Quote(e.name)
+        << ",\"score\":" << e.score << ",\"replay\":" << Quote(e.replay) << '}';
+    }
+    j << "]}";
+  } else {
+    j << ",\"scoreServer\":null";
   }
   std::string prefs;
   json::AppendObject(prefs, prefs_.All());

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "backends/headless/Headless.h"
+#include "platform/score.h"
+#include "progress/ScoreSender.h"
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/clipboard.h"
@@ -111,6 +113,12 @@ class ScriptRunner {
   // The configuration values of the runner's games (none: every client needing one stays
   // off), from the next start or reload; it must outlive them.
   void UseConfig(const AppConfig* config) { config_ = config; }
+  // The score server's client of the runner's games, from the next start or reload: the
+  // scripted one (`score on`, or a config with scoreServer), whose requests `score answer`
+  // answers, or another that outlives them (the desktop's, for a real server); none: off.
+  ScriptedScoreClient& scriptedScores() { return scores_; }
+  void UseScoreClient(ScoreClient* client) { scoresIn_ = client; }
+  ScoreClient* scoreClient();
   // The state line, and what a `state` command prints.
   std::string StateJson();
   // Plays a replay code's round on the game from its first board to its end, each action
@@ -159,6 +167,8 @@ class ScriptRunner {
   bool Pause(std::string_view line, Args w);
   bool ReplayCommand(std::string_view line, Args w);
   bool WatchCommand(std::string_view line, Args w);
+  bool ScoreCommand(std::string_view line, Args w);
+  ScoreSender* Sender() const;
 
   bool Fail(std::string message);
   bool NeedStarted();
@@ -190,6 +200,9 @@ class ScriptRunner {
   AnalyticsClient* analytics_ = nullptr;
   AttributionClient* attribution_ = nullptr;
   const AppConfig* config_ = nullptr;
+  ScriptedScoreClient scores_;  // outlives the games it plays in
+  ScoreClient* scoresIn_ = nullptr;
+  bool scoresOn_ = false;  // `score on`
   std::unique_ptr<Game> game_;
   std::unique_ptr<HeadlessBackend> backend_;
   std::vector<int> queuedRandom_;

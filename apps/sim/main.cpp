@@ -1,6 +1,8 @@
 // tumbleplink-sim: plays the game's scene on the headless backend from a script.
 //   tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH] < script
 //   tumbleplink-sim --replay CODE
+// --score-server URL: the games send their daily rounds to the score server at URL (the
+// desktop's client, on a worker thread); `score wait` waits for its answers.
 // --link-base URL: the address replay links start from where no share link is configured,
 // as the page's own address is in the page.
 // --replay CODE: plays a replay code's round to its end on a store in memory and prints the
@@ -17,8 +19,10 @@
 #include <string_view>
 
 #include "apps/sim/Script.h"
+#include "backends/desktop/CurlScoreClient.h"
 #include "backends/store/SqlitePreferenceStore.h"
 #include "platform/config.h"
+#include "platform/score.h"
 #include "platform/prefs.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +32,7 @@ int main(int argc, char** argv) {
   std::string configPath;
   std::optional<std::string> replayCode;
   std::string linkBase;
+  std::optional<std::string> scoreServer;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     auto value = [&]() -> const char* {
@@ -53,12 +58,14 @@ int main(int argc, char** argv) {
       configPath = value();
     } else if (a == "--link-base") {
       linkBase = value();
+    } else if (a == "--score-server") {
+      scoreServer = value();
     } else if (a == "--replay") {
       replayCode = value();
     } else if (a == "--help" || a == "-h") {
       std::cout
           << "usage: tumbleplink-sim [--seed N] [--script FILE] [--prefs PATH] [--config PATH]\n"
-             "                       [--link-base URL]\n"
+             "                       [--link-base URL] [--score-server URL]\n"
              "       tumbleplink-sim --replay CODE\n"
              "Reads a script from FILE or standard input; see the README.\n";
       return 0;
@@ -95,6 +102,18 @@ int main(int argc, char** argv) {
   runner.UseLog([](const std::string& line) { std::cerr << line << '\n'; });
   if (!configPath.empty()) runner.UseConfig(&config);
   runner.UseLinkBase(linkBase);
+  // --score-server URL: the games send to a real server (the desktop's client) in place of
+  // the scripted one.
+  std::unique_ptr<tp::CurlScoreClient> scoreClient;
+  if (scoreServer) {
+    const auto base = tp::ScoreServerBase(*scoreServer);
+    if (!base) {
+      std::cerr << "tumbleplink-sim: --score-server takes an http or https address\n";
+      return 2;
+    }
+    scoreClient = std::make_unique<tp::CurlScoreClient>(*base);
+    runner.UseScoreClient(scoreClient.get());
+  }
   if (!scriptPath.empty()) {
     std::ifstream in(scriptPath);
     if (!in) {

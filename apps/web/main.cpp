@@ -26,11 +26,13 @@
 #include "backends/web/WebApp.h"
 #include "backends/web/WebAudio.h"
 #include "backends/web/WebClipboard.h"
+#include "backends/web/WebScoreClient.h"
 #include "backends/web/WebNotify.h"
 #include "backends/web/WebShare.h"
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/config.h"
+#include "platform/score.h"
 #include "platform/numtext.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
@@ -63,6 +65,8 @@ struct Page {
   // The asynchronous clipboard, or the copy command; and the page's own address, which a
   // replay link starts from where no share link is configured.
   tp::WebClipboard clipboard;
+  // The score server's client (fetch), when config.json names a server.
+  std::unique_ptr<tp::WebScoreClient> scores;
   std::string address;
   // The analytics and attribution clients: their outbox and user properties in localStorage
   // (tumbleplink.outbox, tumbleplink.analytics), in memory with ?store=memory or where
@@ -204,6 +208,12 @@ int main() {
   page->runner->UseAnalytics(page->analytics.get(), page->attribution.get());
   // The analytics client starts as its game is made, before the game's first frame.
   page->runner->UseConfig(&page->config);
+  // The daily board's server, when config.json names one: fetch.
+  if (const auto& server = page->config.Get(tp::ConfigKey::ScoreServer))
+    if (const auto base = tp::ScoreServerBase(*server)) {
+      page->scores = std::make_unique<tp::WebScoreClient>(*base);
+      page->runner->UseScoreClient(page->scores.get());
+    }
   const bool scriptedAds = Query("ads", present) == "scripted" && present;
   if (!scriptedAds) {
     page->ads = std::make_unique<tp::SimulatedAdClient>(

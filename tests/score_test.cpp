@@ -1,0 +1,410 @@
+// The daily board's client: the submission queue kept with the round's end in one batch,
+// its tries and their waits, the kept answer and the panel's rank line, the top list read
+// strictly (hostile names included), and a restart at every frame of the shot that ends a
+// daily round finding the code queued or not, never half.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/Replay.h"
+#include "game_fixture.h"
+#include "platform/score.h"
+#include "platform/ui.h"
+#include "progress/ScoreSender.h"
+#include "scene/Watch.h"
+
+namespace tp::testing {
+namespace {
+
+// The shots of a round played to its end (as the daily tests play one).
+std::vector<std::string> PlayToEnd(ScriptRunner& r, unsigned pick) {
+  std::vector<std::string> lines;
+  UserController& board = *r.game()->board();
+  for (size_t n = 0; n < 400 && !board.DailyPanelShown(); ++n) {
+    pick = pick * 1103515245u + 12345u;
+    int c = static_cast<int>((pick >> 16) % 5);
+    for (int k = 0; k < 5 && board.ShotRefused(c); ++k) c = (c + 1) % 5;
+    for (const std::string& l : {"shoot " + std::to_string(c), std::string("settle")}) {
+      EXPECT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
+      lines.push_back(l);
+    }
+  }
+  EXPECT_TRUE(board.DailyPanelShown()) << "the round did not end";
+  return lines;
+}
+
+std::string ShownText(ScriptRunner& r, const char* name) {
+  const GameObject* o = r.game()->scene().Find(name);
+  const auto* t = o ? o->GetComponent<tp::Text>() : nullptr;
+  return t ? t->text : "(not shown)";
+}
+
+scores::State Stored(const PreferenceStore& prefs) {
+  using namespace prefkeys;
+  return scores::State::From({prefs.GetString(kScoreQueue, ""), prefs.GetString(kScoreToken, ""),
+                              prefs.GetString(kScoreName, ""), prefs.GetString(kScoreAnswer, "")});
+}
+
+const char* kAnswer200 = R"({"date":"2026-06-01","score":412,"rank":3,"total":3401,"best":530})";
+
+// --- Plain rules --------------------------------------------------------------------------
+
+TEST(ScoreRules, RankLinesNamesAndWaits) {
+  const struct {
+    int rank, total;
+    const char* line;
+  } lines[] = {{1, 1, "1st of 1 today"},         {2, 9, "2nd of 9 today"},
+               {3, 57, "3rd of 57 today"},        {11, 20, "11th of 20 today"},
+               {12, 3401, "12th of 3,401 today"}, {112, 1000, "112th of 1,000 today"},
+               {21, 1234567, "21st of 1,234,567 today"}, {1013, 2000, "1,013th of 2,000 today"}};
+  for (const auto& l : lines) EXPECT_EQ(scores::RankLine(l.rank, l.total), l.line);
+
+  const struct {
+    const char* name;
+    bool valid;
+  } names[] = {{"Player0042", true}, {"Ann-Marie_2", true}, {"a b", true},
+               {"sixteen chars ok", true}, {"seventeen chars!!", false}, {"", false},
+               {"   ", false}, {"<b>", false}, {"tab\there", false}, {"Zo\xc3\xab", false}};
+  for (const auto& n : names) EXPECT_EQ(scores::NameValid(n.name), n.valid) << n.name;
+
+  // 2 s doubling to 5 min; a longer Retry-After wins, up to an hour.
+  const double waits[] = {2, 4, 8, 16, 32, 64, 128, 256, 300, 300};
+  for (int tries = 1; tries <= 10; ++tries)
+    EXPECT_EQ(scores::WaitAfter(tries, std::nullopt), waits[tries - 1]) << tries;
+  EXPECT_EQ(scores::WaitAfter(1, 30), 30);
+  EXPECT_EQ(scores::WaitAfter(5, 3), 32);
+  EXPECT_EQ(scores::WaitAfter(1, 999999), 3600);
+
+  for (int status : {0, 408, 429, 500, 502, 503, 504})
+    EXPECT_EQ(scores::OutcomeOf(status), scores::Outcome::Retry) << status;
+  for (int status : {200, 400, 401, 404, 409, 413, 422})
+    EXPECT_EQ(scores::OutcomeOf(status), scores::Outcome::Done) << status;
+
+  EXPECT_EQ(ParseRetryAfter("120"), 120);
+  EXPECT_EQ(ParseRetryAfter(" 7 "), 7);
+  EXPECT_EQ(ParseRetryAfter("Fri, 25 Dec 2026 04:00:00 GMT"), std::nullopt);
+  EXPECT_EQ(ParseRetryAfter("-1"), std::nullopt);
+}
+
+TEST(ScoreRules, TheStoreIsReadStrictly) {
+  const scores::State good{{"BBAAQ", "CCx-_"}, "0123456789abcdef0123456789ABCDEF", "Player0001",
+                           scores::Answer{200, "2026-06-01", 3, 57}};
+  EXPECT_EQ(scores::State::From(good.Stored()), good) << "what the game writes reads back";
+  const scores::State refused{{}, good.token, good.name, scores::Answer{400, "", 0, 0}};
+  EXPECT_EQ(scores::State::From(refused.Stored()), refused);
+  // Values the game would never write count as none; a bad line leaves the others.
+  const scores::State junk = scores::State::From(
+      {"BBAAQ\n<script>\n\nCC CC\nDDD", "0123", "<b>Bold</b>", "200 2026-06-01 9 3"});
+  EXPECT_EQ(junk.queue, (std::vector<std::string>{"BBAAQ", "DDD"}));
+  EXPECT_EQ(junk.token, "");
+  EXPECT_EQ(junk.name, "");
+  EXPECT_EQ(junk.answer, std::nullopt) << "a rank past the total";
+  for (const char* answer : {"", "200", "200 2026-6-1 1 2", "429", "0", "abc", "200 x 1 1",
+                             "200 2026-06-01 01 2", "200 2026-06-01 1 2 3"})
+    EXPECT_EQ(scores::State::From({"", "", "", answer}).answer, std::nullopt) << answer;
+}
+
+TEST(ScoreRules, HostileNamesFromTheServerAreShownAsPlainText) {
+  const struct {
+    std::string sent, shown;
+  } cases[] = {
+      {"Ann", "Ann"},
+      {"<img src=x onerror=alert(1)>", "<img src=x onerr"},  // text, cut to 16: never markup
+      {"a\x01\x1b[31mb\x7f", "a[31mb"},
+      {"line\nbreak\ttab\r", "linebreaktab"},
+      {std::string(200, 'W'), std::string(16, 'W')},
+      {"Zo\xc3\xab", "Zo\xc3\xab"},                 // a whole letter stays
+      {"x\xc3", "x"},                               // half a letter goes
+      {"\xe2\x80\xae" "evil", "evil"},              // a direction mark goes
+      {"\xc2\x85" "next", "next"},                  // a C1 control goes
+      {"\xf0\x9f\x98\x80", "?"},                    // nothing left to show
+      {"   ", "?"},
+      {"", "?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scores::CleanName(c.sent), c.shown) << c.sent;
+
+  const std::string body =
+      R"({"date":"2026-06-01","total":4,"entries":[)"
+      R"({"rank":1,"name":"<script>alert(1)</script>","score":980,"replay":"BBAA"},)"
+      R"({"rank":2,"name":"A\u0000B\u001bC","score":900,"replay":"not a code!"},)"
+      R"({"rank":"3","name":"Str","score":1,"replay":"CC"},)"
+      R"({"rank":4,"name":"Dee","score":800}]})";
+  const auto top = scores::ReadTop(body, "2026-06-01");
+  ASSERT_TRUE(top);
+  ASSERT_EQ(top->size(), 3u) << "the entry whose rank is text is left out";
+  EXPECT_EQ((*top)[0], (scores::TopEntry{1, "<script>alert(1)", 980, "BBAA"}));
+  EXPECT_EQ((*top)[1], (scores::TopEntry{2, "ABC", 900, ""}));
+  EXPECT_EQ((*top)[2], (scores::TopEntry{4, "Dee", 800, ""}));
+  EXPECT_FALSE(scores::ReadTop(body, "2026-06-02")) << "another date's list";
+  EXPECT_FALSE(scores::ReadTop(R"({"date":"2026-06-01","entries":{}})", "2026-06-01"));
+  EXPECT_FALSE(scores::ReadTop("<html>busy</html>", "2026-06-01"));
+  std::string many = R"({"date":"2026-06-01","total":50,"entries":[)";
+  for (int i = 1; i <= 50; ++i)
+    many += std::string(i > 1 ? "," : "") + R"({"rank":)" + std::to_string(i) +
+            R"(,"name":"P","score":1,"replay":"AA"})";
+  many += "]}";
+  EXPECT_EQ(scores::ReadTop(many, "2026-06-01")->size(), 10u);
+}
+
+// --- The queue in the game ----------------------------------------------------------------
+
+class ScoreQueue : public GameTest {
+ protected:
+  ScriptedScoreClient& Client() { return runner.scriptedScores(); }
+  const ScoreSender& Sender() {
+    return *runner.game()->scene().Find("Main")->GetComponent<ScoreSender>();
+  }
+  double RetryIn() { return Sender().NextTry() - runner.game()->scene().time.realTime; }
+  // Steps until the waiting requests grow; the seconds it took.
+  double SecondsUntilNextTry(double limit) {
+    const size_t sent = Client().Sent().size();
+    double t = 0;
+    while (Client().Sent().size() == sent && t < limit) {
+      Run({"step 0.25"});
+      t += 0.25;
+    }
+    return t;
+  }
+};
+
+TEST_F(ScoreQueue, AFinishedRoundIsSentTriedAgainWithGrowingWaitsAndItsAnswerKept) {
+  Run({"score on", "daily 2026-06-01", "start", "settle"});
+  EXPECT_TRUE(Client().Sent().empty()) << "nothing to send before a round ends";
+  PlayToEnd(runner, 4);
+  const std::string code = Board().ReplayCode();
+  ASSERT_TRUE(replay::Read(code));
+  const scores::State queued = Stored(prefs);
+  EXPECT_EQ(queued.queue, std::vector<std::string>{code});
+  EXPECT_TRUE(scores::TokenValid(queued.token));
+  ASSERT_EQ(queued.name.size(), 10u);
+  EXPECT_EQ(queued.name.substr(0, 6), "Player");
+  EXPECT_TRUE(scores::NameValid(queued.name));
+  ASSERT_EQ(Client().Waiting().size(), 1u);
+  const ScoreRequest& r = Client().Waiting().front();
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.path, "/v1/scores");
+  EXPECT_EQ(r.token, queued.token);
+  EXPECT_EQ(r.body, R"({"name":")" + queued.name + R"(","replay":")" + code + R"("})");
+  EXPECT_EQ(ShownText(runner, "DailyRank"), "Not sent yet");
+
+  // No answer, 503, 429 with its Retry-After, 500: each tried again, after a longer wait.
+  Run({"score answer 0"});
+  EXPECT_NEAR(SecondsUntilNextTry(10), 2, 0.3);
+  Run({"score answer 503"});
+  EXPECT_NEAR(SecondsUntilNextTry(10), 4, 0.3);
+  Run({"score answer 429 retry=30"});
+  EXPECT_NEAR(SecondsUntilNextTry(40), 30, 0.3);
+  Run({"score answer 500 {\"error\":\"busy\"}"});
+  EXPECT_NEAR(SecondsUntilNextTry(20), 16, 0.3);
+  EXPECT_EQ(Stored(prefs).queue, std::vector<std::string>{code}) << "kept until answered";
+  EXPECT_EQ(ShownText(runner, "DailyRank"), "Not sent yet");
+  // A 200 that cannot be read is no answer.
+  Run({"score answer 200 <html>proxy</html>"});
+  EXPECT_EQ(Stored(prefs).queue, std::vector<std::string>{code});
+  EXPECT_NEAR(SecondsUntilNextTry(70), 32, 0.3);
+
+  Run({std::string("score answer 200 ") + kAnswer200, "step 0.5"});
+  EXPECT_TRUE(Stored(prefs).queue.empty());
+  EXPECT_EQ(Stored(prefs).answer, (scores::Answer{200, "2026-06-01", 3, 3401}));
+  EXPECT_EQ(ShownText(runner, "DailyRank"), "3rd of 3,401 today");
+  EXPECT_TRUE(Client().Waiting().empty());
+  EXPECT_EQ(SecondsUntilNextTry(400), 400) << "nothing more is sent";
+}
+
+TEST_F(ScoreQueue, AFinalRefusalDropsTheCodeAndKeepsItsAnswer) {
+  Run({"score on", "daily 2026-06-01", "start", "settle"});
+  PlayToEnd(runner, 9);
+  Run({"score answer 400 {\"error\":\"the code is damaged\"}", "step 1"});
+  EXPECT_TRUE(Stored(prefs).queue.empty());
+  EXPECT_EQ(Stored(prefs).answer, (scores::Answer{400, "", 0, 0}));
+  EXPECT_EQ(ShownText(runner, "DailyRank"), "") << "no rank to show, and nothing waits";
+  EXPECT_TRUE(Client().Waiting().empty());
+}
+
+TEST_F(ScoreQueue, TheQueueOutlivesARestartAndNothingIsSentWithoutAServer) {
+  Run({"daily 2026-06-01", "start", "settle"});
+  PlayToEnd(runner, 4);
+  EXPECT_TRUE(Stored(prefs).queue.empty()) << "no server: nothing is queued";
+  EXPECT_EQ(ShownText(runner, "DailyRank"), "");
+
+  MemoryPreferenceStore store;
+  std::string code;
+  {
+    std::ostringstream out;
+    ScriptRunner a(store, 3, out);
+    ASSERT_TRUE(RunAll(a, {"score on", "daily 2026-06-01", "start", "settle"}));
+    PlayToEnd(a, 4);
+    code = a.game()->board()->ReplayCode();
+    ASSERT_TRUE(a.RunLine("score answer 0")) << a.Error();
+  }
+  // The next run sends it again at once, with the same token and name.
+  const scores::State kept = Stored(store);
+  ASSERT_EQ(kept.queue, std::vector<std::string>{code});
+  std::ostringstream out;
+  ScriptRunner b(store, 4, out);
+  ASSERT_TRUE(RunAll(b, {"score on", "start", "settle"}));
+  ASSERT_EQ(b.scriptedScores().Waiting().size(), 1u);
+  EXPECT_EQ(b.scriptedScores().Waiting().front().token, kept.token);
+  EXPECT_NE(b.scriptedScores().Waiting().front().body.find(code), std::string::npos);
+  ASSERT_TRUE(b.RunLine(std::string("score answer 200 ") + kAnswer200)) << b.Error();
+  EXPECT_TRUE(Stored(store).queue.empty());
+}
+
+TEST_F(ScoreQueue, AnAnswerDuringAShotWaitsForTheShotsEndToLand) {
+  Run({"score on", "daily 2026-06-01", "start", "settle"});
+  PlayToEnd(runner, 4);
+  Run({"tap DailyHome", "settle", "tap StartButtonClick", "settle"});
+  const std::string board = prefs.GetString(prefkeys::kCurrentLevelData, "");
+  Run({"shoot 2"});
+  SavePoint& save = *runner.game()->scene().services.savePoint;
+  ASSERT_TRUE(save.Holding()) << "the shot plays out";
+  Run({std::string("score answer 200 ") + kAnswer200});
+  EXPECT_TRUE(save.Holding()) << "the answer must not end the shot's batch";
+  EXPECT_EQ(prefs.GetString(prefkeys::kCurrentLevelData, ""), board);
+  EXPECT_EQ(Stored(prefs).queue.size(), 1u) << "held with the shot";
+  Run({"settle"});
+  EXPECT_TRUE(Stored(prefs).queue.empty()) << "landed with the shot's end";
+  EXPECT_EQ(Stored(prefs).answer, (scores::Answer{200, "2026-06-01", 3, 3401}));
+}
+
+TEST_F(ScoreQueue, TheNameCanBeChangedToAValidOneOnly) {
+  Run({"score on", "daily 2026-06-01", "start", "settle"});
+  PlayToEnd(runner, 4);
+  EXPECT_FALSE(runner.RunLine("score name <b>x</b>"));
+  EXPECT_FALSE(runner.RunLine("score name seventeen chars!!"));
+  Run({"score name \"Ann Lee\"", std::string("score answer 0"), "step 3"});
+  ASSERT_EQ(Client().Waiting().size(), 1u);
+  EXPECT_EQ(Client().Waiting().front().body.rfind(R"({"name":"Ann Lee",)", 0), 0u)
+      << Client().Waiting().front().body;
+}
+
+// --- A restart at every frame of the shot that ends a daily round -------------------------
+
+TEST_F(ScoreQueue, ARestartAtEveryFrameOfTheLastShotFindsTheCodeQueuedOrNotNeverHalf) {
+  std::vector<std::string> shots;
+  {
+    MemoryPreferenceStore store;
+    std::ostringstream ignored;
+    ScriptRunner a(store, 1, ignored);
+    ASSERT_TRUE(RunAll(a, {"score on", "daily 2026-06-01", "start"}));
+    for (const std::string& l : PlayToEnd(a, 21))
+      if (l != "settle") shots.push_back(l);
+  }
+  Run({"score on", "daily 2026-06-01", "start", "settle"});
+  for (size_t k = 0; k + 1 < shots.size(); ++k) Run({shots[k], "settle"});
+  Run({shots.back()});
+  bool queued = false;
+  for (int frame = 0; frame <= 150; ++frame) {
+    if (frame > 0) Run({"step 0.0167"});
+    MemoryPreferenceStore copy = prefs;  // the store as a restart at this frame finds it
+    const scores::State st = Stored(copy);
+    const bool finished = copy.GetInt(prefkeys::kDailyFinished, 0) == 1;
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    EXPECT_EQ(st.queue.size(), finished ? 1u : 0u) << "queued with the round's end, not apart";
+    if (!st.queue.empty()) {
+      queued = true;
+      EXPECT_TRUE(scores::TokenValid(st.token));
+      EXPECT_TRUE(scores::NameValid(st.name));
+      const replay::ReadResult read = replay::Read(st.queue.front());
+      ASSERT_TRUE(read) << "a whole code: " << read.error;
+      EXPECT_TRUE(read.end.lost);
+      EXPECT_EQ(read.end.score, copy.GetInt(prefkeys::kDailyBest, -1));
+    } else {
+      EXPECT_TRUE(st.token.empty()) << "nothing of the submission before the round's end";
+    }
+  }
+  EXPECT_TRUE(queued) << "the round's end reached the store within 150 frames";
+}
+
+}  // namespace
+}  // namespace tp::testing
+
+namespace tp::testing {
+namespace {
+
+// --- The main menu's "Today's best" -------------------------------------------------------
+
+TEST_F(ScoreQueue, TodaysBestListsTheTopTenAsTextAndItsWatchButtonsOpenTheirRounds) {
+  // A real round of the day, for a watch button to open.
+  std::string code;
+  {
+    MemoryPreferenceStore store;
+    std::ostringstream ignored;
+    ScriptRunner a(store, 1, ignored);
+    ASSERT_TRUE(RunAll(a, {"daily 2026-06-01", "start", "settle"}));
+    PlayToEnd(a, 4);
+    code = a.game()->board()->ReplayCode();
+  }
+  Run({"score on", "menu", "start", "settle"});
+  ASSERT_EQ(Client().Waiting().size(), 1u) << "the list is asked for as the menu opens";
+  EXPECT_EQ(Client().Waiting().front().method, "GET");
+  EXPECT_EQ(Client().Waiting().front().path, "/v1/daily/2026-06-01/top?limit=10");
+  EXPECT_EQ(ShownText(runner, "TodaysBestTitle"), "Today's best");
+  EXPECT_EQ(ShownText(runner, "TodaysBestName1"), "(not shown)") << "no rows before the answer";
+
+  std::string body = R"({"date":"2026-06-01","total":12,"entries":[)";
+  body += R"({"rank":1,"name":"<img src=x onerror=alert(1)>","score":980,"replay":"BAD!"},)";
+  body += R"({"rank":2,"name":"Line\nBreak\u0000\u001b[2J","score":900,"replay":")" + code + R"("})";
+  for (int i = 3; i <= 12; ++i)
+    body += R"(,{"rank":)" + std::to_string(i) + R"(,"name":")" + std::string(40, 'W') +
+            R"(","score":)" + std::to_string(1000 - i) + R"(,"replay":")" + code + R"("})";
+  body += "]}";
+  Run({"score answer 200 " + body, "settle"});
+  EXPECT_EQ(ShownText(runner, "TodaysBestName1"), "<img src=x onerr") << "markup as text, cut";
+  EXPECT_EQ(ShownText(runner, "TodaysBestScore1"), "980");
+  EXPECT_EQ(ShownText(runner, "TodaysBestName2"), "LineBreak[2J");
+  EXPECT_EQ(ShownText(runner, "TodaysBestName10"), std::string(16, 'W'));
+  EXPECT_EQ(ShownText(runner, "TodaysBestRank10"), "10.");
+  EXPECT_EQ(ShownText(runner, "TodaysBestName11"), "(not shown)") << "ten rows, no more";
+  // A code the reader cannot take has no watch button.
+  EXPECT_EQ(runner.game()->scene().Find("TodaysBestWatch1"), nullptr);
+  ASSERT_NE(runner.game()->scene().Find("TodaysBestWatch2"), nullptr);
+
+  Run({"tap TodaysBestWatch2"});
+  ASSERT_NE(runner.game()->watch(), nullptr) << "the watch of the second round opened";
+  EXPECT_EQ(replay::Write(runner.game()->watch()->round), code);
+}
+
+TEST_F(ScoreQueue, ChangeStepsTheNameThroughItsListAndTheNextSubmissionCarriesIt) {
+  Run({"score on", "daily 2026-06-01", "start", "settle"});
+  PlayToEnd(runner, 4);
+  const std::string made = Stored(prefs).name;
+  Run({"tap DailyHome", "settle"});
+  EXPECT_EQ(ShownText(runner, "TodaysBestYou"), "You: " + made);
+  const std::vector<std::string> expected = {"Swift Otter", "Bold Falcon", "Calm Panda",
+                                             "Lucky Fox", "Brave Lynx", "Quiet Owl",
+                                             "Swift Otter"};
+  for (const std::string& name : expected) {
+    Run({"tap TodaysBestChangeName", "step 0.1"});
+    EXPECT_EQ(Stored(prefs).name, name);
+    EXPECT_EQ(ShownText(runner, "TodaysBestYou"), "You: " + name);
+  }
+  // The round's code still waits (its first try is unanswered): the next try carries it.
+  Run({"score answer 0", "step 3"});
+  bool carried = false;
+  for (const ScoreRequest& r : Client().Waiting())
+    carried |= r.method == "POST" && r.body.rfind(R"({"name":"Swift Otter",)", 0) == 0;
+  EXPECT_TRUE(carried);
+}
+
+TEST_F(ScoreQueue, TodaysBestStaysHiddenWithoutAServerAndEmptyOnAnUnreadableList) {
+  {
+    MemoryPreferenceStore store;
+    std::ostringstream ignored;
+    ScriptRunner off(store, 1, ignored);
+    ASSERT_TRUE(RunAll(off, {"menu", "start", "settle"}));
+    EXPECT_EQ(ShownText(off, "TodaysBestTitle"), "(not shown)");
+  }
+  Run({"score on", "menu", "start", "settle"});
+  for (const std::string answer :
+       {"503", "200 <html>busy</html>", R"(200 {"date":"2026-05-31","entries":[{"rank":1,"name":"Old","score":1,"replay":"AA"}]})"}) {
+    SCOPED_TRACE(answer);
+    Run({"score answer " + answer, "settle"});
+    EXPECT_EQ(ShownText(runner, "TodaysBestName1"), "(not shown)");
+    Run({"tap StartButtonClick", "settle", "tap HomeButtonClick", "settle"});  // the menu again
+    ASSERT_EQ(Client().Waiting().size(), 1u) << "asked again as the menu opens again";
+  }
+}
+
+}  // namespace
+}  // namespace tp::testing
