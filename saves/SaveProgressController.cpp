@@ -30,14 +30,6 @@ void SaveProgressController::SetString(std::string_view key, std::string_view va
   store->Save();
 }
 
-void SaveProgressController::SaveCurrentLevelData(std::string_view levelData) {
-  SetString(prefkeys::kCurrentLevelData, levelData);
-}
-
-std::string SaveProgressController::GetCurrentLevelData() const {
-  return GetString(prefkeys::kCurrentLevelData);
-}
-
 void SaveProgressController::SaveRound(const RoundKeys& keys, const SavedRound& round) {
   PrefBatch batch(scene().services.prefs);
   SetString(keys.board, round.board);

@@ -108,8 +108,6 @@ class SaveProgressController : public ComponentOf<SaveProgressController> {
   int GetLevelNumber() const { return GetInt(prefkeys::kLevelId, 1); }
   void SaveBestCount(int bestCount) { SetInt(prefkeys::kBestCount, bestCount); }
   int GetBestCount() const { return GetInt(prefkeys::kBestCount, 0); }
-  void SaveCount(int count) { SetInt(prefkeys::kCount, count); }
-  int GetCount() const { return GetInt(prefkeys::kCount, 0); }
   void SaveBestValue(int bestCount) { SetInt(prefkeys::kBestValue, bestCount); }
   int GetBestValue() const { return GetInt(prefkeys::kBestValue, 0); }
   void SaveHummerCount(int count) { SetInt(prefkeys::kHummerCount, count); }
@@ -120,10 +118,6 @@ class SaveProgressController : public ComponentOf<SaveProgressController> {
   int GetRateUsState() const { return GetInt(prefkeys::kRateUsState, 0); }
   void SaveNoRateUsState(int state) { SetInt(prefkeys::kNoRateUsState, state); }
   int GetNoRateUsState() const { return GetInt(prefkeys::kNoRateUsState, 0); }
-  void SaveCurrentLevelData(std::string_view levelData);
-  std::string GetCurrentLevelData() const;
-  void SaveCurrentBallValue(int ballValue) { SetInt(prefkeys::kCurrentBallValue, ballValue); }
-  int GetCurrentBallValue() const { return GetInt(prefkeys::kCurrentBallValue, -1); }
   void SaveMusicParam(int value) { SetInt(prefkeys::kMusicParam, value); }
   int GetMusicParam() const { return GetInt(prefkeys::kMusicParam, 1); }
   void SaveSoundParam(int value) { SetInt(prefkeys::kSoundParam, value); }
