@@ -22,24 +22,6 @@ int Day(const char* date) {
   return *replay::DayFromDate(date);
 }
 
-// The shots of a round played to its end, each into a column that takes it, chosen by a
-// small generator from pick: the same pick plays the same presses on the same board.
-std::vector<std::string> PlayToEnd(ScriptRunner& r, unsigned pick, size_t maxShots = 400) {
-  std::vector<std::string> lines;
-  UserController& board = *r.game()->board();
-  for (size_t n = 0; n < maxShots && !board.DailyPanelShown() && !board.LossPanelShown(); ++n) {
-    pick = pick * 1103515245u + 12345u;
-    int c = static_cast<int>((pick >> 16) % 5);
-    for (int k = 0; k < 5 && board.ShotRefused(c); ++k) c = (c + 1) % 5;
-    for (const std::string& l : {"shoot " + std::to_string(c), std::string("settle")}) {
-      EXPECT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
-      lines.push_back(l);
-    }
-  }
-  EXPECT_TRUE(board.DailyPanelShown() || board.LossPanelShown()) << "the round did not end";
-  return lines;
-}
-
 std::string ShownText(ScriptRunner& r, const char* name) {
   const GameObject* o = r.game()->scene().Find(name);
   const auto* t = o ? o->GetComponent<tp::Text>() : nullptr;

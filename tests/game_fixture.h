@@ -27,6 +27,25 @@ inline ::testing::AssertionResult RunAll(ScriptRunner& runner,
   return ::testing::AssertionSuccess();
 }
 
+// The shots of a round played to its end (its daily panel or its loss panel shown), each
+// into a column that takes it, chosen by a small generator from pick: the same pick plays
+// the same presses on the same board.
+inline std::vector<std::string> PlayToEnd(ScriptRunner& r, unsigned pick, size_t maxShots = 400) {
+  std::vector<std::string> lines;
+  UserController& board = *r.game()->board();
+  for (size_t n = 0; n < maxShots && !board.DailyPanelShown() && !board.LossPanelShown(); ++n) {
+    pick = pick * 1103515245u + 12345u;
+    int c = static_cast<int>((pick >> 16) % 5);
+    for (int k = 0; k < 5 && board.ShotRefused(c); ++k) c = (c + 1) % 5;
+    for (const std::string& l : {"shoot " + std::to_string(c), std::string("settle")}) {
+      EXPECT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
+      lines.push_back(l);
+    }
+  }
+  EXPECT_TRUE(board.DailyPanelShown() || board.LossPanelShown()) << "the round did not end";
+  return lines;
+}
+
 class GameTest : public ::testing::Test {
  protected:
   explicit GameTest(uint64_t seed = 1) : runner(prefs, seed, out) {}

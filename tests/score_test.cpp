@@ -16,23 +16,6 @@
 namespace tp::testing {
 namespace {
 
-// The shots of a round played to its end (as the daily tests play one).
-std::vector<std::string> PlayToEnd(ScriptRunner& r, unsigned pick) {
-  std::vector<std::string> lines;
-  UserController& board = *r.game()->board();
-  for (size_t n = 0; n < 400 && !board.DailyPanelShown(); ++n) {
-    pick = pick * 1103515245u + 12345u;
-    int c = static_cast<int>((pick >> 16) % 5);
-    for (int k = 0; k < 5 && board.ShotRefused(c); ++k) c = (c + 1) % 5;
-    for (const std::string& l : {"shoot " + std::to_string(c), std::string("settle")}) {
-      EXPECT_TRUE(r.RunLine(l)) << l << ": " << r.Error();
-      lines.push_back(l);
-    }
-  }
-  EXPECT_TRUE(board.DailyPanelShown()) << "the round did not end";
-  return lines;
-}
-
 std::string ShownText(ScriptRunner& r, const char* name) {
   const GameObject* o = r.game()->scene().Find(name);
   const auto* t = o ? o->GetComponent<tp::Text>() : nullptr;

@@ -3,11 +3,9 @@
 // reach the code's player, not only the body's reader.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "tests/fuzz/corpus.h"
 #include "tests/fuzz/request_checks.h"
 #include "tests/fuzz/server_checks.h"
 
@@ -16,20 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream f(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using fuzz::ReadAll;
 
 TEST(SubmitBodyCorpus, EveryFileKeepsTheContract) {
-  const fs::path dir = fs::path(TP_SOURCE_DIR) / "tests/fuzz/corpus/submit_body";
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty()) << "no corpus in " << dir;
-  for (const fs::path& file : files)
-    EXPECT_EQ(fuzz::CheckSubmitBody(ReadAll(file)), "") << file.filename().string();
+  const fs::path dir = fuzz::CorpusDir("submit_body");
+  fuzz::ReplayCorpus("submit_body", fuzz::CheckSubmitBody);
 
   std::string error;
   const auto body = ReadSubmitBody(ReadAll(dir / "daily_40_shots"), error);
@@ -46,14 +35,7 @@ TEST(SubmitBodyCorpus, EveryFileKeepsTheContract) {
 // The request path's corpus (tests/fuzz/corpus/request_path/), in order on one store: every
 // file keeps the contract, and the rounds in it reach the store and its top list.
 TEST(RequestPathCorpus, EveryFileKeepsTheContractAndItsRoundsReachTheTopList) {
-  const fs::path dir = fs::path(TP_SOURCE_DIR) / "tests/fuzz/corpus/request_path";
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty()) << "no corpus in " << dir;
-  for (const fs::path& file : files)
-    EXPECT_EQ(fuzz::CheckRequestPath(ReadAll(file)), "") << file.filename().string();
+  fuzz::ReplayCorpus("request_path", fuzz::CheckRequestPath);
   // In the files' order Bob sends the 40-shot round first ("post_copy_of_another"), so
   // Ann's same round is the copy; his 5-shot round scores less and leaves his best.
   const Reply top = fuzz::request_detail::Shared().service->Top("2026-12-25", "10");
