@@ -1,7 +1,8 @@
 // The page's figures (a benchmark, not a test: it prints, it does not judge):
-//   - bytes a first visit transfers, every file of the site gzip -9 (goal at most 250 KB);
-//   - navigation to the first drawn frame, served locally, first visits, median of 10
-//     (goal at most 400 ms);
+//   - bytes a first visit transfers, every file of the site gzip -9 (goal at most 180 KB);
+//   - navigation to the first drawn frame, served locally, first visits, median of 10, at 1x
+//     and at 4x and 6x CPU throttling (goals at most 400 ms at 4x and 600 ms at 6x);
+//     TP_BENCH_RATES=1,4 and TP_BENCH_VISITS=N choose others;
 //   - CPU time of one frame in the page (the game's steps and the draw) at 390 x 844 x 3
 //     during a chain (goal at most 2 ms).
 // Run: node tests/web/bench.js (after scripts/web.sh build; tests/web/run.sh installs).
@@ -27,19 +28,30 @@ function quantile(xs, q) {
     total += gz;
     sizes.push(`${f} ${(gz / 1000).toFixed(1)}`);
   }
+  console.log(`load average ${require('node:os').loadavg().map((x) => x.toFixed(1)).join(' ')} on ${require('node:os').cpus().length} cores`);
   console.log(`first visit, gzip -9: ${(total / 1000).toFixed(1)} KB (${sizes.join(', ')})`);
 
   const server = await h.serve();
   const browser = await h.launch();
-  const firsts = [];
-  for (let i = 0; i < 10; ++i) {
-    const {context, page} = await h.phonePage(browser);  // a new profile: a first visit
-    await h.openGame(page, `${server.url}?seed=${i + 1}&store=memory`);
-    firsts.push(await page.evaluate(() => window.tumbleplinkFirstFrame));
-    await context.close();
+  // Fresh visits (a new profile each) at 1x and with chromium's CPU throttling, the usual
+  // stand-in for a phone: 4x for a mid-range one, 6x for a low-end one.
+  const rates = (process.env.TP_BENCH_RATES || '1,4,6').split(',').map(Number);
+  const visits = Number(process.env.TP_BENCH_VISITS || 10);
+  for (const rate of rates) {
+    const firsts = [];
+    for (let i = 0; i < visits; ++i) {
+      const {context, page} = await h.phonePage(browser);
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Emulation.setCPUThrottlingRate', {rate});
+      await h.openGame(page, `${server.url}?seed=${i + 1}&store=memory`);
+      firsts.push(await page.evaluate(() => window.tumbleplinkFirstFrame));
+      await cdp.detach();
+      await context.close();
+    }
+    console.log(`navigation to the first drawn frame at ${rate}x CPU throttling: ` +
+                `median ${median(firsts).toFixed(0)} ms (min ${Math.min(...firsts).toFixed(0)}, ` +
+                `max ${Math.max(...firsts).toFixed(0)}, ${visits} fresh visits)`);
   }
-  console.log(`navigation to the first drawn frame: median ${median(firsts).toFixed(0)} ms ` +
-              `(min ${Math.min(...firsts).toFixed(0)}, max ${Math.max(...firsts).toFixed(0)})`);
 
   // A chain: the saved board 2;1 | 0;3 | 1;2 | 4 | 0 with a 2 at the shooter, shot at the
   // middle, merges twice; its frames are those from the shot to the settled board.
