@@ -1,6 +1,7 @@
 #include "menus/DailyResultController.h"
 
 #include "menus/CopyLinkRow.h"
+#include "menus/NameEntryController.h"
 
 #include "platform/clip.h"
 #include "platform/ui.h"
@@ -31,6 +32,11 @@ void DailyResultController::Show(const Figures& f) {
   if (GameObject* r = root.Get()) r->SetActive(true);
   if (GameObject* g = group.Get()) SetButtonsInteractable(*g, true);
   if (auto* a = group.Get<Animation>()) a->Play("MenuOnAnimation");
+  // The first round waits for the player's name.
+  auto* sender = scores.Get<ScoreSender>();
+  auto* entry = nameEntry.Get<NameEntryController>();
+  if (sender && entry && scene().services.scores && sender->NameAsked() && !entry->Shown())
+    entry->Open(sender->OfferedName());
 }
 
 void DailyResultController::Hide() {

@@ -20,6 +20,7 @@ class DailyResultController : public ComponentOf<DailyResultController> {
   ObjectRef copyLinkRow;  // carries CopyLinkRow
   ObjectRef _rank;    // the round's place on the daily board: "12th of 3,401 today"
   ObjectRef scores;   // carries ScoreSender
+  ObjectRef nameEntry;  // carries NameEntryController: asked before the first round is sent
   ObjectRef _day;  // the date and the attempt: "2026-06-01, attempt 2" (from the second attempt on)
 
   struct Figures {

@@ -1,8 +1,10 @@
 #include "menus/TodaysBestController.h"
 
-#include <iterator>
 #include <limits>
 
+#include "menus/NameEntryController.h"
+#include "platform/clip.h"
+#include "platform/font.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
 
@@ -16,63 +18,96 @@ void SetText(const ObjectRef& ref, const std::string& text) {
 
 }  // namespace
 
-void TodaysBestController::Update() {
-  const GameObject* m = menu.Get();
-  const bool open = m && m->activeInHierarchy();
+void TodaysBestController::Open() {
   auto* sender = scores.Get<ScoreSender>();
-  GameObject* b = block.Get();
+  if (!sender || !scene().services.scores || Shown()) return;
+  if (today) sender->AskTop(today());
+  filled_ = false;
+  Fill(*sender);
+  if (GameObject* r = root.Get()) r->SetActive(true);
+  if (GameObject* g = group.Get()) SetButtonsInteractable(*g, true);
+  if (auto* a = group.Get<Animation>()) a->Play("MenuOnAnimation");
+}
+
+void TodaysBestController::Close() {
+  if (!Shown()) return;
+  // A closing panel takes no more presses: each button acts once per showing.
+  if (GameObject* g = group.Get()) SetButtonsInteractable(*g, false);
+  if (auto* a = group.Get<Animation>()) a->Play("MenuOffAnimation");
+}
+
+bool TodaysBestController::Shown() const {
+  const GameObject* r = root.Get();
+  return r && r->activeInHierarchy();
+}
+
+void TodaysBestController::Update() {
+  auto* sender = scores.Get<ScoreSender>();
   const bool on = sender && scene().services.scores;
-  if (b && b->activeSelf() != on) b->SetActive(on);
-  if (!on) return;
-  if (open && !wasOpen_ && today) sender->AskTop(today());
-  wasOpen_ = open;
-  if (!open) return;
+  if (GameObject* b = button.Get(); b && b->activeSelf() != on) b->SetActive(on);
+  if (!on || !Shown()) return;
   Fill(*sender);
   const std::string name = sender->Load().name;
-  SetText(nameLine, name.empty() ? std::string() : "You: " + name);
+  SetText(nameLine, "You: " + (name.empty() ? std::string("no name yet") : name));
 }
 
 void TodaysBestController::ChangeName() {
   auto* sender = scores.Get<ScoreSender>();
-  if (!sender) return;
+  auto* entry = nameEntry.Get<NameEntryController>();
+  if (!sender || !entry) return;
   const std::string name = sender->Load().name;
-  size_t next = 0;
-  for (size_t i = 0; i < std::size(kNames); ++i)
-    if (name == kNames[i]) next = (i + 1) % std::size(kNames);
-  sender->SetName(kNames[next]);
+  entry->Open(name.empty() ? sender->OfferedName() : name);
 }
 
 void TodaysBestController::Fill(const ScoreSender& sender) {
-  const std::string date = today ? today() : std::string();
-  const bool current = sender.TopDate() == date;
+  const std::string day = today ? today() : std::string();
+  const bool current = sender.TopDate() == day;
   const size_t count = current ? sender.Top().size() : 0;
-  if (current && shownDate_ == date && shownCount_ == count && codes_.size() == count) {
-    bool same = true;
-    for (size_t i = 0; i < count && same; ++i) same = codes_[i] == sender.Top()[i].replay;
-    if (same) return;
-  }
-  shownDate_ = date;
-  shownCount_ = count;
+  std::string line;
+  if (count > 0)
+    line.clear();
+  else if (sender.TopAsked())
+    line = "Loading…";
+  else if (!current)
+    line = "Could not reach the daily board";
+  else
+    line = "No rounds yet today";
+  SetText(status, line);
+  if (GameObject* st = status.Get(); st && st->activeSelf() == line.empty())
+    st->SetActive(!line.empty());
+  SetText(date, day);
+  bool same = filled_ && shownDate_ == day && codes_.size() == count;
+  for (size_t i = 0; i < count && same; ++i) same = codes_[i] == sender.Top()[i].replay;
+  if (same) return;
+  filled_ = true;
+  shownDate_ = day;
   codes_.assign(count, "");
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    GameObject* root = row.root.Get();
-    if (!root) continue;
-    root->SetActive(i < count);
+    GameObject* r = row.root.Get();
+    if (!r) continue;
+    r->SetActive(i < count);
     if (i >= count) continue;
     const scores::TopEntry& e = sender.Top()[i];
     codes_[i] = e.replay;
     SetText(row.rank, std::to_string(e.rank) + ".");
     SetText(row.name, e.name);  // cleaned by the reader; drawn as plain text
+    // A long name is drawn smaller to keep within its column.
+    if (auto* t = row.name.Get<Text>()) {
+      const auto* box = row.name.Get<RectTransform>();
+      const float room = box ? box->sizeDelta.x : 0;
+      const float wide = Font::Default().Width(e.name, kNameSize);
+      t->fontSize = wide > room && room > 0 ? kNameSize * room / wide : kNameSize;
+    }
     SetText(row.score, DataManagerController::IntFormat(e.score));
+    // A row without a round to watch is shown but takes no press.
     if (GameObject* w = row.watch.Get()) w->SetActive(!e.replay.empty());
+    if (auto* b = r->GetComponent<Button>()) b->interactable = !e.replay.empty();
   }
 }
 
 double TodaysBestController::SecondsUntilChange() const {
-  const GameObject* m = menu.Get();
-  if (!scene().services.scores || !(m && m->activeInHierarchy()))
-    return std::numeric_limits<double>::infinity();
+  if (!scene().services.scores || !Shown()) return std::numeric_limits<double>::infinity();
   return 0.25;
 }
 

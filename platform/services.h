@@ -24,6 +24,7 @@ class AttributionClient;
 class ShareSheet;
 class Clipboard;
 class ScoreClient;
+class TextInput;
 
 // Every call the game makes to the outside world (sounds, haptics, scores, ...), as short
 // strings such as "sound:KickPlay". The headless runner prints them; tests read them.
@@ -77,6 +78,9 @@ struct Services {
   Clipboard* clipboard = nullptr;
   // The daily board's server (platform/score.h); none: no round is sent and no board shown.
   ScoreClient* scores = nullptr;
+  // The keyboard's text for a field the game shows (platform/textinput.h); none: a field
+  // keeps the text it was opened with, which its button confirms.
+  TextInput* textInput = nullptr;
   // The address a replay link starts from where no share link is configured (the page's
   // own address); none: the share link alone.
   std::string linkBase;

@@ -111,6 +111,27 @@ bool NameValid(std::string_view name) {
                      [](char c) { return IsAlnum(c) || c == ' ' || c == '-' || c == '_'; });
 }
 
+std::string NameTyped(std::string_view typed) {
+  std::string out;
+  for (char c : typed) {
+    if (out.size() >= kNameMax) break;
+    if (IsAlnum(c) || c == ' ' || c == '-' || c == '_') out += c;
+  }
+  return out;
+}
+
+std::string NameOf(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string MadeName(unsigned number) {
+  const std::string four = std::to_string(number % 10000);
+  return "Player" + std::string(4 - four.size(), '0') + four;
+}
+
 bool TokenValid(std::string_view token) {
   return token.size() == 32 && std::all_of(token.begin(), token.end(), IsHex);
 }
@@ -284,17 +305,22 @@ void ScoreSender::Queue(std::string_view code) {
   if (std::find(state.queue.begin(), state.queue.end(), code) != state.queue.end()) return;
   if (state.queue.size() >= scores::kQueueLimit) state.queue.erase(state.queue.begin());
   state.queue.emplace_back(code);
-  std::random_device device;
   if (state.token.empty()) {
+    std::random_device device;
     static constexpr char kHex[] = "0123456789abcdef";
     for (int i = 0; i < 32; ++i) state.token += kHex[device() % 16];
   }
-  if (state.name.empty()) {
-    const unsigned digits = device() % 10000;
-    std::string four = std::to_string(digits);
-    state.name = "Player" + std::string(4 - four.size(), '0') + four;
-  }
   Save(state);
+}
+
+bool ScoreSender::NameAsked() const {
+  const scores::State state = Load();
+  return !state.queue.empty() && state.name.empty();
+}
+
+const std::string& ScoreSender::OfferedName() {
+  if (offered_.empty()) offered_ = scores::MadeName(std::random_device{}());
+  return offered_;
 }
 
 bool ScoreSender::SetName(std::string_view name) {

@@ -5,8 +5,9 @@
 // queued or not, never half written. The oldest is sent first; no answer, 429 and any 5xx
 // try again after a wait that starts at 2 s and doubles to 5 min (a longer Retry-After
 // wins, up to an hour); 200 and every other answer end it: it leaves the queue and the
-// answer is kept (the rank of a 200). The token (32 hexadecimal characters) and the name
-// ("Player" and four digits until the player changes it) are made with the first code.
+// answer is kept (the rank of a 200). The token (32 hexadecimal characters) is made with the
+// first code; nothing is sent before the player has given a name (the first finished round
+// asks for it, offering "Player" and four digits).
 // Everything read from the store or the server is read strictly: a value the game would not
 // write counts as none, a name from the server is cleaned before it is shown.
 // Dependencies: the store (saves/), the score client (platform/score.h), platform/json.
@@ -32,6 +33,12 @@ inline constexpr int kTopCount = 10;
 
 // 1 to 16 letters, digits, spaces, - and _, not all spaces.
 bool NameValid(std::string_view name);
+// What a name field keeps of what is typed: the characters a name may hold, at most 16.
+std::string NameTyped(std::string_view typed);
+// The name a field's text gives: without its leading and trailing spaces.
+std::string NameOf(std::string_view text);
+// "Player" and four digits of the given number.
+std::string MadeName(unsigned number);
 bool TokenValid(std::string_view token);
 // A replay code as the store may hold one: the code alphabet, 1 to 4096 characters.
 bool CodeValid(std::string_view code);
@@ -98,11 +105,15 @@ class ScoreSender : public ComponentOf<ScoreSender> {
   double SecondsUntilChange() const override;
 
   scores::State Load() const;
-  // Queues a finished round's code (and makes the token and the name with the first), in
-  // the store's batch of the moment.
+  // Queues a finished round's code (and makes the token with the first), in the store's
+  // batch of the moment.
   void Queue(std::string_view code);
   // Changes the player's name for the submissions from now on; false when it is not valid.
   bool SetName(std::string_view name);
+  // Whether a code waits for the player's name: one is queued and none was ever given.
+  bool NameAsked() const;
+  // The name a first round offers ("Player" and four digits), made once for this game.
+  const std::string& OfferedName();
   // Whether the store holds a code of this date still to send (codes hold their day: the
   // caller names the codes of the day).
   bool Waiting(std::string_view code) const;
@@ -123,6 +134,7 @@ class ScoreSender : public ComponentOf<ScoreSender> {
   void Save(const scores::State& state);
   void Answered(const ScoreAnswer& answer);
 
+  std::string offered_;
   uint64_t sending_ = 0;
   std::string sendingCode_;
   int tries_ = 0;

@@ -89,50 +89,19 @@ void BuildMainMenu(SceneParts& p) {
         if (auto* c = vibro.Get<VibrationManager>()) c->VibroChangeStatus();
       },
       vibro.Get<VibrationManager>()->vibroButtonImage);
-  // "Today's best": the daily board's top 10, each with a watch button.
-  GameObject& best = Ui(s, "TodaysBest", &menu, {0.5f, 0.5f}, {0, -730}, {1000, 460});
-  Label(Ui(s, "TodaysBestTitle", &best, {0.5f, 0.5f}, {0, 205}, {1000, 50}), "Today's best", 40,
-        Color::Rgb(0xffd66b));
-  auto& top = s.CreateObject("TodaysBestKeeper").AddComponent<TodaysBestController>();
-  top.menu = menu.Ref();
-  top.block = best.Ref();
-  top.scores = p.main;
+  // "Today's best": the daily board's top 10 in a panel of its own, over the menu.
+  TodaysBestController& top = BuildScorePanels(p);
   top.today = [&s] {
     const double now = s.services.clock ? s.services.clock() : SystemWallSeconds();
     return replay::DateText(replay::DayOf(now));
   };
-  const ObjectRef topRef = top.gameObject().Ref();
-  for (size_t i = 0; i < top.rows.size(); ++i) {
-    const std::string n = std::to_string(i + 1);
-    const float y = 170.f - 38.f * static_cast<float>(i);
-    GameObject& row = Ui(s, "TodaysBestRow" + n, &best, {0.5f, 0.5f}, {0, y}, {900, 38});
-    TodaysBestController::Row& r = top.rows[i];
-    r.root = row.Ref();
-    GameObject& rank = Ui(s, "TodaysBestRank" + n, &row, {0.5f, 0.5f}, {-390, 0}, {90, 38});
-    Label(rank, "", 30, Color::Rgb(0xc9c0ff), TextAlign::Right);
-    GameObject& name = Ui(s, "TodaysBestName" + n, &row, {0.5f, 0.5f}, {-110, 0}, {440, 38});
-    Label(name, "", 26, Color::Rgb(0xffffff), TextAlign::Left);
-    GameObject& score = Ui(s, "TodaysBestScore" + n, &row, {0.5f, 0.5f}, {195, 0}, {170, 38});
-    Label(score, "", 30, Color::Rgb(0xffffff), TextAlign::Right);
-    GameObject& watch = TextButton(s, "TodaysBestWatch" + n, &row, {375, 0}, {150, 36},
-                                   Color::Rgb(0x2f8cff), "Watch", "TodaysBestWatch" + n, [topRef, i] {
-                                     if (auto* t = topRef.Get<TodaysBestController>()) t->WatchRow(i);
-                                   });
-    r.rank = rank.Ref();
-    r.name = name.Ref();
-    r.score = score.Ref();
-    r.watch = watch.Ref();
-    row.SetActive(false);
-  }
-  // The name the rounds go with, and "Change", which steps through a few names.
-  GameObject& you = Ui(s, "TodaysBestYou", &best, {0.5f, 0.5f}, {-90, -205}, {620, 38});
-  Label(you, "", 28, Color::Rgb(0xc9c0ff), TextAlign::Left);
-  top.nameLine = you.Ref();
-  TextButton(s, "TodaysBestChangeName", &best, {300, -205}, {170, 40}, Color::Rgb(0x6a4fd8),
-             "Change", "TodaysBestChangeName", [topRef] {
-               if (auto* t = topRef.Get<TodaysBestController>()) t->ChangeName();
-             });
-  best.SetActive(false);
+  GameObject& best = TextButton(s, "TodaysBestButton", &menu, {0, -640}, {560, 130},
+                                Color::Rgb(0x6a4fd8), "Today's best", "TodaysBestOpen",
+                                [topRef = top.gameObject().Ref()] {
+                                  if (auto* t = topRef.Get<TodaysBestController>()) t->Open();
+                                });
+  top.button = best.Ref();
+  best.SetActive(false);  // until the controller knows there is a score server
   menu.SetActive(false);
   mm.mainMenu = menu.Ref();
   mm.soundManager = p.soundManager;

@@ -56,6 +56,9 @@ void BuildCelebration(SceneParts& p);
 void BuildRateUsPanel(SceneParts& p);
 // The main menu and the pause panel, over everything the game shows.
 void BuildMainMenu(SceneParts& p);
+// The daily board's panels, "Today's best" (returned) and the name panel, over the main menu.
+class TodaysBestController;
+TodaysBestController& BuildScorePanels(SceneParts& p);
 // The share sheet the game draws itself (the desktop's), over everything else.
 void BuildSharePanel(SceneParts& p);
 

@@ -336,6 +336,40 @@ TEST(GameOnEveryScreen, TheMainMenuThePauseAndTheLossPanel) {
   }
 }
 
+// The daily board's panels: Today's best with a full list, and the name panel. Every row and
+// button there takes a finger: at least 44 points high on a phone.
+TEST(GameOnEveryScreen, TodaysBestAndTheNamePanel) {
+  std::string body = R"({"date":"2026-06-01","total":10,"entries":[)";
+  for (int i = 1; i <= 10; ++i)
+    body += std::string(i > 1 ? "," : "") + R"({"rank":)" + std::to_string(i) +
+            R"(,"name":"WWWWWWWWWWWWWWWW","score":)" + std::to_string(2000 - i) +
+            R"(,"replay":"BAABDBBBEABCBHZP"})";
+  body += "]}";
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    OnScreen g(shape);
+    ASSERT_TRUE(g.Run({"score on", "menu", "start", "settle"}));
+    CheckScreen(g, {"StartButtonClick", "DailyButtonClick", "TodaysBestOpen"}, true);
+    ASSERT_TRUE(g.Run({"tap TodaysBestOpen", "settle", "score answer 200 " + body, "settle"}));
+    std::set<std::string> rows = {"TodaysBestClose", "TodaysBestChangeName"};
+    for (int i = 1; i <= 10; ++i) rows.insert("TodaysBestWatch" + std::to_string(i));
+    CheckScreen(g, rows, true);
+    const bool phone = std::string(shape.name) == "phone";
+    for (const ShownControl& c : ShownControls(g.scene())) {
+      if (phone && c.pressable) {
+        EXPECT_GE(c.rect.h / shape.dpr, 44.f) << c.button->handler << " is too small for a finger";
+      }
+    }
+    ASSERT_TRUE(g.Run({"tap TodaysBestChangeName", "settle"}));
+    CheckScreen(g, {"NameOk"}, true);
+    for (const ShownControl& c : ShownControls(g.scene())) {
+      if (phone && c.pressable) {
+        EXPECT_GE(c.rect.h / shape.dpr, 44.f) << c.button->handler;
+      }
+    }
+  }
+}
+
 TEST(GameOnEveryScreen, TheShopTheCelebrationAndTheShareSheet) {
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);

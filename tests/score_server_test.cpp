@@ -96,7 +96,8 @@ TEST(ScoreServerEndToEnd, TodaysRoundIsRankedAndListedWithItsCode) {
   ASSERT_TRUE(board.DailyPanelShown());
   const std::string code = board.ReplayCode();
   const int score = r.game()->data()->GetCount();
-  ASSERT_TRUE(RunAll(r, {"score wait", "step 0.5"})) << r.Error();
+  // The name the first round asks for, typed and given.
+  ASSERT_TRUE(RunAll(r, {"type Ann Lee", "enter", "settle", "score wait", "step 0.5"})) << r.Error();
   const ScoreSender& sender = *r.game()->scene().Find("Main")->GetComponent<ScoreSender>();
   const scores::State st = sender.Load();
   EXPECT_TRUE(st.queue.empty()) << "answered: " << r.StateJson();
@@ -106,7 +107,7 @@ TEST(ScoreServerEndToEnd, TodaysRoundIsRankedAndListedWithItsCode) {
 
   ASSERT_TRUE(RunAll(r, {"score top " + today, "score wait"})) << r.Error();
   ASSERT_EQ(sender.Top().size(), 1u);
-  EXPECT_EQ(sender.Top()[0], (scores::TopEntry{1, st.name, score, code}));
+  EXPECT_EQ(sender.Top()[0], (scores::TopEntry{1, "Ann Lee", score, code}));
 }
 
 }  // namespace

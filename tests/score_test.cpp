@@ -10,6 +10,9 @@
 #include "game_fixture.h"
 #include "platform/score.h"
 #include "platform/ui.h"
+#include "menus/TodaysBestController.h"
+#include "platform/font.h"
+#include "platform/textinput.h"
 #include "progress/ScoreSender.h"
 #include "scene/Watch.h"
 
@@ -49,6 +52,23 @@ TEST(ScoreRules, RankLinesNamesAndWaits) {
                {"sixteen chars ok", true}, {"seventeen chars!!", false}, {"", false},
                {"   ", false}, {"<b>", false}, {"tab\there", false}, {"Zo\xc3\xab", false}};
   for (const auto& n : names) EXPECT_EQ(scores::NameValid(n.name), n.valid) << n.name;
+  // What a name field keeps of what is typed, and the name it gives.
+  struct Typed {
+    const char* typed;
+    const char* kept;
+    const char* name;
+  } typed[] = {{"Ann Lee", "Ann Lee", "Ann Lee"},
+               {"  Ann  ", "  Ann  ", "Ann"},
+               {"<script>", "script", "script"},
+               {"Zo\xc3\xab\x01\x7f", "Zo", "Zo"},
+               {"12345678901234567890", "1234567890123456", "1234567890123456"},
+               {"   ", "   ", ""}};
+  for (const Typed& t : typed) {
+    EXPECT_EQ(scores::NameTyped(t.typed), t.kept) << t.typed;
+    EXPECT_EQ(scores::NameOf(scores::NameTyped(t.typed)), t.name) << t.typed;
+  }
+  EXPECT_EQ(scores::MadeName(42), "Player0042");
+  EXPECT_EQ(scores::MadeName(123456), "Player3456");
 
   // 2 s doubling to 5 min; a longer Retry-After wins, up to an hour.
   const double waits[] = {2, 4, 8, 16, 32, 64, 128, 256, 300, 300};
@@ -138,6 +158,13 @@ class ScoreQueue : public GameTest {
     return *runner.game()->scene().Find("Main")->GetComponent<ScoreSender>();
   }
   double RetryIn() { return Sender().NextTry() - runner.game()->scene().time.realTime; }
+  // The first finished round asks for the name: the player takes the one offered.
+  void GiveOfferedName() {
+    ASSERT_TRUE(runner.scriptedKeys().Active()) << "the name is asked for";
+    const std::string offered = runner.scriptedKeys().Text();
+    Run({"enter", "settle"});
+    ASSERT_EQ(Stored(prefs).name, offered);
+  }
   // Steps until the waiting requests grow; the seconds it took.
   double SecondsUntilNextTry(double limit) {
     const size_t sent = Client().Sent().size();
@@ -156,12 +183,10 @@ TEST_F(ScoreQueue, AFinishedRoundIsSentTriedAgainWithGrowingWaitsAndItsAnswerKep
   PlayToEnd(runner, 4);
   const std::string code = Board().ReplayCode();
   ASSERT_TRUE(replay::Read(code));
+  EXPECT_EQ(Stored(prefs).queue, std::vector<std::string>{code});
+  GiveOfferedName();
   const scores::State queued = Stored(prefs);
-  EXPECT_EQ(queued.queue, std::vector<std::string>{code});
   EXPECT_TRUE(scores::TokenValid(queued.token));
-  ASSERT_EQ(queued.name.size(), 10u);
-  EXPECT_EQ(queued.name.substr(0, 6), "Player");
-  EXPECT_TRUE(scores::NameValid(queued.name));
   ASSERT_EQ(Client().Waiting().size(), 1u);
   const ScoreRequest& r = Client().Waiting().front();
   EXPECT_EQ(r.method, "POST");
@@ -197,6 +222,7 @@ TEST_F(ScoreQueue, AFinishedRoundIsSentTriedAgainWithGrowingWaitsAndItsAnswerKep
 TEST_F(ScoreQueue, AFinalRefusalDropsTheCodeAndKeepsItsAnswer) {
   Run({"score on", "daily 2026-06-01", "start", "settle"});
   PlayToEnd(runner, 9);
+  GiveOfferedName();
   Run({"score answer 400 {\"error\":\"the code is damaged\"}", "step 1"});
   EXPECT_TRUE(Stored(prefs).queue.empty());
   EXPECT_EQ(Stored(prefs).answer, (scores::Answer{400, "", 0, 0}));
@@ -218,7 +244,7 @@ TEST_F(ScoreQueue, TheQueueOutlivesARestartAndNothingIsSentWithoutAServer) {
     ASSERT_TRUE(RunAll(a, {"score on", "daily 2026-06-01", "start", "settle"}));
     PlayToEnd(a, 4);
     code = a.game()->board()->ReplayCode();
-    ASSERT_TRUE(a.RunLine("score answer 0")) << a.Error();
+    ASSERT_TRUE(RunAll(a, {"type Ann", "enter", "step 0.1", "score answer 0"})) << a.Error();
   }
   // The next run sends it again at once, with the same token and name.
   const scores::State kept = Stored(store);
@@ -236,6 +262,7 @@ TEST_F(ScoreQueue, TheQueueOutlivesARestartAndNothingIsSentWithoutAServer) {
 TEST_F(ScoreQueue, AnAnswerDuringAShotWaitsForTheShotsEndToLand) {
   Run({"score on", "daily 2026-06-01", "start", "settle"});
   PlayToEnd(runner, 4);
+  GiveOfferedName();
   Run({"tap DailyHome", "settle", "tap StartButtonClick", "settle"});
   const std::string board = prefs.GetString(prefkeys::kCurrentLevelData, "");
   Run({"shoot 2"});
@@ -253,6 +280,7 @@ TEST_F(ScoreQueue, AnAnswerDuringAShotWaitsForTheShotsEndToLand) {
 TEST_F(ScoreQueue, TheNameCanBeChangedToAValidOneOnly) {
   Run({"score on", "daily 2026-06-01", "start", "settle"});
   PlayToEnd(runner, 4);
+  GiveOfferedName();
   EXPECT_FALSE(runner.RunLine("score name <b>x</b>"));
   EXPECT_FALSE(runner.RunLine("score name seventeen chars!!"));
   Run({"score name \"Ann Lee\"", std::string("score answer 0"), "step 3"});
@@ -287,7 +315,6 @@ TEST_F(ScoreQueue, ARestartAtEveryFrameOfTheLastShotFindsTheCodeQueuedOrNotNever
     if (!st.queue.empty()) {
       queued = true;
       EXPECT_TRUE(scores::TokenValid(st.token));
-      EXPECT_TRUE(scores::NameValid(st.name));
       const replay::ReadResult read = replay::Read(st.queue.front());
       ASSERT_TRUE(read) << "a whole code: " << read.error;
       EXPECT_TRUE(read.end.lost);
@@ -307,8 +334,8 @@ namespace {
 
 // --- The main menu's "Today's best" -------------------------------------------------------
 
-TEST_F(ScoreQueue, TodaysBestListsTheTopTenAsTextAndItsWatchButtonsOpenTheirRounds) {
-  // A real round of the day, for a watch button to open.
+TEST_F(ScoreQueue, TodaysBestListsTheTopTenAsTextAndItsRowsOpenTheirRounds) {
+  // A real round of the day, for a row to open.
   std::string code;
   {
     MemoryPreferenceStore store;
@@ -319,10 +346,14 @@ TEST_F(ScoreQueue, TodaysBestListsTheTopTenAsTextAndItsWatchButtonsOpenTheirRoun
     code = a.game()->board()->ReplayCode();
   }
   Run({"score on", "menu", "start", "settle"});
-  ASSERT_EQ(Client().Waiting().size(), 1u) << "the list is asked for as the menu opens";
+  EXPECT_TRUE(Client().Waiting().empty()) << "nothing is asked for before the panel opens";
+  Run({"tap TodaysBestOpen", "settle"});
+  ASSERT_EQ(Client().Waiting().size(), 1u) << "the list is asked for as the panel opens";
   EXPECT_EQ(Client().Waiting().front().method, "GET");
   EXPECT_EQ(Client().Waiting().front().path, "/v1/daily/2026-06-01/top?limit=10");
-  EXPECT_EQ(ShownText(runner, "TodaysBestTitle"), "Today's best");
+  EXPECT_EQ(ShownText(runner, "TodaysBestPanelTitle"), "Today's best");
+  EXPECT_EQ(ShownText(runner, "TodaysBestDate"), "2026-06-01");
+  EXPECT_EQ(ShownText(runner, "TodaysBestStatus"), "Loading…");
   EXPECT_EQ(ShownText(runner, "TodaysBestName1"), "(not shown)") << "no rows before the answer";
 
   std::string body = R"({"date":"2026-06-01","total":12,"entries":[)";
@@ -333,59 +364,150 @@ TEST_F(ScoreQueue, TodaysBestListsTheTopTenAsTextAndItsWatchButtonsOpenTheirRoun
             R"(","score":)" + std::to_string(1000 - i) + R"(,"replay":")" + code + R"("})";
   body += "]}";
   Run({"score answer 200 " + body, "settle"});
+  EXPECT_EQ(ShownText(runner, "TodaysBestStatus"), "(not shown)");
   EXPECT_EQ(ShownText(runner, "TodaysBestName1"), "<img src=x onerr") << "markup as text, cut";
   EXPECT_EQ(ShownText(runner, "TodaysBestScore1"), "980");
   EXPECT_EQ(ShownText(runner, "TodaysBestName2"), "LineBreak[2J");
   EXPECT_EQ(ShownText(runner, "TodaysBestName10"), std::string(16, 'W'));
   EXPECT_EQ(ShownText(runner, "TodaysBestRank10"), "10.");
   EXPECT_EQ(ShownText(runner, "TodaysBestName11"), "(not shown)") << "ten rows, no more";
-  // A code the reader cannot take has no watch button.
-  EXPECT_EQ(runner.game()->scene().Find("TodaysBestWatch1"), nullptr);
-  ASSERT_NE(runner.game()->scene().Find("TodaysBestWatch2"), nullptr);
+  // A long name is drawn smaller, within its column; a short one at the full size.
+  const Scene& scene = runner.game()->scene();
+  const float longSize = scene.Find("TodaysBestName10")->GetComponent<Text>()->fontSize;
+  EXPECT_LT(longSize, TodaysBestController::kNameSize);
+  EXPECT_LE(Font::Default().Width(std::string(16, 'W'), longSize), 420.5f);
+  EXPECT_EQ(scene.Find("TodaysBestName2")->GetComponent<Text>()->fontSize,
+            TodaysBestController::kNameSize);
+  // A code the reader cannot take: the row shows, without its play sign, and opens nothing.
+  EXPECT_EQ(scene.Find("TodaysBestWatch1"), nullptr);  // finds shown objects only
+  EXPECT_NE(scene.Find("TodaysBestWatch2"), nullptr);
+  Run({"tap TodaysBestWatch1", "step 0.1"});
+  EXPECT_EQ(runner.game()->watch(), nullptr);
 
   Run({"tap TodaysBestWatch2"});
   ASSERT_NE(runner.game()->watch(), nullptr) << "the watch of the second round opened";
   EXPECT_EQ(replay::Write(runner.game()->watch()->round), code);
 }
 
-TEST_F(ScoreQueue, ChangeStepsTheNameThroughItsListAndTheNextSubmissionCarriesIt) {
+TEST_F(ScoreQueue, TheFirstRoundAsksForTheNameAndNothingIsSentUntilItIsGiven) {
   Run({"score on", "daily 2026-06-01", "start", "settle"});
   PlayToEnd(runner, 4);
-  const std::string made = Stored(prefs).name;
-  Run({"tap DailyHome", "settle"});
-  EXPECT_EQ(ShownText(runner, "TodaysBestYou"), "You: " + made);
-  const std::vector<std::string> expected = {"Swift Otter", "Bold Falcon", "Calm Panda",
-                                             "Lucky Fox", "Brave Lynx", "Quiet Owl",
-                                             "Swift Otter"};
-  for (const std::string& name : expected) {
-    Run({"tap TodaysBestChangeName", "step 0.1"});
-    EXPECT_EQ(Stored(prefs).name, name);
-    EXPECT_EQ(ShownText(runner, "TodaysBestYou"), "You: " + name);
+  ScriptedTextInput& keys = runner.scriptedKeys();
+  ASSERT_TRUE(keys.Active()) << "the name panel takes keys over the result panel";
+  const std::string offered = keys.Text();
+  EXPECT_EQ(offered.substr(0, 6), "Player");
+  EXPECT_TRUE(scores::NameValid(offered));
+  EXPECT_EQ(ShownText(runner, "NameFieldText"), offered);
+  EXPECT_EQ(ShownText(runner, "DailyRank"), "Not sent yet");
+  Run({"step 30"});
+  EXPECT_TRUE(Client().Waiting().empty()) << "nothing goes before the player answers";
+  // Where the keys are taken is where the field is drawn.
+  const Rect field = runner.game()->scene().Find("NameField")->GetComponent<RectTransform>()->ScreenRect();
+  EXPECT_EQ(keys.Where(), field);
+
+  // What is typed, what the field keeps and whether OK takes it.
+  struct Case {
+    const char* typed;
+    const char* kept;
+    bool taken;
+  } cases[] = {{"", "", false},
+               {"    ", "    ", false},
+               {"<b>x</b>", "bxb", true},
+               {"Zoë Ö\t\n", "Zo ", true},
+               {"ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMNOP", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Run({std::string("type ") + c.typed, "step 0.1"});
+    EXPECT_EQ(ShownText(runner, "NameFieldText"), c.kept[0] ? c.kept : "");
+    const Button* ok = runner.game()->scene().Find("NameOk")->GetComponent<Button>();
+    EXPECT_EQ(ok->interactable, c.taken);
   }
-  // The round's code still waits (its first try is unanswered): the next try carries it.
-  Run({"score answer 0", "step 3"});
-  bool carried = false;
-  for (const ScoreRequest& r : Client().Waiting())
-    carried |= r.method == "POST" && r.body.rfind(R"({"name":"Swift Otter",)", 0) == 0;
-  EXPECT_TRUE(carried);
+  Run({"type", "enter", "step 0.1"});
+  EXPECT_TRUE(keys.Active()) << "Enter on no name changes nothing";
+  EXPECT_EQ(Stored(prefs).name, "");
+  Run({"type   Ann Lee ", "tap NameOk", "settle"});
+  EXPECT_FALSE(keys.Active());
+  EXPECT_EQ(ShownText(runner, "NameFieldText"), "(not shown)") << "the panel closed";
+  EXPECT_EQ(Stored(prefs).name, "Ann Lee") << "without the spaces at its ends";
+  ASSERT_EQ(Client().Waiting().size(), 1u);
+  EXPECT_EQ(Client().Waiting().front().body.rfind(R"({"name":"Ann Lee",)", 0), 0u);
+  // The next round's end asks nothing more.
+  Run({"tap DailyPlayAgain", "settle"});
+  PlayToEnd(runner, 5);
+  EXPECT_FALSE(keys.Active());
 }
 
-TEST_F(ScoreQueue, TodaysBestStaysHiddenWithoutAServerAndEmptyOnAnUnreadableList) {
+TEST_F(ScoreQueue, ARoundLeftWaitingForItsNameAsksAgainAfterARestart) {
+  MemoryPreferenceStore store;
+  {
+    std::ostringstream out;
+    ScriptRunner a(store, 3, out);
+    ASSERT_TRUE(RunAll(a, {"score on", "daily 2026-06-01", "start", "settle"}));
+    PlayToEnd(a, 4);
+    ASSERT_TRUE(a.scriptedKeys().Active());
+  }
+  ASSERT_EQ(Stored(store).queue.size(), 1u);
+  std::ostringstream out;
+  ScriptRunner b(store, 4, out);
+  ASSERT_TRUE(RunAll(b, {"score on", "daily 2026-06-01", "start", "settle"}));
+  ASSERT_TRUE(b.scriptedKeys().Active()) << "the finished round's panel asks again";
+  EXPECT_TRUE(b.scriptedScores().Waiting().empty());
+  ASSERT_TRUE(RunAll(b, {"enter", "step 0.1"})) << b.Error();
+  ASSERT_EQ(b.scriptedScores().Waiting().size(), 1u);
+}
+
+TEST_F(ScoreQueue, ChangeOpensTheNamePanelAndTheNextSubmissionCarriesTheNewName) {
+  Run({"score on", "daily 2026-06-01", "start", "settle"});
+  PlayToEnd(runner, 4);
+  GiveOfferedName();
+  const std::string given = Stored(prefs).name;
+  Run({"tap DailyHome", "settle", "tap TodaysBestOpen", "settle"});
+  EXPECT_EQ(ShownText(runner, "TodaysBestYou"), "You: " + given);
+  Run({"tap TodaysBestChangeName", "settle"});
+  ASSERT_TRUE(runner.scriptedKeys().Active());
+  EXPECT_EQ(runner.scriptedKeys().Text(), given) << "the field starts from the name";
+  Run({"type Swift Otter", "enter", "settle"});
+  EXPECT_EQ(Stored(prefs).name, "Swift Otter");
+  EXPECT_EQ(ShownText(runner, "TodaysBestYou"), "You: Swift Otter");
+  // The round's code still waits (its first try is unanswered): the next try carries it.
+  bool carried = false;
+  for (int i = 0; i < 3 && !carried; ++i) {
+    if (!Client().Waiting().empty()) Run({"score answer 0"});
+    Run({"step 3"});
+    for (const ScoreRequest& r : Client().Waiting())
+      carried |= r.method == "POST" && r.body.rfind(R"({"name":"Swift Otter",)", 0) == 0;
+  }
+  EXPECT_TRUE(carried);
+  Run({"tap TodaysBestClose", "settle"});
+  EXPECT_EQ(ShownText(runner, "TodaysBestPanelTitle"), "(not shown)");
+}
+
+TEST_F(ScoreQueue, TodaysBestStaysHiddenWithoutAServerAndSaysWhenNoListCame) {
   {
     MemoryPreferenceStore store;
     std::ostringstream ignored;
     ScriptRunner off(store, 1, ignored);
     ASSERT_TRUE(RunAll(off, {"menu", "start", "settle"}));
-    EXPECT_EQ(ShownText(off, "TodaysBestTitle"), "(not shown)");
+    EXPECT_FALSE(off.RunLine("tap TodaysBestOpen")) << "no button without a server";
   }
   Run({"score on", "menu", "start", "settle"});
-  for (const std::string answer :
-       {"503", "200 <html>busy</html>", R"(200 {"date":"2026-05-31","entries":[{"rank":1,"name":"Old","score":1,"replay":"AA"}]})"}) {
-    SCOPED_TRACE(answer);
-    Run({"score answer " + answer, "settle"});
+  struct Case {
+    std::string answer;
+    const char* status;
+  } cases[] = {
+      {"503", "Could not reach the daily board"},
+      {"200 <html>busy</html>", "Could not reach the daily board"},
+      {R"(200 {"date":"2026-05-31","entries":[{"rank":1,"name":"Old","score":1,"replay":"AA"}]})",
+       "Could not reach the daily board"},
+      {R"(200 {"date":"2026-06-01","total":0,"entries":[]})", "No rounds yet today"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Run({"tap TodaysBestOpen", "settle"});
+    ASSERT_EQ(Client().Waiting().size(), 1u) << "asked again as the panel opens again";
+    Run({"score answer " + c.answer, "settle"});
     EXPECT_EQ(ShownText(runner, "TodaysBestName1"), "(not shown)");
-    Run({"tap StartButtonClick", "settle", "tap HomeButtonClick", "settle"});  // the menu again
-    ASSERT_EQ(Client().Waiting().size(), 1u) << "asked again as the menu opens again";
+    EXPECT_EQ(ShownText(runner, "TodaysBestStatus"), c.status);
+    Run({"tap TodaysBestClose", "settle"});
   }
 }
 

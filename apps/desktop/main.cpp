@@ -24,6 +24,7 @@
 #include "backends/desktop/DesktopNotify.h"
 #include "backends/desktop/FileKeep.h"
 #include "backends/sdl/SdlApp.h"
+#include "backends/sdl/SdlTextInput.h"
 #include "backends/sdl/SdlAudio.h"
 #include "backends/sdl/SdlShare.h"
 #include "backends/store/SqlitePreferenceStore.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
   // The same clipboard for what the game copies itself (a replay link, which starts from the
   // share link: the desktop has no address of its own).
   tp::SdlClipboard clipboard;
+  // The keyboard for the name the daily board shows.
+  tp::SdlTextInput keys;
   // The return reminder as a timer of the user's service manager (none: only recorded). A
   // start is a return too: a reminder left by the last run is withdrawn.
   tp::DesktopNotifier reminders({}, {}, debugLog);
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
     giveCommon(*g);
     g->scene().services.share = &share;
     g->scene().services.clipboard = &clipboard;
+    g->scene().services.textInput = &keys;
     g->scene().services.scores = scoreClient.get();
     g->scene().services.notify = &reminders;
     analytics.Attach(g->scene());
@@ -236,6 +240,7 @@ int main(int argc, char** argv) {
   config.onBack = [&] { game->scene().BackKey(); };
   config.onPause = [&](bool paused) { game->scene().ApplicationPause(paused); };
   config.capture = &share.capture;  // the frame in which the share button was pressed
+  config.textInput = &keys;
   return tp::RunSdlApp(
       config, [&] { return &game->scene(); }, [&](float dt) { game->Tick(dt); },
       [&](tp::DrawList& list) { game->Draw(list); });

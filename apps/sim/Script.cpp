@@ -177,6 +177,12 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
        "how the clipboard answers the copies from now on: takes each, refuses each, or holds "
        "its answers; or gives its oldest held answer (one frame)",
        -1, false, &R::ClipboardCommand},
+      {"type", "[TEXT]",
+       "the player erases the text field that takes keys and types TEXT, the rest of the "
+       "line (none: the field is left empty) (one frame)",
+       -1, true, &R::TypeCommand},
+      {"enter", "", "the player presses Enter in the text field that takes keys (one frame)", 0,
+       true, &R::EnterCommand},
       {"score", "on | answer STATUS [retry=S] [BODY] | name NAME | top [DATE] | wait",
        "the score server's client: on from the next start; the oldest waiting request answered "
        "(STATUS 0: no answer came; BODY the rest of the line) (one frame); the player's name; "
@@ -204,6 +210,7 @@ void ScriptRunner::NewGame(uint64_t seed) {
     ads_.Attach(game_->scene());
   game_->scene().services.share = &shareSheet();
   game_->scene().services.clipboard = &clipboard();
+  game_->scene().services.textInput = &textInput();
   game_->scene().services.linkBase = linkBase_;
   game_->scene().services.notify = &notifier();
   game_->scene().services.clock = [this] { return ClockNow(); };
@@ -540,6 +547,20 @@ bool ScriptRunner::ShareCommand(std::string_view, Args w) {
   return Frame();
 }
 
+bool ScriptRunner::TypeCommand(std::string_view line, Args w) {
+  if (keysIn_) return Fail("the game plays on another keyboard; type drives the scripted one");
+  std::string_view text = line.substr(static_cast<size_t>(w[0].data() - line.data()) + w[0].size());
+  if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!keys_.Type(std::string(text))) return Fail("no text field takes keys");
+  return Frame();
+}
+
+bool ScriptRunner::EnterCommand(std::string_view, Args) {
+  if (keysIn_) return Fail("the game plays on another keyboard; enter drives the scripted one");
+  if (!keys_.Enter()) return Fail("no text field takes keys");
+  return Frame();
+}
+
 bool ScriptRunner::ClipboardCommand(std::string_view, Args w) {
   if (clipboardIn_)
     return Fail("the game plays on another clipboard; clipboard drives the recorded one");
@@ -870,6 +891,11 @@ std::string ScriptRunner::StateJson() {
     // The last text the clipboard took.
     const std::optional<std::string>& copied = clipboard().LastCopied();
     j << ",\"clipboard\":" << (copied ? Quote(*copied) : std::string("null"));
+  }
+  {
+    // The text field taking keys, with what it was given.
+    const TextInput& keys = textInput();
+    j << ",\"textField\":" << (keys.Active() ? "{\"text\":" + Quote(keys.Text()) + "}" : std::string("null"));
   }
   if (const ScoreSender* sender = Sender(); sender && game_->scene().services.scores) {
     // The score client: the requests waiting for the script's answer, the stored queue, the

@@ -21,6 +21,7 @@
 #include "platform/ads.h"
 #include "platform/analytics.h"
 #include "platform/clipboard.h"
+#include "platform/textinput.h"
 #include "platform/config.h"
 #include "platform/notify.h"
 #include "platform/prefs.h"
@@ -91,6 +92,12 @@ class ScriptRunner {
   RecordingClipboard& recordedClipboard() { return clipboard_; }
   void UseClipboard(Clipboard* clipboard) { clipboardIn_ = clipboard; }
   Clipboard& clipboard() { return clipboardIn_ ? *clipboardIn_ : clipboard_; }
+  // The keyboard of the runner's games: the scripted one (`type`, `enter`), or from the next
+  // start or reload another that outlives them (the page's), or again the scripted one with
+  // null.
+  ScriptedTextInput& scriptedKeys() { return keys_; }
+  void UseTextInput(TextInput* keys) { keysIn_ = keys; }
+  TextInput& textInput() { return keysIn_ ? *keysIn_ : keys_; }
   // The address the games' replay links start from where no share link is configured (the
   // page's own), from the next start or reload; empty (the runner's): none.
   void UseLinkBase(std::string base) { linkBase_ = std::move(base); }
@@ -164,6 +171,8 @@ class ScriptRunner {
   bool Back(std::string_view line, Args w);
   bool ShareCommand(std::string_view line, Args w);
   bool ClipboardCommand(std::string_view line, Args w);
+  bool TypeCommand(std::string_view line, Args w);
+  bool EnterCommand(std::string_view line, Args w);
   bool Pause(std::string_view line, Args w);
   bool ReplayCommand(std::string_view line, Args w);
   bool WatchCommand(std::string_view line, Args w);
@@ -189,6 +198,8 @@ class ScriptRunner {
   ShareSheet* shareSheet_ = nullptr;
   RecordingClipboard clipboard_;  // outlives the games it plays in
   Clipboard* clipboardIn_ = nullptr;
+  ScriptedTextInput keys_;  // outlives the games it plays in
+  TextInput* keysIn_ = nullptr;
   std::string linkBase_;
   // The runner's own outside clients, on its clock; they outlive the games they play in.
   NotifyScheduler ownNotify_{[this] { return ClockNow(); }};

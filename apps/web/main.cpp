@@ -26,6 +26,7 @@
 #include "backends/web/WebApp.h"
 #include "backends/web/WebAudio.h"
 #include "backends/web/WebClipboard.h"
+#include "backends/web/WebTextInput.h"
 #include "backends/web/WebScoreClient.h"
 #include "backends/web/WebNotify.h"
 #include "backends/web/WebShare.h"
@@ -65,6 +66,8 @@ struct Page {
   // The asynchronous clipboard, or the copy command; and the page's own address, which a
   // replay link starts from where no share link is configured.
   tp::WebClipboard clipboard;
+  // A text input over the game's text field (the player's name).
+  tp::WebTextInput keys;
   // The score server's client (fetch), when config.json names a server.
   std::unique_ptr<tp::WebScoreClient> scores;
   std::string address;
@@ -122,6 +125,7 @@ void GivePageServices(tp::Game& g) {
   if (!s.log) s.log = [](const std::string& line) { tp_console_log(line.c_str()); };
   if (!s.config) s.config = &page->config;
   if (!s.clipboard) s.clipboard = &page->clipboard;
+  if (!s.textInput) s.textInput = &page->keys;
   if (s.linkBase.empty()) s.linkBase = page->address;
   s.backKeyName = "back";  // the phone's back gesture, or Escape at a keyboard
   // The player's day: the runner's clock while script lines step the game, else the system's.
@@ -193,6 +197,7 @@ int main() {
   page->runner->UseShareSheet(&page->share);
   page->address = tp::PageAddress();
   page->runner->UseClipboard(&page->clipboard);
+  page->runner->UseTextInput(&page->keys);
   page->runner->UseLinkBase(page->address);
   if (memory || !tp::StorageKeep::Available()) {
     page->outboxKeep = std::make_unique<tp::MemoryKeep>();

@@ -1,6 +1,8 @@
 // The desktop window, input and loop; see SdlApp.h.
 #include "backends/sdl/SdlApp.h"
 
+#include "backends/sdl/SdlTextInput.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -134,8 +136,10 @@ int RunSdlApp(const SdlAppConfig& config, std::function<Scene*()> currentScene,
       minimised = now.view.Empty();
       if (minimised) return;  // keep the last layout
       layout = now;
-      bound->SetScreen(layout.view.Screen(static_cast<float>(layout.drawableW) /
-                                         static_cast<float>(layout.windowW)));
+      const float pixelsPerPoint =
+          static_cast<float>(layout.drawableW) / static_cast<float>(layout.windowW);
+      bound->SetScreen(layout.view.Screen(pixelsPerPoint));
+      if (config.textInput) config.textInput->SetLayout(layout.view, pixelsPerPoint);
     };
     applyLayout();
     if (config.onReady) config.onReady();
@@ -186,6 +190,7 @@ int RunSdlApp(const SdlAppConfig& config, std::function<Scene*()> currentScene,
       const Uint64 frameStart = SDL_GetPerformanceCounter();
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
+        if (config.textInput && config.textInput->Handle(e)) continue;
         switch (e.type) {
           case SDL_QUIT:
             // Closing the window is how a desktop player leaves: the game hears it as the

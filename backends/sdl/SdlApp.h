@@ -27,6 +27,8 @@
 
 namespace tp {
 
+class SdlTextInput;
+
 struct SdlAppConfig {
   std::string title = "Tumbleplink";
   Bitmap icon;            // the window's icon, straight RGBA; empty: the system's default
@@ -46,6 +48,9 @@ struct SdlAppConfig {
   // Where the game asks for a drawn frame's pixels (platform/share.h): the view of each
   // frame asked for, read right after it is drawn. None: nothing is read.
   FrameCapture* capture = nullptr;
+  // The keyboard of the game's text field (backends/sdl/SdlTextInput.h), which sees every
+  // event first; none: keys reach only the game's own.
+  SdlTextInput* textInput = nullptr;
   // After each frame: true when the app swapped the scene for another (a watch left for the
   // player's game), which the loop binds to from the next frame on. Never inside a tick.
   std::function<bool()> afterFrame;
