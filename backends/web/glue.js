@@ -132,8 +132,11 @@ mergeInto(LibraryManager.library, {
     c.addEventListener('pointercancel', function(e) { pointer(3, 0, 0, 0, 0); });
     window.addEventListener('blur', function() { pointer(3, 0, 0, 0, 0); });
     // No long-press menu, selection, scrolling or zoom; CSS touch-action does the rest.
+    // (The game's text field, a text input, keeps its own selection and menu.)
     ['contextmenu', 'selectstart', 'dragstart', 'gesturestart'].forEach(function(t) {
-      document.addEventListener(t, function(e) { e.preventDefault(); });
+      document.addEventListener(t, function(e) {
+        if (!(e.target instanceof HTMLInputElement)) e.preventDefault();
+      });
     });
     document.addEventListener('touchmove', function(e) { e.preventDefault(); }, {passive: false});
 

@@ -304,6 +304,15 @@ async function touchDrag(page, from, to, steps = 5) {
   await cdp.detach();
 }
 
+// Touches the shown control bound to handler, at its centre, as a finger would.
+async function touchControl(page, handler) {
+  const controls = await page.evaluate(() => window.tumbleplink.controls());
+  const dpr = (await page.evaluate(() => window.tumbleplink.layout())).dpr;
+  const c = controls.find((x) => x.handler === handler && x.pressable);
+  assert.ok(c, `${handler} is shown`);
+  await page.touchscreen.tap((c.rect.x + c.rect.w / 2) / dpr, (c.rect.y + c.rect.h / 2) / dpr);
+}
+
 // A copy of the site with a config.json of its own; the caller removes the folder.
 function siteWithConfig(config) {
   const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'tp-site-'));
@@ -351,4 +360,4 @@ const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
 module.exports = {useSiteAndBrowser, closeMenu, nextFrames, worldToCss, fitPlayView, layOut, pageLayout, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, decodePng, fs, path};
-Object.assign(module.exports, {generator, siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});
+Object.assign(module.exports, {touchControl, generator, siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});

@@ -20,14 +20,7 @@ function makeCode() {
 
 const state = (page) => page.evaluate(() => window.tumbleplink.state());
 
-// Touches the shown control bound to handler, at its centre, as a finger would.
-async function touch(page, handler) {
-  const controls = await page.evaluate(() => window.tumbleplink.controls());
-  const dpr = (await page.evaluate(() => window.tumbleplink.layout())).dpr;
-  const c = controls.find((x) => x.handler === handler && x.pressable);
-  h.assert.ok(c, `${handler} is shown`);
-  await page.touchscreen.tap((c.rect.x + c.rect.w / 2) / dpr, (c.rect.y + c.rect.h / 2) / dpr);
-}
+const touch = h.touchControl;
 
 test('?replay=CODE plays the round to the runner\'s end, then Play this board', async () => {
   const code = makeCode();
