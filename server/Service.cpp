@@ -109,6 +109,10 @@ std::optional<Service::Verified> Service::Verify(const std::string& code, bool& 
       v.error = "the replay code is damaged: " + read.error;
     } else if (read.round->kind != replay::Kind::Daily) {
       v.error = "the replay code is not a daily round";
+    } else if (!read.end.lost) {
+      // Only a round played to its end counts: the start of another player's round, sent
+      // as one's own, is a different code that scores nearly as much.
+      v.error = "the round is not finished";
     } else {
       v.day = read.round->day;
       v.score = read.end.score;

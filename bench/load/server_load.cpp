@@ -95,8 +95,21 @@ struct Round {
   int64_t score = 0;
 };
 
+// Shots at random columns (a full one refuses and the next along is tried) until the round
+// is lost.
+void PlayToLoss(replay::DailyDeal& deal, replay::Tape& tape, std::mt19937_64& random) {
+  while (!tape.standing().lost) {
+    const int next = deal.Next(tape.standing().shots);
+    const int first = static_cast<int>(random() % rules::kColumns);
+    bool shot = false;
+    for (int k = 0; k < rules::kColumns && !shot; ++k)
+      shot = tape.Apply(replay::Action::Shot((first + k) % rules::kColumns, next)).empty();
+    if (!shot) return;
+  }
+}
+
 // A round of today as a fair player plays it: mostly where the shot leaves the fewest balls
-// (one shot ahead), now and then anywhere; it ends after `shots` shots or when lost.
+// (one shot ahead), now and then anywhere, for `shots` shots, then on at random to its end.
 replay::Tape Play(replay::DailyDeal& deal, int shots, std::mt19937_64& random) {
   replay::Tape tape(deal.Start());
   while (static_cast<int>(tape.standing().shots) < shots && !tape.standing().lost) {
@@ -118,6 +131,8 @@ replay::Tape Play(replay::DailyDeal& deal, int shots, std::mt19937_64& random) {
     }
     if (pick < 0 || !tape.Apply(replay::Action::Shot(pick, next)).empty()) break;
   }
+  // Then on at random to its end: the server takes finished rounds only.
+  PlayToLoss(deal, tape, random);
   return tape;
 }
 

@@ -159,18 +159,21 @@ put submit_body nested '{"name":"Ann","replay":"'$code40'","x":[[[[{"y":[[1]]}]]
 put submit_body invalid_utf8 '{"name":"A\xff\xfe","replay":"'$code40'"}'
 put submit_body not_json 'name=Ann&replay='$code40
 put submit_body empty ''
+# Finished rounds of 2026-12-25 (the server takes no other): 1554 and 694 points.
+finished=BBMFFABABBBCBABCCBOYIRGPBNUNWFQEQBLWGVGPAMDLVJPIRAMUOYGSETEKXHXIPMKVHSRMXWTTOYYSXPY
+lower=BBMFFABABBBCBABCCVEENHVKLSFSCPLOLQBWQLQKKCXGVYPSWFRUJYVSTTJPXWXSPCUVC
 # --- request_path: requests through the score server's service (route, token, date, body;
 # see tests/fuzz/request_checks.h), with the daily codes of 2026-12-25 above.
 tokenA=0123456789abcdef0123456789ABCDEF
 tokenB=fedcba9876543210fedcba9876543210
-put request_path post_daily_40_shots "POST\n$tokenA\n-\n"'{"name":"Ann","replay":"'$code40'"}'
-put request_path post_same_again "POST\n$tokenA\n-\n"'{"name":"Ann","replay":"'$code40'"}'
-put request_path post_copy_of_another "POST\n$tokenB\n-\n"'{"name":"Bob","replay":"'$code40'"}'
-put request_path post_5_shots "POST\n$tokenB\n-\n"'{"name":"Bob","replay":"BBMFFABABBBCBABCCGYODH"}'
+put request_path post_finished_round "POST\n$tokenA\n-\n"'{"name":"Ann","replay":"'$finished'"}'
+put request_path post_same_again "POST\n$tokenA\n-\n"'{"name":"Ann","replay":"'$finished'"}'
+put request_path post_copy_of_another "POST\n$tokenB\n-\n"'{"name":"Bob","replay":"'$finished'"}'
+put request_path post_lower_round "POST\n$tokenB\n-\n"'{"name":"Bob","replay":"'$lower'"}'
 put request_path post_endless "POST\n$tokenB\n-\n"'{"name":"Bob","replay":"BAAAAAAAA"}'
-put request_path post_no_token "POST\n-\n-\n"'{"name":"Ann","replay":"'$code40'"}'
-put request_path post_short_token "POST\n0123\n-\n"'{"name":"Ann","replay":"'$code40'"}'
-put request_path post_markup_name "POST\n$tokenB\n-\n"'{"name":"<b>x</b>","replay":"'$code40'"}'
+put request_path post_no_token "POST\n-\n-\n"'{"name":"Ann","replay":"'$finished'"}'
+put request_path post_short_token "POST\n0123\n-\n"'{"name":"Ann","replay":"'$finished'"}'
+put request_path post_markup_name "POST\n$tokenB\n-\n"'{"name":"<b>x</b>","replay":"'$finished'"}'
 put request_path top_ten "TOP\n-\n2026-12-25 10"
 put request_path top_no_limit "TOP\n-\n2026-12-25"
 put request_path top_limit_too_high "TOP\n-\n2026-12-25 1000"

@@ -244,6 +244,12 @@ TEST_P(ScoreApi, RefusesAnotherPlayersRoundButTakesHisOwnAgain) {
 TEST_P(ScoreApi, HostileRequestsChangeNothing) {
   const Player ann = MakePlayer(1, "Ann");
   const std::string taken = PlayDaily(Today(), 10, 3).Code();
+  // Its first half, sent as a round of one's own: a code of its own that scores nearly as
+  // much, had it been taken.
+  replay::Round half = *replay::Read(taken).round;
+  half.actions.resize(half.actions.size() / 2);
+  const std::string start = replay::Write(half);
+  ASSERT_TRUE(replay::Read(start));
   ASSERT_EQ(Submit(MakePlayer(9), taken)->status, 200);
   const std::string good = PlayDaily(Today(), 10, 4).Code();
   ASSERT_NE(good, taken);
@@ -302,6 +308,8 @@ TEST_P(ScoreApi, HostileRequestsChangeNothing) {
       {"cut code", Body("Ann", good.substr(0, 3)), ann.token, 422},
       {"empty code", Body("Ann", ""), ann.token, 422},
       {"an endless round", Body("Ann", endless), ann.token, 422},
+      {"a round not finished", Body("Ann", PlayDaily(Today(), 12, 4, false).Code()), ann.token, 422},
+      {"the start of another player's round", Body("Ann", start), ann.token, 422},
       {"a round of another date", Body("Ann", PlayDaily(Today() - 3, 10, 4).Code()), ann.token,
        422},
       {"a copied code", Body("Ann", taken), ann.token, 422},

@@ -36,11 +36,11 @@ TEST(SubmitBodyCorpus, EveryFileKeepsTheContract) {
 // file keeps the contract, and the rounds in it reach the store and its top list.
 TEST(RequestPathCorpus, EveryFileKeepsTheContractAndItsRoundsReachTheTopList) {
   fuzz::ReplayCorpus("request_path", fuzz::CheckRequestPath);
-  // In the files' order Bob sends the 40-shot round first ("post_copy_of_another"), so
-  // Ann's same round is the copy; his 5-shot round scores less and leaves his best.
+  // In the files' order Bob sends the finished round first ("post_copy_of_another"), so
+  // Ann's same round is the copy; his other round scores less and leaves his best.
   const Reply top = fuzz::request_detail::Shared().service->Top("2026-12-25", "10");
   ASSERT_EQ(top.status, 200) << top.body;
-  EXPECT_NE(top.body.find("\"total\":1,\"entries\":[{\"rank\":1,\"name\":\"Bob\",\"score\":556"),
+  EXPECT_NE(top.body.find("\"total\":1,\"entries\":[{\"rank\":1,\"name\":\"Bob\",\"score\":1554"),
             std::string::npos)
       << top.body;
 }

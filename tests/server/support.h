@@ -31,16 +31,19 @@ namespace tp::server::test {
 inline constexpr int64_t kNoonMs = (int64_t{20812} * 86400 + 12 * 3600) * 1000;
 inline int Today() { return replay::DayOf(static_cast<double>(kNoonMs) / 1000.0); }
 
-// A daily round of `shots` shots, its columns drawn from seed; it stops early when lost.
-inline replay::Tape PlayDaily(int day, int shots, uint32_t seed) {
+// A daily round played to its end (the server takes finished rounds only), its columns drawn
+// from seed; with toTheEnd false, at most `shots` shots: a round not finished.
+inline replay::Tape PlayDaily(int day, int shots, uint32_t seed, bool toTheEnd = true) {
   replay::DailyDeal deal(day);
   replay::Tape tape(deal.Start());
   std::mt19937 random(seed);
-  for (int k = 0; k < shots && !tape.standing().lost; ++k) {
+  for (int k = 0; (k < shots || toTheEnd) && !tape.standing().lost; ++k) {
     const int next = deal.Next(tape.standing().shots);
+    // A column at random; a full one refuses, and the next one along is tried.
+    const int first = static_cast<int>(random() % 5);
     bool shot = false;
-    for (int tries = 0; tries < 20 && !shot; ++tries)
-      shot = tape.Apply(replay::Action::Shot(static_cast<int>(random() % 5), next)).empty();
+    for (int along = 0; along < 5 && !shot; ++along)
+      shot = tape.Apply(replay::Action::Shot((first + along) % 5, next)).empty();
     if (!shot) break;
   }
   return tape;
