@@ -370,6 +370,19 @@ TEST(GameOnEveryScreen, TodaysBestAndTheNamePanel) {
   }
 }
 
+// A watch: its bar part-way, and its end panel.
+TEST(GameOnEveryScreen, AWatchsBarAndItsEnd) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    OnScreen g(shape);
+    ASSERT_TRUE(g.Run({"watch BAABDBBBEABCBHZP", "start", "step 1"}));
+    ASSERT_NE(g.runner.game()->watch(), nullptr);
+    CheckScreen(g, {"WatchPlayPause", "WatchStep", "WatchFast"}, false);
+    ASSERT_TRUE(g.Run({"step 20"}));
+    CheckScreen(g, {"PlayThisBoard"}, true);
+  }
+}
+
 TEST(GameOnEveryScreen, TheShopTheCelebrationAndTheShareSheet) {
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
