@@ -114,6 +114,12 @@ Tape::Tape(const Round& start) : round_(start) {
   if (round_.kind == Kind::Daily) deal_.emplace(round_.day);
 }
 
+Tape Tape::Resume(const Round& round, const Standing& end) {
+  Tape t(round);
+  t.round_ = round;
+  t.standing_ = end;
+  return t;
+}
 
 std::string Tape::Apply(const Action& a) {
   Standing& out = standing_;

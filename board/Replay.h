@@ -115,6 +115,9 @@ class Tape {
  public:
   // A round from its first board, without its actions (Apply each).
   explicit Tape(const Round& start);
+  // A round Read has already played whole, taken on where it stands (`end`, the read's): its
+  // actions are not played again.
+  static Tape Resume(const Round& round, const Standing& end);
   // Empty when the action was taken in; otherwise what is wrong with it.
   std::string Apply(const Action& action);
   const Round& round() const { return round_; }

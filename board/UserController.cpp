@@ -792,8 +792,7 @@ bool UserController::LoadLevel() {
                                     : r.kind == replay::Kind::Endless;
     if (kindFits && read.end.columns == *columns && read.end.shooter == shooter &&
         read.end.score == saved.count) {
-      tape.emplace(r);
-      for (const replay::Action& a : r.actions) tape->Apply(a);
+      tape.emplace(replay::Tape::Resume(r, read.end));
     }
   }
   if (dailyDay_ && !tape) return false;

@@ -117,6 +117,18 @@ TEST(ReplayCodes, RandomRoundsReadBackToTheSameRoundAndEnd) {
     EXPECT_EQ(read.end.score, tape.standing().score) << code;
     EXPECT_EQ(read.end.lost, tape.standing().lost) << code;
     EXPECT_EQ(replay::Write(*read.round), code);
+    // Its first half read and taken on where it stands (a resumed round) goes on to the
+    // same end as the round played whole: a daily round's draws included.
+    Round half = r;
+    half.actions.resize(r.actions.size() / 2);
+    const replay::ReadResult halfRead = replay::Read(replay::Write(half));
+    ASSERT_TRUE(halfRead) << halfRead.error;
+    replay::Tape resumed = replay::Tape::Resume(*halfRead.round, halfRead.end);
+    for (size_t i = half.actions.size(); i < r.actions.size(); ++i)
+      ASSERT_EQ(resumed.Apply(r.actions[i]), "") << code << " at action " << i;
+    EXPECT_EQ(resumed.Code(), code);
+    EXPECT_EQ(resumed.standing().score, tape.standing().score);
+    EXPECT_EQ(resumed.standing().shots, tape.standing().shots);
   }
   EXPECT_EQ(codes.size(), 400u) << "every round has a code of its own";
   EXPECT_GT(continues, 20) << "the rounds were lost and continued";
