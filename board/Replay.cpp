@@ -277,7 +277,8 @@ std::string DateText(int day) {
   const unsigned d = doy - (153 * mp + 2) / 5 + 1;
   const unsigned m = mp < 10 ? mp + 3 : mp - 9;
   const int y = static_cast<int>(yoe) + era * 400 + (m <= 2);
-  // YYYY-MM-DD by hand: the page has no other use for printf, whose formatting is 3 KB of it.
+  // YYYY-MM-DD by hand: the page has no other use for printf, whose formatting is 4 KB of its
+  // download.
   const long long year = y;
   std::string text = std::to_string(year < 0 ? -year : year);
   const size_t width = year < 0 ? 3 : 4;

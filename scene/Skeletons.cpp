@@ -53,7 +53,7 @@ struct Canvas {
   float H() const { return static_cast<float>(b.height); }
   // Fills the shape whose signed distance (in pixels) sdf gives, over the whole bitmap: the
   // one loop of raster::FillShapeBy for every shape here, since these are painted once at a
-  // celebration and a loop of each shape's own made the page's code 10 KB larger.
+  // celebration and a loop of each shape's own made the page's download 5.9 KB larger.
   template <class Sdf>
   void Fill(const Sdf& sdf, const Paint& paint, float feather = 1.f) {
     raster::FillShapeBy(
