@@ -97,7 +97,7 @@ void FillShape(Bitmap& bitmap, float x0, float y0, float x1, float y1, Sdf&& sdf
 }
 
 // FillShape with the distance behind a plain function: one copy of the loop for every shape
-// that goes through it, where each FillShape<Sdf> is a loop of its own, about 0.6 KB of the
+// that goes through it, where each FillShape<Sdf> is a loop of its own, about 0.8 KB of the
 // page's code before compression. For art painted now and then (the celebration's): a call a
 // pixel costs a little time.
 using SdfFunction = float (*)(const void* shape, float x, float y);
