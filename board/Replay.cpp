@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace tp::replay {
 
@@ -284,8 +283,18 @@ std::string DateText(int day) {
   const unsigned d = doy - (153 * mp + 2) / 5 + 1;
   const unsigned m = mp < 10 ? mp + 3 : mp - 9;
   const int y = static_cast<int>(yoe) + era * 400 + (m <= 2);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", y, m, d);
+  // YYYY-MM-DD by hand: the page has no other use for printf, whose formatting is 4 KB of its
+  // download.
+  const long long year = y;
+  std::string text = std::to_string(year < 0 ? -year : year);
+  const size_t width = year < 0 ? 3 : 4;
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  if (year < 0) text.insert(0, 1, '-');
+  for (const unsigned part : {m, d}) {
+    text += '-';
+    text += static_cast<char>('0' + part / 10);
+    text += static_cast<char>('0' + part % 10);
+  }
   return text;
 }
 

@@ -192,6 +192,12 @@ float SdPolygon(Vec2 p, std::span<const Vec2> v) {
   return inside ? -d : d;
 }
 
+void FillShapeBy(Bitmap& bitmap, float x0, float y0, float x1, float y1, SdfFunction sdf,
+                 const void* shape, const Paint& paint, float feather) {
+  FillShape(
+      bitmap, x0, y0, x1, y1, [&](float x, float y) { return sdf(shape, x, y); }, paint, feather);
+}
+
 void FillCircle(Bitmap& b, Vec2 c, float r, const Paint& paint, float feather) {
   FillShape(
       b, c.x - r, c.y - r, c.x + r, c.y + r,

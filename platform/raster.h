@@ -96,6 +96,14 @@ void FillShape(Bitmap& bitmap, float x0, float y0, float x1, float y1, Sdf&& sdf
   }
 }
 
+// FillShape with the distance behind a plain function: one copy of the loop for every shape
+// that goes through it, where each FillShape<Sdf> is a loop of its own, about 0.8 KB of the
+// page's code before compression. For art painted now and then (the celebration's): a call a
+// pixel costs a little time.
+using SdfFunction = float (*)(const void* shape, float x, float y);
+void FillShapeBy(Bitmap& bitmap, float x0, float y0, float x1, float y1, SdfFunction sdf,
+                 const void* shape, const Paint& paint, float feather = 1.f);
+
 // Signed distances, usable on their own to build shapes (min = union, max = intersection).
 float SdCircle(Vec2 p, Vec2 centre, float radius);
 float SdEllipse(Vec2 p, Vec2 centre, Vec2 radii);  // an approximation, good near the edge

@@ -51,14 +51,19 @@ struct Canvas {
   float Edge() const { return std::max(1.f, 0.012f * u); }  // outline feather
   float W() const { return static_cast<float>(b.width); }
   float H() const { return static_cast<float>(b.height); }
-  // Fills the shape whose signed distance (in pixels) sdf gives, over the whole bitmap.
+  // Fills the shape whose signed distance (in pixels) sdf gives, over the whole bitmap: the
+  // one loop of raster::FillShapeBy for every shape here, since these are painted once at a
+  // celebration and a loop of each shape's own made the page's download 5.9 KB larger.
   template <class Sdf>
-  void Fill(Sdf&& sdf, const Paint& paint, float feather = 1.f) {
-    raster::FillShape(b, 0, 0, W(), H(), sdf, paint, feather);
+  void Fill(const Sdf& sdf, const Paint& paint, float feather = 1.f) {
+    raster::FillShapeBy(
+        b, 0, 0, W(), H(),
+        [](const void* shape, float x, float y) { return (*static_cast<const Sdf*>(shape))(x, y); },
+        &sdf, paint, feather);
   }
   // The shape with an ink outline of `outline` units around it, then its paint.
   template <class Sdf>
-  void Inked(Sdf&& sdf, const Paint& paint, float outline = 0.045f) {
+  void Inked(const Sdf& sdf, const Paint& paint, float outline = 0.045f) {
     const float o = L(outline);
     Fill([&](float x, float y) { return sdf(x, y) - o; }, Paint::Solid(kInk), Edge());
     Fill(sdf, paint, Edge());

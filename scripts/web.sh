@@ -12,7 +12,7 @@ build="${TP_WEB_BUILD:-$root/build/web}"  # TP_WEB_BUILD: build in another folde
 site="$build/site"
 
 install_missing() {
-  local want=(emscripten nodejs python3 python3-fonttools fonts-dejavu-core libstb-dev cmake make zopfli terser)
+  local want=(emscripten nodejs python3 python3-fonttools fonts-dejavu-core libstb-dev cmake make zopfli terser binaryen)
   local missing=()
   for p in "${want[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -44,19 +44,23 @@ build_site() {
   rm -rf "$site"
   mkdir -p "$site"
   cp web/index.html web/manifest.webmanifest "$site/"
-  cp "$out/tumbleplink.wasm" "$site/"
+  # A second pass of binaryen's size optimisations over what emcc made, to a fixed point: 1.9 KB
+  # less (the wasm uses no feature past the first version's but mutable globals).
+  wasm-opt "$out/tumbleplink.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
+    -o "$site/tumbleplink.wasm"
   # Emscripten's script with its local names shortened and dead branches dropped (2.5 KB of
   # the download; there is no closure compiler here).
   terser "$out/tumbleplink.js" --compress --mangle -o "$site/tumbleplink.js"
   # The configuration values of the site (its ad key, its store identifier): web/config.json
   # when the one who serves the game keeps one there (it is never committed), else none.
   if [ -f web/config.json ]; then cp web/config.json "$site/"; else echo '{}' > "$site/config.json"; fi
-  # The icons as palette PNGs of 256 colours (web/png.py): half the bytes of RGB ones; zopfli
-  # packs the same pixels into a tenth fewer bytes again than zlib does.
+  # The icons as palette PNGs of 96 colours (web/png.py): 256 took 7.7 KB more for no
+  # difference one sees side by side (at 64 the ball's shading shows bands); zopfli packs the
+  # same pixels into a tenth fewer bytes again than zlib does.
   local pngs=()
   for size in 192 512; do
     (cd "$out" && "${node[@]}" tumbleplink-icon.js "$size" "$out/icon-$size.rgba")
-    (/usr/bin/python3 web/png.py "$out/icon-$size.rgba" "$size" "$size" "$out/icon-$size.png" 256 &&
+    (/usr/bin/python3 web/png.py "$out/icon-$size.rgba" "$size" "$size" "$out/icon-$size.png" 96 &&
        zopflipng -y --filters=0 "$out/icon-$size.png" "$site/icon-$size.png" >/dev/null) &
     pngs+=($!)
   done

@@ -279,6 +279,11 @@ TEST(ReplayDates, EveryDayThreeCharactersHoldReadsBackFromItsText) {
   EXPECT_EQ(replay::DateText(0), "1970-01-01");
   EXPECT_EQ(replay::DateText(20812), "2026-12-25");
   EXPECT_EQ(replay::DateText((1 << 18) - 1), "2687-09-22");
+  // Outside the codes' days the text is still the calendar's.
+  EXPECT_EQ(replay::DateText(-1), "1969-12-31");
+  EXPECT_EQ(replay::DateText(-719528), "0000-01-01");
+  EXPECT_EQ(replay::DateText(2932896), "9999-12-31");
+  EXPECT_EQ(replay::DateText(2932897), "10000-01-01");
   EXPECT_EQ(replay::DayFromDate("2000-02-29"), 11016);
   EXPECT_EQ(replay::DayFromDate("2024-02-29"), 19782);
 }
