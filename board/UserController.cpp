@@ -307,16 +307,16 @@ void UserController::OpenDaily(int day) {
   PrefBatch batch(scene().services.prefs);
   daily::Records records = DailyRecords();
   if (const auto* store = gameObject().GetComponent<SaveProgressController>()) {
-    // A round of an earlier day left unfinished ends as it stands: its score is that day's.
+    // A round of an earlier day left unfinished ends as it stands: its score is that day's
+    // best here.
     const replay::ReadResult read = replay::Read(store->LoadRound(kDailyRoundKeys).replay);
     if (read && read.round->kind == replay::Kind::Daily && read.round->day < day) {
       const int earlier = read.round->day;
       if (!(records.attemptDay == earlier && records.finished)) {
         if (records.attemptDay != earlier) records.NewAttempt(earlier);
         records.Finish(earlier, read.end.score);
+        // Not sent: the score server takes only rounds played to their end.
         SaveDailyRecords(records);
-        if (auto* sender = gameObject().GetComponent<ScoreSender>())
-          sender->Queue(store->LoadRound(kDailyRoundKeys).replay);
       }
     }
   }

@@ -259,6 +259,16 @@ TEST_F(ScoreQueue, TheQueueOutlivesARestartAndNothingIsSentWithoutAServer) {
   EXPECT_TRUE(Stored(store).queue.empty());
 }
 
+TEST_F(ScoreQueue, AnEarlierDaysRoundLeftUnfinishedIsNotSent) {
+  // The server takes only rounds played to their end: the round finished as it stands when
+  // the next day's opens stays the player's own.
+  Run({"score on", "daily 2026-05-31", "start", "settle", "shoot 0", "settle", "shoot 1",
+       "settle", "daily 2026-06-01", "settle"});
+  EXPECT_EQ(prefs.GetInt(prefkeys::kDailyBestDay, -1), *replay::DayFromDate("2026-05-31"));
+  EXPECT_TRUE(Stored(prefs).queue.empty());
+  EXPECT_TRUE(Client().Waiting().empty());
+}
+
 TEST_F(ScoreQueue, AnAnswerDuringAShotWaitsForTheShotsEndToLand) {
   Run({"score on", "daily 2026-06-01", "start", "settle"});
   PlayToEnd(runner, 4);
