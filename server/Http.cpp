@@ -157,4 +157,6 @@ void HttpServer::Run() { http_->listen_after_bind(); }
 
 void HttpServer::Stop() { http_->stop(); }
 
+bool HttpServer::Serving() const { return http_->is_running(); }
+
 }  // namespace tp::server

@@ -31,9 +31,11 @@ class HttpServer {
   ~HttpServer();
   // False when the address cannot be bound.
   bool Bind(const std::string& host, int port);
-  // Serves until Stop; call after Bind.
+  // Serves until Stop; call after Bind. A Stop before Run has begun to serve is lost
+  // (httplib's): wait for Serving() first.
   void Run();
   void Stop();
+  bool Serving() const;
 
  private:
   Service& service_;

@@ -202,6 +202,10 @@ class RunningServer {
     }
     if (port_ == 0) throw std::runtime_error("no free port in 18650-18689");
     thread_ = std::thread([this] { http_->Run(); });
+    // Serving before the constructor returns: a stop before that would be lost, and the
+    // destructor would wait for ever.
+    for (int i = 0; i < 5000 && !http_->Serving(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~RunningServer() {
     http_->Stop();
