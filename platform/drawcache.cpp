@@ -3,7 +3,9 @@
 #include "platform/drawcache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "platform/font.h"
 #include "platform/raster.h"
@@ -74,10 +76,23 @@ SpriteTexture* SpriteCache::Get(SpriteId id, const SpriteDef& def, float w, floa
   e.lastFrame = frame;
   const auto need = [](float v) { return static_cast<int>(std::ceil(v)); };
   if (fresh || !e.texture) {
-    if (!Rasterise(e, def, need(w), need(h))) {
+    const int dw = need(std::max(1.f, w * draft)), dh = need(std::max(1.f, h * draft));
+    const bool sketch = draft < 1.f && (dw < need(w) || dh < need(h));
+    if (!Rasterise(e, def, sketch ? dw : need(w), sketch ? dh : need(h))) {
       entries_.erase(it);
       return nullptr;
     }
+    if (sketch) {
+      e.draft = true;
+      e.wantW = need(w);
+      e.wantH = need(h);
+      ++drafts_;
+    }
+    return &e;
+  }
+  if (e.draft) {  // stretched until Refine paints it, at the size it is drawn at by then
+    e.wantW = need(w);
+    e.wantH = need(h);
     return &e;
   }
   const float tw = static_cast<float>(e.width), th = static_cast<float>(e.height);
@@ -133,6 +148,10 @@ bool SpriteCache::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h
   raster::BleedEdges(bitmap);
   const TextureHandle t = host_.Upload(bitmap);
   if (!t) return false;
+  if (e.draft) {
+    e.draft = false;
+    --drafts_;
+  }
   if (keepSpare && e.texture) {
     DropSpare(e);
     e.spare = {e.texture, e.width, e.height, e.ink, e.opaque};
@@ -155,6 +174,10 @@ bool SpriteCache::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h
 
 void SpriteCache::Drop(SpriteTexture& e) {
   DropSpare(e);
+  if (e.draft) {
+    e.draft = false;
+    --drafts_;
+  }
   if (!e.texture) return;
   host_.Release(e.texture);
   e.texture = 0;
@@ -183,6 +206,31 @@ void SpriteCache::Evict(uint64_t frame) {
     Drop(it->second);
     entries_.erase(it);
   }
+}
+
+int SpriteCache::Refine(const Sprites& sprites, double seconds) {
+  if (drafts_ == 0) return 0;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::vector<std::pair<uint64_t, uint64_t>> order;  // (last frame, key), newest first
+  for (const auto& [key, e] : entries_)
+    if (e.draft) order.emplace_back(e.lastFrame, key);
+  std::sort(order.begin(), order.end(), std::greater<>());
+  int painted = 0;
+  for (const auto& [frame, key] : order) {
+    if (painted > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
+      break;
+    auto it = entries_.find(key);
+    SpriteTexture& e = it->second;
+    const SpriteDef* def = sprites.Get(static_cast<SpriteId>(key >> 32));
+    if (!def || !def->paint || !Rasterise(e, *def, e.wantW, e.wantH)) {
+      Drop(e);  // keeps no draft it cannot finish: met again, it is painted anew
+      entries_.erase(it);
+      continue;
+    }
+    ++painted;
+  }
+  return painted;
 }
 
 void SpriteCache::Clear() {

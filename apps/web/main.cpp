@@ -313,6 +313,10 @@ EMSCRIPTEN_KEEPALIVE double tp_web_frames() {
   return static_cast<double>(tp::WebFrames());
 }
 
+EMSCRIPTEN_KEEPALIVE double tp_web_drafts() {
+  return static_cast<double>(tp::WebDrafts());
+}
+
 EMSCRIPTEN_KEEPALIVE int tp_web_resting() {
   return tp::WebAppResting() ? 1 : 0;
 }

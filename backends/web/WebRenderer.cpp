@@ -241,6 +241,12 @@ size_t WebRenderer::DrawLayer(const DrawList& list, const Sprites& sprites, int 
   return plan.count;
 }
 
+bool WebRenderer::Refine(const Sprites& sprites, double seconds) {
+  if (sprites_.Refine(sprites, seconds) == 0) return false;
+  layerRules_.Reset();  // it may hold a draft
+  return true;
+}
+
 void WebRenderer::DrawCmdAt(const DrawCmd& c, const Sprites& sprites, float sx, float sy) {
   switch (c.kind) {
     case DrawCmd::Kind::Sprite:

@@ -4,7 +4,8 @@
 // so the page shows what the desktop shows: this file uploads bitmaps as textures and draws
 // the tinted quads in the list's order, batched while they use the same texture. Textures
 // hold straight alpha and blend as such, as the desktop's do. The leading sprites that hold
-// still are drawn from a layer (a framebuffer texture) as on the desktop.
+// still are drawn from a layer (a framebuffer texture) as on the desktop; a layer holding a
+// draft is built anew once the draft is painted whole.
 // Limits: one GL context, made current before Init; WebGL 2 (GLES 3 through emscripten's -lGL).
 // Dependencies: platform/drawcache, the engine's DrawList and Sprites.
 #pragma once
@@ -31,6 +32,13 @@ class WebRenderer : private TextureHost {
   // Draws the list over the whole canvas (cleared to the list's clear colour first unless
   // its backdrop covers it).
   void Draw(const DrawList& list, const Sprites& sprites, int canvasW, int canvasH);
+  // Below 1: the sprites met from now on are painted as drafts at this fraction of their size
+  // (platform/drawcache.h), the first frame's so that it comes soon; 1 paints them whole.
+  void PaintDrafts(float fraction) { sprites_.draft = fraction; }
+  // Paints drafts at their own size for about `seconds` (all of them for infinity); true
+  // when it painted any, so that the picture on screen is no longer the one drawn next.
+  bool Refine(const Sprites& sprites, double seconds);
+  size_t Drafts() const { return sprites_.Drafts(); }
 
  private:
   TextureHandle Upload(const Bitmap& bitmap) override;
