@@ -249,15 +249,15 @@ const TextTexture* TextCache::Get(std::string_view text, float px, TextAlign ali
     texts_.splice(texts_.begin(), texts_, it->second);
     return &it->second->second;
   }
-  const TextImage img = Font::Default().Render(text, px, align, wrapRatio * px, 1);
   TextTexture t;
-  t.px = px;
-  if (img.bitmap.width > 0) {
-    t.texture = host_.Upload(img.bitmap);
-    t.width = img.bitmap.width;
-    t.height = img.bitmap.height;
-    t.anchorX = img.anchorX;
-    t.anchorY = img.anchorY;
+  t.wantPx = px;
+  t.align = align;
+  t.wrapRatio = wrapRatio;
+  const bool sketch = draft < 1.f && px * draft >= kDraftPx;
+  Render(key_, t, sketch ? px * draft : px);
+  if (sketch && t.texture) {
+    t.draft = true;
+    ++drafts_;
   }
   ++rendered;
   texts_.emplace_front(key_, t);
@@ -265,10 +265,44 @@ const TextTexture* TextCache::Get(std::string_view text, float px, TextAlign ali
   while (texts_.size() > maxTextures) {
     auto& last = texts_.back();
     if (last.second.texture) host_.Release(last.second.texture);
+    if (last.second.draft) --drafts_;
     index_.erase(last.first);
     texts_.pop_back();
   }
   return &texts_.front().second;
+}
+
+void TextCache::Render(const std::string& key, TextTexture& t, float px) {
+  const std::string_view text(key.data(), key.rfind('\x1f'));
+  const TextImage img = Font::Default().Render(text, px, t.align, t.wrapRatio * px, 1);
+  t.px = px;
+  t.texture = 0;
+  t.width = t.height = 0;
+  if (img.bitmap.width > 0) {
+    t.texture = host_.Upload(img.bitmap);
+    t.width = img.bitmap.width;
+    t.height = img.bitmap.height;
+    t.anchorX = img.anchorX;
+    t.anchorY = img.anchorY;
+  }
+}
+
+int TextCache::Refine(double seconds) {
+  if (drafts_ == 0) return 0;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  int rendered = 0;
+  for (auto& [key, t] : texts_) {  // most recently used first
+    if (!t.draft) continue;
+    if (rendered > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
+      break;
+    if (t.texture) host_.Release(t.texture);
+    Render(key, t, t.wantPx);
+    t.draft = false;
+    --drafts_;
+    ++rendered;
+  }
+  return rendered;
 }
 
 void TextCache::Clear() {
@@ -276,6 +310,7 @@ void TextCache::Clear() {
     if (t.texture) host_.Release(t.texture);
   texts_.clear();
   index_.clear();
+  drafts_ = 0;
 }
 
 bool SpriteSize(const DrawCmd& c, float sx, float sy, float viewW, float viewH, float& w,
@@ -366,7 +401,7 @@ SpriteQuad PlaceText(const DrawCmd& c, const TextTexture& t, const TextRequest& 
   q.dst = {ax - t.anchorX * k, ay - t.anchorY * k, static_cast<float>(t.width) * k,
            static_cast<float>(t.height) * k};
   q.rotation = c.rotation;
-  if (c.rotation == 0.f) {  // unscaled, on whole pixels: crisp
+  if (c.rotation == 0.f && !t.draft) {  // unscaled, on whole pixels: crisp
     q.dst = {std::round(q.dst.x), std::round(q.dst.y), static_cast<float>(t.width),
              static_cast<float>(t.height)};
   }

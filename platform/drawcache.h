@@ -16,7 +16,8 @@
 // drawn, and
 // a sprite drawn at its texture's size lands on whole pixels: crisp, and a renderer's fast
 // unscaled path.
-// Texts: rendered white, cached per string and size (quarter pixels), tinted when drawn.
+// Texts: rendered white, cached per string and size (quarter pixels), tinted when drawn;
+// drafts as sprites' are.
 // Lines: anti-aliased quads, a solid core with one pixel fringes fading to clear.
 // Layer: leading sprites that stay the same (the backdrop and the column tracks) are worth
 // compositing once into a view-sized texture and copying in one go; LayerRules says when.
@@ -128,6 +129,11 @@ struct TextTexture {
   int width = 0, height = 0;
   float anchorX = 0, anchorY = 0;
   float px = 0;  // the size it was rendered at
+  // A draft: rendered at a fraction of wantPx and stretched, until Refine renders it whole.
+  bool draft = false;
+  float wantPx = 0;
+  TextAlign align = TextAlign::Center;
+  float wrapRatio = 0;
 };
 
 class TextCache {
@@ -140,7 +146,15 @@ class TextCache {
   // The text rendered white at px (already rounded, see TextRequest) with its wrap ratio.
   const TextTexture* Get(std::string_view text, float px, TextAlign align, float wrapRatio);
   void Clear();
+  // Renders drafts whole, the most recently drawn first, until `seconds` have gone (one at
+  // least); returns how many it rendered.
+  int Refine(double seconds);
+  size_t Drafts() const { return drafts_; }
 
+  // Below 1: a text met for the first time is rendered as a draft at this fraction of its
+  // size (not below kDraftPx), stretched where it is drawn.
+  float draft = 1;
+  static constexpr float kDraftPx = 6;
   size_t maxTextures = 256;
   uint64_t rendered = 0;
   size_t Size() const { return texts_.size(); }
@@ -151,6 +165,9 @@ class TextCache {
   TextList texts_;  // most recently used first
   std::unordered_map<std::string, TextList::iterator> index_;
   std::string key_;
+  size_t drafts_ = 0;
+  // Renders the entry's text at px into its texture; false when the upload fails.
+  void Render(const std::string& key, TextTexture& t, float px);
 };
 
 // Where a sprite command's quad goes in view pixels.
@@ -184,7 +201,7 @@ struct TextRequest {
   float wrapRatio = 0;  // wrap width in font sizes, 0 for none
 };
 bool RequestText(const DrawCmd& c, float sy, TextRequest& out);
-// The quad of a rendered text: unscaled on whole pixels unless turned.
+// The quad of a rendered text: unscaled on whole pixels unless turned or a draft.
 SpriteQuad PlaceText(const DrawCmd& c, const TextTexture& t, const TextRequest& r, float sx,
                      float sy);
 

@@ -90,7 +90,7 @@ void DrawNow(Scene* scene) {
     // The picture the game takes is its whole art, never drafts.
     if (asked) app->renderer->Refine(scene->sprites(), std::numeric_limits<double>::infinity());
     if (app->clock.Changed(app->list) || asked) {
-      const bool drafts = !app->drawnOnce && !asked;
+      const bool drafts = !app->drawnOnce && !asked && app->config.drafts;
       if (drafts) app->renderer->PaintDrafts(std::clamp(1.f / app->dpr, kDraftAtLeast, 1.f));
       app->renderer->Draw(app->list, scene->sprites(), l.width, l.height);
       if (drafts) app->renderer->PaintDrafts(1);
@@ -133,7 +133,12 @@ EM_BOOL Frame(double now, void*) {
     ++app->frames;
     return EM_TRUE;
   }
-  if (app->frames++ == 0) EM_ASM(window.tumbleplinkFirstFrame = performance.now(););
+  if (app->frames++ == 0) {
+    EM_ASM({
+      window.tumbleplinkFirstFrame = performance.now();
+      window.tumbleplinkFirstDrafts = $0;
+    }, static_cast<double>(app->renderer->Drafts()));
+  }
   // Drafts get a part of each frame until all are painted whole, each frame showing the
   // ones painted before it.
   bool refining = false;
@@ -198,17 +203,25 @@ bool RunWebApp(WebAppConfig config) {
     tp_web_no_game("This browser cannot run the game: it has no WebGL 2.");
     return false;
   }
+  // The GPU compiles the shaders while the game is made.
   app->renderer = std::make_unique<WebRenderer>();
-  if (!app->renderer->Init()) {
-    tp_web_no_game("This browser cannot run the game: its WebGL 2 does not draw.");
-    return false;
-  }
+  app->renderer->Start();
   emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, ContextLost);
   emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, ContextRestored);
   tp_web_setup();
   Layout();
   if (app->config.onReady) app->config.onReady();
-  WakeWebApp();
+  if (!app->renderer->Ready()) {
+    tp_web_no_game("This browser cannot run the game: its WebGL 2 does not draw.");
+    return false;
+  }
+  // The first frame is drawn now rather than at the next animation frame; the loop goes on
+  // from there when it has more to do.
+  app->looping = true;
+  if (Frame(emscripten_get_now(), nullptr)) {
+    app->looping = false;
+    WakeWebApp();
+  }
   return true;
 }
 

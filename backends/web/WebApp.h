@@ -48,6 +48,9 @@ struct WebAppConfig {
   // After each frame: true when the app swapped the scene for another (a watch left for the
   // player's game), which the next frame binds to. The scene is never swapped inside a step.
   std::function<bool()> afterFrame;
+  // The first picture drawn from drafts (false: painted whole from the start, the picture a
+  // test compares the refined one with).
+  bool drafts = true;
 };
 
 // Starts the frame loop and returns; the browser runs the frames from then on. False (the
