@@ -30,7 +30,7 @@ constexpr size_t kKeptFrameTimes = 600;
 // its own): a ninth of the painting at a phone's 3x. The frames after it paint them whole,
 // this much of each.
 constexpr float kDraftAtLeast = 1.f / 3;
-constexpr double kRefineSeconds = 0.012;
+constexpr double kRefineSeconds = 0.024;
 
 struct WebApp {
   WebAppConfig config;
