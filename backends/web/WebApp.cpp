@@ -26,10 +26,11 @@ namespace tp {
 namespace {
 
 constexpr size_t kKeptFrameTimes = 600;
-// The first picture's sprites are drafts at the page's CSS pixel density (at most a third of
-// its own): a ninth of the painting at a phone's 3x. The frames after it paint them whole,
-// this much of each.
-constexpr float kDraftAtLeast = 1.f / 3;
+// The first picture's sprites and texts are drafts at three quarters of the page's CSS pixel
+// density (a quarter of its own at most): a sixteenth of the painting at a phone's 3x. The
+// frames after it paint them whole, this much of each.
+constexpr float kDraftDensity = 0.75f;
+constexpr float kDraftAtLeast = 1.f / 4;
 constexpr double kRefineSeconds = 0.024;
 
 struct WebApp {
@@ -91,7 +92,8 @@ void DrawNow(Scene* scene) {
     if (asked) app->renderer->Refine(scene->sprites(), std::numeric_limits<double>::infinity());
     if (app->clock.Changed(app->list) || asked) {
       const bool drafts = !app->drawnOnce && !asked && app->config.drafts;
-      if (drafts) app->renderer->PaintDrafts(std::clamp(1.f / app->dpr, kDraftAtLeast, 1.f));
+      if (drafts)
+        app->renderer->PaintDrafts(std::clamp(kDraftDensity / app->dpr, kDraftAtLeast, 1.f));
       app->renderer->Draw(app->list, scene->sprites(), l.width, l.height);
       if (drafts) app->renderer->PaintDrafts(1);
       app->drawnOnce = true;

@@ -37,8 +37,9 @@ class WebRenderer : private TextureHost {
   // Draws the list over the whole canvas (cleared to the list's clear colour first unless
   // its backdrop covers it).
   void Draw(const DrawList& list, const Sprites& sprites, int canvasW, int canvasH);
-  // Below 1: the sprites and texts met from now on are painted as drafts at this fraction of their size
-  // (platform/drawcache.h), the first frame's so that it comes soon; 1 paints them whole.
+  // Below 1: the sprites and texts met from now on are painted as drafts at this fraction of
+  // their size (platform/drawcache.h), the first frame's so that it comes soon; 1 paints them
+  // whole.
   void PaintDrafts(float fraction) { sprites_.draft = texts_.draft = fraction; }
   // Paints drafts at their own size for about `seconds` (all of them for infinity); true
   // when it painted any, so that the picture on screen is no longer the one drawn next.

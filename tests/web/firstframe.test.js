@@ -22,7 +22,8 @@ async function restingPicture(url) {
   return {firstDrafts, frames, shot};
 }
 
-test('the first frame is drawn from drafts, painted whole after it, to the picture painted whole at once', async () => {
+test('the first frame is drawn from drafts, painted whole after it: the picture painted whole ' +
+     'at once', async () => {
   // Scripted videos: no video becomes available meanwhile, so the two pictures are of the
   // same moment of the main menu.
   const url = `${env.server.url}?seed=7&store=memory&ads=scripted`;
