@@ -3,7 +3,9 @@
 #include "platform/drawcache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "platform/font.h"
 #include "platform/raster.h"
@@ -74,10 +76,23 @@ SpriteTexture* SpriteCache::Get(SpriteId id, const SpriteDef& def, float w, floa
   e.lastFrame = frame;
   const auto need = [](float v) { return static_cast<int>(std::ceil(v)); };
   if (fresh || !e.texture) {
-    if (!Rasterise(e, def, need(w), need(h))) {
+    const int dw = need(std::max(1.f, w * draft)), dh = need(std::max(1.f, h * draft));
+    const bool sketch = draft < 1.f && (dw < need(w) || dh < need(h));
+    if (!Rasterise(e, def, sketch ? dw : need(w), sketch ? dh : need(h))) {
       entries_.erase(it);
       return nullptr;
     }
+    if (sketch) {
+      e.draft = true;
+      e.wantW = need(w);
+      e.wantH = need(h);
+      ++drafts_;
+    }
+    return &e;
+  }
+  if (e.draft) {  // stretched until Refine paints it, at the size it is drawn at by then
+    e.wantW = need(w);
+    e.wantH = need(h);
     return &e;
   }
   const float tw = static_cast<float>(e.width), th = static_cast<float>(e.height);
@@ -133,6 +148,10 @@ bool SpriteCache::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h
   raster::BleedEdges(bitmap);
   const TextureHandle t = host_.Upload(bitmap);
   if (!t) return false;
+  if (e.draft) {
+    e.draft = false;
+    --drafts_;
+  }
   if (keepSpare && e.texture) {
     DropSpare(e);
     e.spare = {e.texture, e.width, e.height, e.ink, e.opaque};
@@ -155,6 +174,10 @@ bool SpriteCache::Rasterise(SpriteTexture& e, const SpriteDef& def, int w, int h
 
 void SpriteCache::Drop(SpriteTexture& e) {
   DropSpare(e);
+  if (e.draft) {
+    e.draft = false;
+    --drafts_;
+  }
   if (!e.texture) return;
   host_.Release(e.texture);
   e.texture = 0;
@@ -185,6 +208,31 @@ void SpriteCache::Evict(uint64_t frame) {
   }
 }
 
+int SpriteCache::Refine(const Sprites& sprites, double seconds) {
+  if (drafts_ == 0) return 0;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::vector<std::pair<uint64_t, uint64_t>> order;  // (last frame, key), newest first
+  for (const auto& [key, e] : entries_)
+    if (e.draft) order.emplace_back(e.lastFrame, key);
+  std::sort(order.begin(), order.end(), std::greater<>());
+  int painted = 0;
+  for (const auto& [frame, key] : order) {
+    if (painted > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
+      break;
+    auto it = entries_.find(key);
+    SpriteTexture& e = it->second;
+    const SpriteDef* def = sprites.Get(static_cast<SpriteId>(key >> 32));
+    if (!def || !def->paint || !Rasterise(e, *def, e.wantW, e.wantH)) {
+      Drop(e);  // keeps no draft it cannot finish: met again, it is painted anew
+      entries_.erase(it);
+      continue;
+    }
+    ++painted;
+  }
+  return painted;
+}
+
 void SpriteCache::Clear() {
   for (auto& [key, e] : entries_) Drop(e);
   entries_.clear();
@@ -201,15 +249,15 @@ const TextTexture* TextCache::Get(std::string_view text, float px, TextAlign ali
     texts_.splice(texts_.begin(), texts_, it->second);
     return &it->second->second;
   }
-  const TextImage img = Font::Default().Render(text, px, align, wrapRatio * px, 1);
   TextTexture t;
-  t.px = px;
-  if (img.bitmap.width > 0) {
-    t.texture = host_.Upload(img.bitmap);
-    t.width = img.bitmap.width;
-    t.height = img.bitmap.height;
-    t.anchorX = img.anchorX;
-    t.anchorY = img.anchorY;
+  t.wantPx = px;
+  t.align = align;
+  t.wrapRatio = wrapRatio;
+  const bool sketch = draft < 1.f && px * draft >= kDraftPx;
+  Render(key_, t, sketch ? px * draft : px);
+  if (sketch && t.texture) {
+    t.draft = true;
+    ++drafts_;
   }
   ++rendered;
   texts_.emplace_front(key_, t);
@@ -217,10 +265,44 @@ const TextTexture* TextCache::Get(std::string_view text, float px, TextAlign ali
   while (texts_.size() > maxTextures) {
     auto& last = texts_.back();
     if (last.second.texture) host_.Release(last.second.texture);
+    if (last.second.draft) --drafts_;
     index_.erase(last.first);
     texts_.pop_back();
   }
   return &texts_.front().second;
+}
+
+void TextCache::Render(const std::string& key, TextTexture& t, float px) {
+  const std::string_view text(key.data(), key.rfind('\x1f'));
+  const TextImage img = Font::Default().Render(text, px, t.align, t.wrapRatio * px, 1);
+  t.px = px;
+  t.texture = 0;
+  t.width = t.height = 0;
+  if (img.bitmap.width > 0) {
+    t.texture = host_.Upload(img.bitmap);
+    t.width = img.bitmap.width;
+    t.height = img.bitmap.height;
+    t.anchorX = img.anchorX;
+    t.anchorY = img.anchorY;
+  }
+}
+
+int TextCache::Refine(double seconds) {
+  if (drafts_ == 0) return 0;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  int rendered = 0;
+  for (auto& [key, t] : texts_) {  // most recently used first
+    if (!t.draft) continue;
+    if (rendered > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
+      break;
+    if (t.texture) host_.Release(t.texture);
+    Render(key, t, t.wantPx);
+    t.draft = false;
+    --drafts_;
+    ++rendered;
+  }
+  return rendered;
 }
 
 void TextCache::Clear() {
@@ -228,6 +310,7 @@ void TextCache::Clear() {
     if (t.texture) host_.Release(t.texture);
   texts_.clear();
   index_.clear();
+  drafts_ = 0;
 }
 
 bool SpriteSize(const DrawCmd& c, float sx, float sy, float viewW, float viewH, float& w,
@@ -318,7 +401,7 @@ SpriteQuad PlaceText(const DrawCmd& c, const TextTexture& t, const TextRequest& 
   q.dst = {ax - t.anchorX * k, ay - t.anchorY * k, static_cast<float>(t.width) * k,
            static_cast<float>(t.height) * k};
   q.rotation = c.rotation;
-  if (c.rotation == 0.f) {  // unscaled, on whole pixels: crisp
+  if (c.rotation == 0.f && !t.draft) {  // unscaled, on whole pixels: crisp
     q.dst = {std::round(q.dst.x), std::round(q.dst.y), static_cast<float>(t.width),
              static_cast<float>(t.height)};
   }

@@ -9,10 +9,15 @@
 // or stays well below it for a while (a resize). A texture repainted at a size a little
 // past it (a pop) keeps the one before as a spare, and the two are swapped whenever the
 // drawn size comes back to the other: a ball's pops, after its value's first, paint
-// nothing. Only a texture's inked part is drawn, and
+// nothing. A cache told to paint drafts (a page's first frame, which must come soon) paints a
+// sprite met for the first time at a fraction of its size, stretched where it is drawn, and
+// paints it at its own size later, a few at a time between frames (Refine): once none is
+// left the textures are those it would have painted at once. Only a texture's inked part is
+// drawn, and
 // a sprite drawn at its texture's size lands on whole pixels: crisp, and a renderer's fast
 // unscaled path.
-// Texts: rendered white, cached per string and size (quarter pixels), tinted when drawn.
+// Texts: rendered white, cached per string and size (quarter pixels), tinted when drawn;
+// drafts as sprites' are.
 // Lines: anti-aliased quads, a solid core with one pixel fringes fading to clear.
 // Layer: leading sprites that stay the same (the backdrop and the column tracks) are worth
 // compositing once into a view-sized texture and copying in one go; LayerRules says when.
@@ -70,6 +75,10 @@ struct SpriteTexture {
     bool opaque = false;
   } spare;
   uint64_t lastFrame = 0;
+  // A draft: painted at a fraction of the size it is drawn at, until Refine paints it at
+  // wantW x wantH (the size it was last drawn at).
+  bool draft = false;
+  int wantW = 0, wantH = 0;
   int smallUses = 0;             // consecutive draws well below the texture's size
   float smallW = 0, smallH = 0;  // the largest size asked for during those draws
 };
@@ -87,7 +96,15 @@ class SpriteCache {
   // Drops the textures least recently used while over the bounds (not this frame's).
   void Evict(uint64_t frame);
   void Clear();
+  // Paints drafts at their own size, the most recently drawn first, until `seconds` have
+  // gone (one at least, all of them for infinity); returns how many it painted. A draft whose
+  // sprite is gone from `sprites` is dropped.
+  int Refine(const Sprites& sprites, double seconds);
+  size_t Drafts() const { return drafts_; }
 
+  // Below 1: a sprite met for the first time is painted as a draft at this fraction of its
+  // size (never below a texel, and not when that saves nothing).
+  float draft = 1;
   size_t maxPixels = size_t{24} << 20;
   size_t maxTextures = 512;
   int maxTextureSize = 4096;
@@ -104,7 +121,7 @@ class SpriteCache {
   void DropSpare(SpriteTexture& e);
   TextureHost& host_;
   std::unordered_map<uint64_t, SpriteTexture> entries_;
-  size_t textures_ = 0, pixels_ = 0;
+  size_t textures_ = 0, pixels_ = 0, drafts_ = 0;
 };
 
 struct TextTexture {
@@ -112,6 +129,11 @@ struct TextTexture {
   int width = 0, height = 0;
   float anchorX = 0, anchorY = 0;
   float px = 0;  // the size it was rendered at
+  // A draft: rendered at a fraction of wantPx and stretched, until Refine renders it whole.
+  bool draft = false;
+  float wantPx = 0;
+  TextAlign align = TextAlign::Center;
+  float wrapRatio = 0;
 };
 
 class TextCache {
@@ -124,7 +146,15 @@ class TextCache {
   // The text rendered white at px (already rounded, see TextRequest) with its wrap ratio.
   const TextTexture* Get(std::string_view text, float px, TextAlign align, float wrapRatio);
   void Clear();
+  // Renders drafts whole, the most recently drawn first, until `seconds` have gone (one at
+  // least); returns how many it rendered.
+  int Refine(double seconds);
+  size_t Drafts() const { return drafts_; }
 
+  // Below 1: a text met for the first time is rendered as a draft at this fraction of its
+  // size (not below kDraftPx), stretched where it is drawn.
+  float draft = 1;
+  static constexpr float kDraftPx = 6;
   size_t maxTextures = 256;
   uint64_t rendered = 0;
   size_t Size() const { return texts_.size(); }
@@ -135,6 +165,9 @@ class TextCache {
   TextList texts_;  // most recently used first
   std::unordered_map<std::string, TextList::iterator> index_;
   std::string key_;
+  size_t drafts_ = 0;
+  // Renders the entry's text at px into its texture; false when the upload fails.
+  void Render(const std::string& key, TextTexture& t, float px);
 };
 
 // Where a sprite command's quad goes in view pixels.
@@ -168,7 +201,7 @@ struct TextRequest {
   float wrapRatio = 0;  // wrap width in font sizes, 0 for none
 };
 bool RequestText(const DrawCmd& c, float sy, TextRequest& out);
-// The quad of a rendered text: unscaled on whole pixels unless turned.
+// The quad of a rendered text: unscaled on whole pixels unless turned or a draft.
 SpriteQuad PlaceText(const DrawCmd& c, const TextTexture& t, const TextRequest& r, float sx,
                      float sy);
 

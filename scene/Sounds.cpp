@@ -303,6 +303,9 @@ class MusicMaker {
       out = synth::ToPcm(std::move(mix_), 0.35f, true);
       return true;
     }
+    // The 36 s mix is made at the first step, not with the game's sounds: the page's start
+    // does not wait for it.
+    if (mix_.empty()) mix_.assign(static_cast<size_t>(synth::SamplesOf(kMusicSeconds)), 0.f);
     AddBar(kSong[bar_], bar_ * kBar);
     ++bar_;
     return false;
@@ -347,7 +350,7 @@ class MusicMaker {
     }
   }
 
-  Buffer mix_ = Buffer(static_cast<size_t>(synth::SamplesOf(kMusicSeconds)), 0.f);
+  Buffer mix_;
   std::map<std::pair<int, int>, Buffer> made_;
   std::map<int, Buffer> chords_;
   int bar_ = 0;

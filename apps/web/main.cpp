@@ -6,7 +6,8 @@
 // runner's --seed; by default the clock's) and ?store=memory (a fresh store in memory,
 // nothing read from or written to localStorage). ?replay=CODE opens a watch of the code's
 // round (the runner's `watch CODE`): the code is handed to the strict reader alone, never
-// into a script line, and a damaged one opens the main menu saying so.
+// into a script line, and a damaged one opens the main menu saying so. ?paint=whole paints
+// the first picture's art whole instead of as drafts (the picture a test compares with).
 // Once a line has run through the hook, real time no longer steps the game: only the
 // script's lines do, in fixed 1/60 s steps, so a script plays as it does in the runner
 // (window.tumbleplink.resume() hands the stepping back to real time).
@@ -262,6 +263,7 @@ int main() {
   };
   // "Play this board" in a watch: the player's own game is made once the frame is over.
   config.afterFrame = [] { return page->runner->LeaveWatchIfAsked(); };
+  config.drafts = !(Query("paint", present) == "whole" && present);
   tp::RunWebApp(std::move(config));
   return 0;
 }
@@ -316,6 +318,10 @@ EMSCRIPTEN_KEEPALIVE const char* tp_web_commands() {
 
 EMSCRIPTEN_KEEPALIVE double tp_web_frames() {
   return static_cast<double>(tp::WebFrames());
+}
+
+EMSCRIPTEN_KEEPALIVE double tp_web_drafts() {
+  return static_cast<double>(tp::WebDrafts());
 }
 
 EMSCRIPTEN_KEEPALIVE int tp_web_resting() {

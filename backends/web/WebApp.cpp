@@ -26,6 +26,12 @@ namespace tp {
 namespace {
 
 constexpr size_t kKeptFrameTimes = 600;
+// The first picture's sprites and texts are drafts at three quarters of the page's CSS pixel
+// density (a quarter of its own at most): a sixteenth of the painting at a phone's 3x. The
+// frames after it paint them whole, this much of each.
+constexpr float kDraftDensity = 0.75f;
+constexpr float kDraftAtLeast = 1.f / 4;
+constexpr double kRefineSeconds = 0.024;
 
 struct WebApp {
   WebAppConfig config;
@@ -43,6 +49,7 @@ struct WebApp {
   bool paused = false;
   bool contextLost = false;
   uint64_t frames = 0;
+  bool drawnOnce = false;  // the first picture, with drafts, is drawn
   std::vector<double> frameTimes;
 };
 
@@ -81,8 +88,15 @@ void DrawNow(Scene* scene) {
   // is drawn anew when the page is shown).
   if (scene && !app->contextLost && !l.Empty() && !app->paused) {
     app->config.draw(app->list);
+    // The picture the game takes is its whole art, never drafts.
+    if (asked) app->renderer->Refine(scene->sprites(), std::numeric_limits<double>::infinity());
     if (app->clock.Changed(app->list) || asked) {
+      const bool drafts = !app->drawnOnce && !asked && app->config.drafts;
+      if (drafts)
+        app->renderer->PaintDrafts(std::clamp(kDraftDensity / app->dpr, kDraftAtLeast, 1.f));
       app->renderer->Draw(app->list, scene->sprites(), l.width, l.height);
+      if (drafts) app->renderer->PaintDrafts(1);
+      app->drawnOnce = true;
       drawn = true;
     }
   }
@@ -121,7 +135,20 @@ EM_BOOL Frame(double now, void*) {
     ++app->frames;
     return EM_TRUE;
   }
-  if (app->frames++ == 0) EM_ASM(window.tumbleplinkFirstFrame = performance.now(););
+  if (app->frames++ == 0) {
+    EM_ASM({
+      window.tumbleplinkFirstFrame = performance.now();
+      window.tumbleplinkFirstDrafts = $0;
+    }, static_cast<double>(app->renderer->Drafts()));
+  }
+  // Drafts get a part of each frame until all are painted whole, each frame showing the
+  // ones painted before it.
+  bool refining = false;
+  if (scene && app->renderer && app->renderer->Drafts() > 0 && !app->contextLost &&
+      !app->paused && !app->layout.Empty()) {
+    if (app->renderer->Refine(scene->sprites(), kRefineSeconds)) app->clock.Invalidate();
+    refining = true;
+  }
   const bool working = app->config.workAhead && !app->layout.Empty() && app->config.workAhead();
   app->frameTimes.push_back(emscripten_get_now() - start);
   if (app->frameTimes.size() > kKeptFrameTimes)
@@ -129,7 +156,7 @@ EM_BOOL Frame(double now, void*) {
   // Rest: with nothing moving (or nothing stepping the game), ask for no frame until input,
   // a resize, a script line or the scene's next timed event wakes the page.
   const double idle = stepping ? app->clock.Idle(*scene) : std::numeric_limits<double>::infinity();
-  if (idle <= 0 || working) return EM_TRUE;
+  if (idle <= 0 || working || refining) return EM_TRUE;
   app->looping = false;
   if (std::isfinite(idle)) app->timer = emscripten_set_timeout(WakeAtTimer, idle * 1000.0, nullptr);
   return EM_FALSE;
@@ -178,17 +205,25 @@ bool RunWebApp(WebAppConfig config) {
     tp_web_no_game("This browser cannot run the game: it has no WebGL 2.");
     return false;
   }
+  // The GPU compiles the shaders while the game is made.
   app->renderer = std::make_unique<WebRenderer>();
-  if (!app->renderer->Init()) {
-    tp_web_no_game("This browser cannot run the game: its WebGL 2 does not draw.");
-    return false;
-  }
+  app->renderer->Start();
   emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, ContextLost);
   emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, ContextRestored);
   tp_web_setup();
   Layout();
   if (app->config.onReady) app->config.onReady();
-  WakeWebApp();
+  if (!app->renderer->Ready()) {
+    tp_web_no_game("This browser cannot run the game: its WebGL 2 does not draw.");
+    return false;
+  }
+  // The first frame is drawn now rather than at the next animation frame; the loop goes on
+  // from there when it has more to do.
+  app->looping = true;
+  if (Frame(emscripten_get_now(), nullptr)) {
+    app->looping = false;
+    WakeWebApp();
+  }
   return true;
 }
 
@@ -231,6 +266,10 @@ const std::vector<double>& WebFrameTimes() {
 
 uint64_t WebFrames() {
   return app ? app->frames : 0;
+}
+
+size_t WebDrafts() {
+  return app && app->renderer ? app->renderer->Drafts() : 0;
 }
 
 }  // namespace tp

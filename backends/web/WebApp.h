@@ -8,6 +8,8 @@
 // most five a frame and never more than a quarter second's worth, so a tab shown again after
 // minutes goes on where it was instead of racing to catch up; at rest the page asks for no
 // frame at all until input, a resize, a script line or the scene's next timed event.
+// The first picture is drawn with its sprites painted as drafts at a fraction of their size,
+// which the frames after it paint whole a few at a time (a shared picture is always whole).
 // The app knows the engine only: the game reaches it through a tick and a draw call.
 // A canvas of no size (a page laid out to nothing) draws nothing and asks for no frame until
 // a resize gives it pixels; a hidden page rests until it is shown.
@@ -46,6 +48,9 @@ struct WebAppConfig {
   // After each frame: true when the app swapped the scene for another (a watch left for the
   // player's game), which the next frame binds to. The scene is never swapped inside a step.
   std::function<bool()> afterFrame;
+  // The first picture drawn from drafts (false: painted whole from the start, the picture a
+  // test compares the refined one with).
+  bool drafts = true;
 };
 
 // Starts the frame loop and returns; the browser runs the frames from then on. False (the
@@ -71,5 +76,8 @@ bool WebAppResting();
 // Recent frames' CPU time (step and draw) in milliseconds, newest last; for the benchmark.
 const std::vector<double>& WebFrameTimes();
 uint64_t WebFrames();
+// How many sprites are still drafts: the first picture's, painted whole in the frames after
+// it (the page rests only once none is left).
+size_t WebDrafts();
 
 }  // namespace tp

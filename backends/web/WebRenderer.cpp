@@ -36,19 +36,20 @@ GLuint Compile(GLenum kind, const char* source) {
   const GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);
+  return s;
+}
+
+// What went wrong with a shader that did not compile, if it did not.
+void LogShader(GLuint s) {
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    // (fputs, not fprintf: nothing else in the page formats text with printf)
-    std::fputs("tumbleplink: shader: ", stderr);
-    std::fputs(log, stderr);
-    std::fputs("\n", stderr);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
+  if (ok) return;
+  char log[512] = {};
+  glGetShaderInfoLog(s, sizeof log, nullptr, log);
+  // (fputs, not fprintf: nothing else in the page formats text with printf)
+  std::fputs("tumbleplink: shader: ", stderr);
+  std::fputs(log, stderr);
+  std::fputs("\n", stderr);
 }
 
 // Straight alpha over, as the desktop's SDL_BLENDMODE_BLEND.
@@ -73,27 +74,20 @@ WebRenderer::~WebRenderer() {
 }
 
 bool WebRenderer::Init() {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertex);
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-  if (!vs || !fs) return false;
+  Start();
+  return Ready();
+}
+
+void WebRenderer::Start() {
+  vs_ = Compile(GL_VERTEX_SHADER, kVertex);
+  fs_ = Compile(GL_FRAGMENT_SHADER, kFragment);
   program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
+  glAttachShader(program_, vs_);
+  glAttachShader(program_, fs_);
   glBindAttribLocation(program_, 0, "aPos");
   glBindAttribLocation(program_, 1, "aUv");
   glBindAttribLocation(program_, 2, "aColor");
   glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    std::fputs("tumbleplink: the shaders do not link\n", stderr);
-    return false;
-  }
-  glUseProgram(program_);
-  scaleLoc_ = glGetUniformLocation(program_, "uScale");
-  glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenBuffers(1, &vbo_);
@@ -112,6 +106,24 @@ bool WebRenderer::Init() {
   white.pixels = {255, 255, 255, 255};
   white_ = static_cast<GLuint>(Upload(white));
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+bool WebRenderer::Ready() {
+  // The first question about the program waits for the GPU to have compiled and linked it.
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    LogShader(vs_);
+    LogShader(fs_);
+    std::fputs("tumbleplink: the shaders do not link\n", stderr);
+  }
+  glDeleteShader(vs_);
+  glDeleteShader(fs_);
+  vs_ = fs_ = 0;
+  if (!ok) return false;
+  glUseProgram(program_);
+  scaleLoc_ = glGetUniformLocation(program_, "uScale");
+  glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
   return white_ != 0;
 }
 
@@ -239,6 +251,14 @@ size_t WebRenderer::DrawLayer(const DrawList& list, const Sprites& sprites, int 
   Quad(c, Color{1, 1, 1, 1});
   Flush();
   return plan.count;
+}
+
+bool WebRenderer::Refine(const Sprites& sprites, double seconds) {
+  // The texts first: they take little time, and they are what is read.
+  const int texts = texts_.Refine(seconds);
+  if (sprites_.Refine(sprites, seconds) == 0) return texts > 0;
+  layerRules_.Reset();  // it may hold a draft
+  return true;
 }
 
 void WebRenderer::DrawCmdAt(const DrawCmd& c, const Sprites& sprites, float sx, float sy) {

@@ -1,8 +1,9 @@
 // The page side of the browser's sound and haptics (an emscripten JS library): Web Audio
 // buffers made from the game's samples, one-shots that overlap, the music as a looping
 // buffer, and navigator.vibrate for the haptic pulses and the plain buzz.
-// Browsers let a page sound only after the player has touched it: the context is made at
-// once (suspended) and resumed by the first press; until then nothing sounds, and the
+// Browsers let a page sound only after the player has touched it: the context is made with
+// the first clip handed over, after the first frame (making one takes a while, and the first
+// picture should not wait for it), suspended, and resumed by the first press; until then nothing sounds, and the
 // music the game asked for starts when the context runs. A browser without Web Audio, or one
 // that refuses it, gives a silent game and one console line. Where navigator.vibrate is
 // missing (desktop browsers, iOS) nothing is felt.
@@ -67,10 +68,10 @@ mergeInto(LibraryManager.library, {
       }
     },
   },
-  // 1 when the context exists and may sound now (the player has touched the page).
+  // 1 when the context exists and may sound now (the player has touched the page). It does
+  // not make one: the first clip does.
   tp_audio_running__deps: ['$tpAudio'],
   tp_audio_running: function() {
-    tpAudio.context();
     return tpAudio.running() ? 1 : 0;
   },
   // The clip's mono 16-bit samples made into a buffer; 1 when it was made.

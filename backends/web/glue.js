@@ -196,6 +196,9 @@ mergeInto(LibraryManager.library, {
       lifecycle: function() { return JSON.parse(Module.ccall('tp_web_lifecycle', 'string', [], [])); },
       commands: function() { return JSON.parse(Module.ccall('tp_web_commands', 'string', [], [])); },
       frames: function() { return Module.ccall('tp_web_frames', 'number', [], []); },
+      // How many sprites of the first picture are still drafts, painted whole over the frames
+      // after it (the page rests only once none is left).
+      drafts: function() { return Module.ccall('tp_web_drafts', 'number', [], []); },
       // True while the page rests (nothing moves, no frame asked for).
       resting: function() { return Module.ccall('tp_web_resting', 'number', [], []) !== 0; },
       // The game's sounds the page holds, and how many of them are not made yet (the page

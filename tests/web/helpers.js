@@ -111,11 +111,13 @@ async function phonePage(browser, options = {}) {
   return {context, page};
 }
 
-// Opens the game and waits for its first frame and a started game.
+// Opens the game and waits for its first frame, a started game and its first picture's art
+// painted whole (the first frame is drawn from drafts, painted whole in the frames after it).
 async function openGame(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => window.tumbleplink && window.tumbleplinkFirstFrame > 0 &&
-                                   window.tumbleplink.stateJson() !== 'null', null,
+                                   window.tumbleplink.stateJson() !== 'null' &&
+                                   window.tumbleplink.drafts() === 0, null,
                              {timeout: 30000});
 }
 
