@@ -2,6 +2,7 @@
 
 #include "menus/CopyLinkRow.h"
 #include "menus/NameEntryController.h"
+#include "menus/Panel.h"
 
 #include "platform/clip.h"
 #include "platform/ui.h"
@@ -29,9 +30,7 @@ void DailyResultController::Show(const Figures& f) {
   code_ = f.code;
   date_ = f.date;
   SetText(_rank, RankText());
-  if (GameObject* r = root.Get()) r->SetActive(true);
-  if (GameObject* g = group.Get()) SetButtonsInteractable(*g, true);
-  if (auto* a = group.Get<Animation>()) a->Play("MenuOnAnimation");
+  panel::Open(root, group);
   // The first round waits for the player's name.
   auto* sender = scores.Get<ScoreSender>();
   auto* entry = nameEntry.Get<NameEntryController>();
@@ -40,15 +39,11 @@ void DailyResultController::Show(const Figures& f) {
 }
 
 void DailyResultController::Hide() {
-  if (!Shown()) return;
-  // A closing panel takes no more presses: each button acts once per showing.
-  if (GameObject* g = group.Get()) SetButtonsInteractable(*g, false);
-  if (auto* a = group.Get<Animation>()) a->Play("MenuOffAnimation");
+  panel::Close(root, group);
 }
 
 bool DailyResultController::Shown() const {
-  const GameObject* r = root.Get();
-  return r && r->activeInHierarchy();
+  return panel::Shown(root);
 }
 
 std::string DailyResultController::RankText() const {
@@ -73,8 +68,7 @@ double DailyResultController::SecondsUntilChange() const {
 }
 
 void DailyResultController::OnAnimationEvent(std::string_view name) {
-  if (name != "OnEndTriggered") return;
-  if (GameObject* r = root.Get()) r->SetActive(false);
+  panel::ClipEvent(name, root);
 }
 
 }  // namespace tp

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/clip.h"
+#include "menus/Panel.h"
 #include "platform/font.h"
 #include "platform/textinput.h"
 #include "platform/ui.h"
@@ -21,10 +21,8 @@ const Color kOffColor = Color::Rgb(0x6b6690);  // OK while the text is no name
 
 void NameEntryController::Open(const std::string& name) {
   closing_ = false;
-  Show(scores::NameTyped(name));
-  if (GameObject* r = root.Get()) r->SetActive(true);
-  if (GameObject* g = group.Get()) SetButtonsInteractable(*g, true);
-  if (auto* a = group.Get<Animation>()) a->Play("MenuOnAnimation");
+  SetTyped(scores::NameTyped(name));
+  panel::Open(root, group);
   openedAt_ = scene().time.realTime;
   if (TextInput* keys = scene().services.textInput) keys->Start(typed_, scores::kNameMax, FieldRect());
 }
@@ -36,15 +34,12 @@ bool NameEntryController::Confirm() {
   if (!scores::NameValid(name) || !sender || !sender->SetName(name)) return false;
   closing_ = true;
   if (TextInput* keys = scene().services.textInput) keys->Stop();
-  // A closing panel takes no more presses: OK acts once per showing.
-  if (GameObject* g = group.Get()) SetButtonsInteractable(*g, false);
-  if (auto* a = group.Get<Animation>()) a->Play("MenuOffAnimation");
+  panel::Close(root, group);
   return true;
 }
 
 bool NameEntryController::Shown() const {
-  const GameObject* r = root.Get();
-  return r && r->activeInHierarchy();
+  return panel::Shown(root);
 }
 
 Rect NameEntryController::FieldRect() const {
@@ -52,7 +47,7 @@ Rect NameEntryController::FieldRect() const {
   return rt ? rt->ScreenRect() : Rect{};
 }
 
-void NameEntryController::Show(const std::string& typed) {
+void NameEntryController::SetTyped(const std::string& typed) {
   typed_ = typed;
   auto* t = text.Get<Text>();
   if (t && t->text != typed_) t->text = typed_;
@@ -74,7 +69,7 @@ void NameEntryController::Update() {
     keys->Place(FieldRect());
     const std::string typed = scores::NameTyped(keys->Text());
     if (typed != typed_) {
-      Show(typed);
+      SetTyped(typed);
       openedAt_ = scene().time.realTime;  // the caret shows while typing
     }
     if (keys->TakeEnter() && !Confirm()) return;
@@ -94,8 +89,7 @@ double NameEntryController::SecondsUntilChange() const {
 }
 
 void NameEntryController::OnAnimationEvent(std::string_view name) {
-  if (name != "OnEndTriggered") return;
-  if (GameObject* r = root.Get()) r->SetActive(false);
+  panel::ClipEvent(name, root);
 }
 
 }  // namespace tp

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "menus/NameEntryController.h"
-#include "platform/clip.h"
+#include "menus/Panel.h"
 #include "platform/font.h"
 #include "platform/ui.h"
 #include "progress/DataManagerController.h"
@@ -24,21 +24,15 @@ void TodaysBestController::Open() {
   if (today) sender->AskTop(today());
   filled_ = false;
   Fill(*sender);
-  if (GameObject* r = root.Get()) r->SetActive(true);
-  if (GameObject* g = group.Get()) SetButtonsInteractable(*g, true);
-  if (auto* a = group.Get<Animation>()) a->Play("MenuOnAnimation");
+  panel::Open(root, group);
 }
 
 void TodaysBestController::Close() {
-  if (!Shown()) return;
-  // A closing panel takes no more presses: each button acts once per showing.
-  if (GameObject* g = group.Get()) SetButtonsInteractable(*g, false);
-  if (auto* a = group.Get<Animation>()) a->Play("MenuOffAnimation");
+  panel::Close(root, group);
 }
 
 bool TodaysBestController::Shown() const {
-  const GameObject* r = root.Get();
-  return r && r->activeInHierarchy();
+  return panel::Shown(root);
 }
 
 void TodaysBestController::Update() {

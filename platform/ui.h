@@ -6,7 +6,6 @@
 #pragma once
 
 #include <functional>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,18 +102,6 @@ class StackLayout : public ComponentOf<StackLayout> {
   float height_ = 0;
   std::vector<float> itemY_, itemTop_, itemBottom_;
   std::vector<Placed> others_;
-};
-
-// On a panel's animated group: hides the panel's shade (root) when the group's closing clip
-// ends ("OnEndTriggered"), for panels whose controller lives elsewhere.
-class HideOnClipEnd : public ComponentOf<HideOnClipEnd> {
- public:
-  ObjectRef root;
-  void OnAnimationEvent(std::string_view name) override {
-    if (name != "OnEndTriggered") return;
-    if (GameObject* r = root.Get()) r->SetActive(false);
-  }
-  double SecondsUntilChange() const override { return std::numeric_limits<double>::infinity(); }
 };
 
 // Makes every button of the object and its children take presses, or ignore them.

@@ -8,6 +8,7 @@
 #include "board/UserController.h"
 #include "menus/DailyResultController.h"
 #include "menus/NameEntryController.h"
+#include "menus/Panel.h"
 #include "menus/TodaysBestController.h"
 #include "platform/clip.h"
 #include "platform/ui.h"
