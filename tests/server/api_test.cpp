@@ -69,7 +69,7 @@ struct Rounds {
 };
 
 Rounds TodaysRounds() {
-  const auto byScore = CodesByScore(Today(), 300, 12);
+  const auto byScore = CodesByScore(Today(), 300);
   Rounds r;
   for (const auto& [score, codes] : byScore)
     if (codes.size() >= 3 && score > 0 && r.tied.empty()) {
@@ -164,7 +164,7 @@ TEST_P(ScoreApi, RanksEachPlayersBestWithTiesBySendingOrder) {
 }
 
 TEST_P(ScoreApi, TopTakesALimitFromOneToAHundred) {
-  const auto byScore = CodesByScore(Today(), 200, 10);
+  const auto byScore = CodesByScore(Today(), 200);
   ASSERT_GE(byScore.size(), 12u);
   int i = 0;
   for (auto it = byScore.rbegin(); it != byScore.rend() && i < 12; ++it, ++i)
@@ -204,7 +204,7 @@ TEST_P(ScoreApi, TakesTodaysAndYesterdaysRoundsOnly) {
   for (const auto& [day, status] : std::vector<std::pair<int, int>>{
            {Today(), 200}, {Today() - 1, 200}, {Today() - 2, 422}, {Today() + 1, 422},
            {Today() - 400, 422}}) {
-    auto r = Submit(p, PlayDaily(day, 5, 7).Code());
+    auto r = Submit(p, PlayDaily(day, 7).Code());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, status) << Day(day) << ": " << r->body;
     if (status == 200) {
@@ -213,13 +213,13 @@ TEST_P(ScoreApi, TakesTodaysAndYesterdaysRoundsOnly) {
   }
   // The clock moves on a day: yesterday's round is now two days old.
   now_ = now_ + int64_t{86400} * 1000;
-  EXPECT_EQ(Submit(p, PlayDaily(Today() - 1, 6, 7).Code())->status, 422);
-  EXPECT_EQ(Submit(p, PlayDaily(Today() + 1, 6, 7).Code())->status, 200);
+  EXPECT_EQ(Submit(p, PlayDaily(Today() - 1, 7).Code())->status, 422);
+  EXPECT_EQ(Submit(p, PlayDaily(Today() + 1, 7).Code())->status, 200);
   EXPECT_EQ(store_->Rows(), 6);  // three rounds, three bests (one a day)
 }
 
 TEST_P(ScoreApi, RefusesAnotherPlayersRoundButTakesHisOwnAgain) {
-  const std::string code = PlayDaily(Today(), 10, 3).Code();
+  const std::string code = PlayDaily(Today(), 3).Code();
   const Player ann = MakePlayer(1, "Ann"), bob = MakePlayer(2, "Bob");
   auto first = Submit(ann, code);
   ASSERT_EQ(first->status, 200) << first->body;
@@ -237,13 +237,13 @@ TEST_P(ScoreApi, RefusesAnotherPlayersRoundButTakesHisOwnAgain) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(Submit({upper, "Ann"}, code)->status, 200);
   // The same shots on another day are another round.
-  EXPECT_EQ(Submit(bob, PlayDaily(Today() - 1, 10, 3).Code())->status, 200);
+  EXPECT_EQ(Submit(bob, PlayDaily(Today() - 1, 3).Code())->status, 200);
 }
 
 // Every hostile request gets its status, says what is wrong in JSON, and changes nothing.
 TEST_P(ScoreApi, HostileRequestsChangeNothing) {
   const Player ann = MakePlayer(1, "Ann");
-  const std::string taken = PlayDaily(Today(), 10, 3).Code();
+  const std::string taken = PlayDaily(Today(), 3).Code();
   // Its first half, sent as a round of one's own: a code of its own that scores nearly as
   // much, had it been taken.
   replay::Round half = *replay::Read(taken).round;
@@ -251,7 +251,7 @@ TEST_P(ScoreApi, HostileRequestsChangeNothing) {
   const std::string start = replay::Write(half);
   ASSERT_TRUE(replay::Read(start));
   ASSERT_EQ(Submit(MakePlayer(9), taken)->status, 200);
-  const std::string good = PlayDaily(Today(), 10, 4).Code();
+  const std::string good = PlayDaily(Today(), 4).Code();
   ASSERT_NE(good, taken);
   const std::string deep(20000, '[');  // well under the body limit, far past the depth limit
   const std::string endless = replay::Write(replay::Round{});
@@ -308,9 +308,9 @@ TEST_P(ScoreApi, HostileRequestsChangeNothing) {
       {"cut code", Body("Ann", good.substr(0, 3)), ann.token, 422},
       {"empty code", Body("Ann", ""), ann.token, 422},
       {"an endless round", Body("Ann", endless), ann.token, 422},
-      {"a round not finished", Body("Ann", PlayDaily(Today(), 12, 4, false).Code()), ann.token, 422},
+      {"a round not finished", Body("Ann", PlayDailyShots(Today(), 4, 12).Code()), ann.token, 422},
       {"the start of another player's round", Body("Ann", start), ann.token, 422},
-      {"a round of another date", Body("Ann", PlayDaily(Today() - 3, 10, 4).Code()), ann.token,
+      {"a round of another date", Body("Ann", PlayDaily(Today() - 3, 4).Code()), ann.token,
        422},
       {"a copied code", Body("Ann", taken), ann.token, 422},
   };
@@ -336,7 +336,7 @@ TEST_P(ScoreApi, AFloodPastTheLimitsIsAnsweredWithRetryAfter) {
   const Player ann = MakePlayer(1, "Ann");
   std::vector<std::string> codes;
   for (uint32_t seed = 1; codes.size() < 5; ++seed) {
-    std::string code = PlayDaily(Today(), 8, seed).Code();
+    std::string code = PlayDaily(Today(), seed).Code();
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
   }
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Submit(ann, codes[static_cast<size_t>(i)])->status, 200);
@@ -362,7 +362,7 @@ TEST_P(ScoreApi, AFloodPastTheLimitsIsAnsweredWithRetryAfter) {
   EXPECT_EQ(status, 429);
   EXPECT_EQ(retry, "1");
   const int64_t before = store_->Rows();
-  EXPECT_EQ(Submit(MakePlayer(3), PlayDaily(Today(), 9, 99).Code())->status, 429);
+  EXPECT_EQ(Submit(MakePlayer(3), PlayDaily(Today(), 99).Code())->status, 429);
   EXPECT_EQ(store_->Rows(), before);
   EXPECT_EQ(Get("/healthz")->status, 200);  // the health check is not limited
 }
@@ -395,7 +395,7 @@ TEST_P(ScoreApi, AnswersCorsForTheAllowedOriginsOnly) {
 }
 
 TEST_P(ScoreApi, MetricsCountRequestsAndVerifications) {
-  ASSERT_EQ(Submit(MakePlayer(1), PlayDaily(Today(), 10, 3).Code())->status, 200);
+  ASSERT_EQ(Submit(MakePlayer(1), PlayDaily(Today(), 3).Code())->status, 200);
   ASSERT_EQ(Submit(MakePlayer(1), "not a code")->status, 422);
   ASSERT_EQ(Post("{", MakePlayer(1).token)->status, 400);
   ASSERT_EQ(Get("/healthz")->status, 200);
@@ -419,7 +419,7 @@ TEST_P(ScoreApi, MetricsCountRequestsAndVerifications) {
 // A 200 is committed: a store opened afresh on the same database has the round, and a
 // second server on it (the PostgreSQL case: several servers, one database) refuses its copy.
 TEST_P(ScoreApi, AnsweredRoundsAreKeptAndSharedByEveryServer) {
-  const std::string code = PlayDaily(Today(), 10, 3).Code();
+  const std::string code = PlayDaily(Today(), 3).Code();
   ASSERT_EQ(Submit(MakePlayer(1, "Ann"), code)->status, 200);
   auto second = OpenStore(url_);
   RunningServer other(*second, options_);
@@ -444,7 +444,7 @@ TEST_P(ScoreApi, AnsweredRoundsAreKeptAndSharedByEveryServer) {
 // also what httplib's listen backlog of 5 dropped before the server deepened it.
 TEST_P(ScoreApi, SimultaneousCopiesOnTwoServersKeepEachRoundOnce) {
   std::vector<std::string> codes;
-  for (const auto& [score, list] : CodesByScore(Today(), 120, 9))
+  for (const auto& [score, list] : CodesByScore(Today(), 120))
     for (const std::string& code : list)
       if (codes.size() < 24) codes.push_back(code);
   ASSERT_GE(codes.size(), 12u);

@@ -36,7 +36,7 @@ std::vector<Sent> TodaysRounds(size_t count) {
   std::vector<Sent> out;
   std::set<std::string> seen;
   for (uint32_t seed = 1; out.size() < count && seed < count * 4; ++seed) {
-    const replay::Tape tape = PlayDaily(RealToday(), 12 + static_cast<int>(seed % 40), seed);
+    const replay::Tape tape = PlayDaily(RealToday(), seed);
     if (!seen.insert(tape.Code()).second) continue;
     char token[33];
     std::snprintf(token, sizeof token, "%08xfa017000%016zx", static_cast<unsigned>(getpid()),

@@ -63,7 +63,7 @@ TEST_F(ScoreServer, AFullVerificationQueueAnswers503) {
   auto send = [&](int player, uint32_t seed) {
     return std::async(std::launch::async, [&server, player, seed] {
       auto r = server.Client().Post("/v1/scores", {{"X-Player-Token", MakePlayer(player).token}},
-                                    Body("P", PlayDaily(Today(), 6, seed).Code()),
+                                    Body("P", PlayDaily(Today(), seed).Code()),
                                     "application/json");
       return r ? r->status : -1;
     });
@@ -77,7 +77,7 @@ TEST_F(ScoreServer, AFullVerificationQueueAnswers503) {
   ASSERT_NE(server.service().Metrics().find("tumbleplink_verification_queue_depth 2"),
             std::string::npos);
   auto full = server.Client().Post("/v1/scores", {{"X-Player-Token", MakePlayer(3).token}},
-                                   Body("P", PlayDaily(Today(), 6, 3).Code()), "application/json");
+                                   Body("P", PlayDaily(Today(), 3).Code()), "application/json");
   ASSERT_TRUE(full);
   EXPECT_EQ(full->status, 503);
   EXPECT_EQ(full->get_header_value("Retry-After"), "1");
@@ -98,7 +98,7 @@ TEST_F(ScoreServer, AnUnreachableDatabaseAnswers503UntilItIsBack) {
   RunningServer server(*store, Options());
   auto submit = [&](uint32_t seed) {
     auto r = server.Client().Post("/v1/scores", {{"X-Player-Token", MakePlayer(1).token}},
-                                  Body("Ann", PlayDaily(Today(), 6, seed).Code()),
+                                  Body("Ann", PlayDaily(Today(), seed).Code()),
                                   "application/json");
     return r ? r->status : -1;
   };
@@ -193,7 +193,7 @@ TEST_F(ScoreServer, TheProgramServesAndStopsOnSigterm) {
   if (health != 200) kill(pid, SIGKILL);
   ASSERT_EQ(health, 200);
   auto r = client.Post("/v1/scores", {{"X-Player-Token", MakePlayer(1).token}},
-                       Body("Ann", PlayDaily(replay::DayOf(std::time(nullptr)), 6, 1).Code()),
+                       Body("Ann", PlayDaily(replay::DayOf(std::time(nullptr)), 1).Code()),
                        "application/json");
   ASSERT_TRUE(r) << httplib::to_string(r.error());
   EXPECT_EQ(r->status, 200) << r->body;

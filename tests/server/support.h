@@ -31,13 +31,13 @@ namespace tp::server::test {
 inline constexpr int64_t kNoonMs = (int64_t{20812} * 86400 + 12 * 3600) * 1000;
 inline int Today() { return replay::DayOf(static_cast<double>(kNoonMs) / 1000.0); }
 
-// A daily round played to its end (the server takes finished rounds only), its columns drawn
-// from seed; with toTheEnd false, at most `shots` shots: a round not finished.
-inline replay::Tape PlayDaily(int day, int shots, uint32_t seed, bool toTheEnd = true) {
+// A daily round of at most `shots` shots (every shot when none is given), its columns drawn
+// from seed; it stops when lost.
+inline replay::Tape PlayDailyShots(int day, uint32_t seed, std::optional<int> shots) {
   replay::DailyDeal deal(day);
   replay::Tape tape(deal.Start());
   std::mt19937 random(seed);
-  for (int k = 0; (k < shots || toTheEnd) && !tape.standing().lost; ++k) {
+  for (int k = 0; (!shots || k < *shots) && !tape.standing().lost; ++k) {
     const int next = deal.Next(tape.standing().shots);
     // A column at random; a full one refuses, and the next one along is tried.
     const int first = static_cast<int>(random() % 5);
@@ -49,6 +49,12 @@ inline replay::Tape PlayDaily(int day, int shots, uint32_t seed, bool toTheEnd =
   return tape;
 }
 
+// A daily round played to its end (the server takes finished rounds only), its columns drawn
+// from seed.
+inline replay::Tape PlayDaily(int day, uint32_t seed) {
+  return PlayDailyShots(day, seed, std::nullopt);
+}
+
 struct Code {
   std::string code;
   int score;
@@ -56,10 +62,10 @@ struct Code {
 
 // Distinct daily codes of a day, by score: many rounds played at random, one code kept for
 // each score (and every code of a score for Ties).
-inline std::map<int, std::vector<std::string>> CodesByScore(int day, int rounds, int shots) {
+inline std::map<int, std::vector<std::string>> CodesByScore(int day, int rounds) {
   std::map<int, std::vector<std::string>> out;
   for (int i = 0; i < rounds; ++i) {
-    replay::Tape tape = PlayDaily(day, shots, static_cast<uint32_t>(i + 1));
+    replay::Tape tape = PlayDaily(day, static_cast<uint32_t>(i + 1));
     auto& codes = out[tape.standing().score];
     const std::string code = tape.Code();
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
