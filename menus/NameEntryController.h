@@ -37,7 +37,8 @@ class NameEntryController : public ComponentOf<NameEntryController> {
   void OnAnimationEvent(std::string_view name) override;
 
  private:
-  void Show(const std::string& typed);
+  // The field's text, OK's state and the caret's place for what the field holds.
+  void SetTyped(const std::string& typed);
   Rect FieldRect() const;
   std::string typed_;
   double openedAt_ = 0;

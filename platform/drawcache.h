@@ -166,7 +166,8 @@ class TextCache {
   std::unordered_map<std::string, TextList::iterator> index_;
   std::string key_;
   size_t drafts_ = 0;
-  // Renders the entry's text at px into its texture; false when the upload fails.
+  // Renders the entry's text at px into its texture (none when nothing shows or the upload
+  // fails).
   void Render(const std::string& key, TextTexture& t, float px);
 };
 

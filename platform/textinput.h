@@ -38,7 +38,6 @@ class ScriptedTextInput : public TextInput {
     text_ = text;
     screen_ = screen;
     enter_ = false;
-    ++starts_;
   }
   void Place(const Rect& screen) override { screen_ = screen; }
   void Stop() override { active_ = false; }
@@ -62,14 +61,12 @@ class ScriptedTextInput : public TextInput {
     return true;
   }
   const Rect& Where() const { return screen_; }
-  int Starts() const { return starts_; }
 
  private:
   bool active_ = false;
   bool enter_ = false;
   std::string text_;
   Rect screen_{};
-  int starts_ = 0;
 };
 
 }  // namespace tp

@@ -14,6 +14,10 @@ namespace {
 bool IsAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
+// What a name may hold.
+bool NameChar(char c) {
+  return IsAlnum(c) || c == ' ' || c == '-' || c == '_';
+}
 bool IsHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -107,15 +111,14 @@ std::optional<Answer> ReadAnswer(std::string_view text) {
 bool NameValid(std::string_view name) {
   if (name.empty() || name.size() > kNameMax) return false;
   if (std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; })) return false;
-  return std::all_of(name.begin(), name.end(),
-                     [](char c) { return IsAlnum(c) || c == ' ' || c == '-' || c == '_'; });
+  return std::all_of(name.begin(), name.end(), NameChar);
 }
 
 std::string NameTyped(std::string_view typed) {
   std::string out;
   for (char c : typed) {
     if (out.size() >= kNameMax) break;
-    if (IsAlnum(c) || c == ' ' || c == '-' || c == '_') out += c;
+    if (NameChar(c)) out += c;
   }
   return out;
 }

@@ -10,10 +10,16 @@ const h = require('./helpers');
 const env = h.useSiteAndBrowser();
 const server = 'https://scores.example.test';
 
-test("the menu's Today's best comes by fetch and its hostile names stay text", async () => {
+// A phone's page whose config.json names the stubbed server (no service worker between).
+async function pageOnServer() {
   const {context, page} = await h.phonePage(env.browser, {serviceWorkers: 'block'});
   await page.route('**/config.json', (r) => r.fulfill({contentType: 'application/json',
                                                        body: JSON.stringify({scoreServer: server})}));
+  return {context, page};
+}
+
+test("the menu's Today's best comes by fetch and its hostile names stay text", async () => {
+  const {context, page} = await pageOnServer();
   const asked = [];
   await page.route(`${server}/**`, (r) => {
     const url = new URL(r.request().url());
@@ -45,9 +51,7 @@ test("the menu's Today's best comes by fetch and its hostile names stay text", a
 });
 
 test('a score server that cannot be reached leaves the menu playing without a list', async () => {
-  const {context, page} = await h.phonePage(env.browser, {serviceWorkers: 'block'});
-  await page.route('**/config.json', (r) => r.fulfill({contentType: 'application/json',
-                                                       body: JSON.stringify({scoreServer: server})}));
+  const {context, page} = await pageOnServer();
   let asked = 0;
   await page.route(`${server}/**`, (r) => {
     asked++;
@@ -68,9 +72,7 @@ test('a score server that cannot be reached leaves the menu playing without a li
 });
 
 test('the first daily round asks for the name, typed into the field, and goes with it', async () => {
-  const {context, page} = await h.phonePage(env.browser, {serviceWorkers: 'block'});
-  await page.route('**/config.json', (r) => r.fulfill({contentType: 'application/json',
-                                                       body: JSON.stringify({scoreServer: server})}));
+  const {context, page} = await pageOnServer();
   const posted = [];
   await page.route(`${server}/**`, (r) => {
     const headers = {'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': '*'};
