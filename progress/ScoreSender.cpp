@@ -62,11 +62,12 @@ std::string Ordinal(int n) {
   return Grouped(n) + suffix;
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> out;
+// The parts of a text between its separators (none for an empty text).
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> out;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
-    out.emplace_back(text.substr(0, end));
+    const size_t end = text.find(separator);
+    out.push_back(text.substr(0, end));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
@@ -86,13 +87,7 @@ std::optional<int> Whole(std::string_view t) {
 
 // "200 DATE RANK TOTAL" or "STATUS".
 std::optional<Answer> ReadAnswer(std::string_view text) {
-  std::vector<std::string_view> words;
-  while (!text.empty()) {
-    const size_t end = text.find(' ');
-    words.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
+  const std::vector<std::string_view> words = Split(text, ' ');
   if (words.empty()) return std::nullopt;
   const auto status = Whole(words[0]);
   if (!status || *status < 200 || *status > 599) return std::nullopt;
@@ -154,8 +149,8 @@ bool DateValid(std::string_view d) {
 
 State State::From(const SavedScores& stored) {
   State s;
-  for (auto& line : Lines(stored.queue))
-    if (CodeValid(line) && s.queue.size() < kQueueLimit) s.queue.push_back(std::move(line));
+  for (std::string_view line : Split(stored.queue, '\n'))
+    if (CodeValid(line) && s.queue.size() < kQueueLimit) s.queue.emplace_back(line);
   if (TokenValid(stored.token)) s.token = stored.token;
   if (NameValid(stored.name)) s.name = stored.name;
   s.answer = ReadAnswer(stored.answer);
