@@ -110,12 +110,6 @@ void AppConfig::Set(ConfigKey key, std::optional<std::string> value) {
   values_[IndexOf(key)] = std::move(value);
 }
 
-std::optional<std::string> ProcessEnvironment(std::string_view name) {
-  const char* v = std::getenv(std::string(name).c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
-}
-
 AppConfig ParseConfig(const std::optional<std::string>& fileText, const EnvLookup& env,
                       std::string_view source) {
   AppConfig config;

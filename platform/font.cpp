@@ -9,6 +9,9 @@
 #include <iterator>
 
 #include "platform/raster.h"
+#ifdef TP_FONT_IN_PROGRAM
+#include <emscripten/console.h>
+#endif
 
 // The single-header library is not written for our warning set; keep its noise out.
 #pragma GCC diagnostic push
@@ -136,8 +139,10 @@ Font& Font::Default() {
   // The browser build carries the font inside the program (apps/web makes font_data.cpp):
   // a page has no font files, and reading none keeps the file and stream code out of its
   // download.
+  // (Its one line goes to the console itself: stderr would bring the C library's streams
+  // into the page for it.)
   if (!font.LoadMemory({kTumbleplinkFont, kTumbleplinkFont + kTumbleplinkFontSize}))
-    std::fprintf(stderr, "tumbleplink: the font inside the program does not load\n");
+    emscripten_console_warn("tumbleplink: the font inside the program does not load");
   return font;
 #else
   std::vector<std::string> candidates;

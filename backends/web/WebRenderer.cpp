@@ -1,7 +1,9 @@
 // WebGL 2 drawing of the DrawList; see WebRenderer.h.
 #include "backends/web/WebRenderer.h"
 
-#include <cstdio>
+#include <emscripten/console.h>
+
+#include <string>
 
 namespace tp {
 
@@ -46,10 +48,8 @@ void LogShader(GLuint s) {
   if (ok) return;
   char log[512] = {};
   glGetShaderInfoLog(s, sizeof log, nullptr, log);
-  // (fputs, not fprintf: nothing else in the page formats text with printf)
-  std::fputs("tumbleplink: shader: ", stderr);
-  std::fputs(log, stderr);
-  std::fputs("\n", stderr);
+  // (The console itself, not stderr, whose streams the page has no other use for.)
+  emscripten_console_warn(("tumbleplink: shader: " + std::string(log)).c_str());
 }
 
 // Straight alpha over, as the desktop's SDL_BLENDMODE_BLEND.
@@ -115,7 +115,7 @@ bool WebRenderer::Ready() {
   if (!ok) {
     LogShader(vs_);
     LogShader(fs_);
-    std::fputs("tumbleplink: the shaders do not link\n", stderr);
+    emscripten_console_warn("tumbleplink: the shaders do not link");
   }
   glDeleteShader(vs_);
   glDeleteShader(fs_);
