@@ -19,6 +19,7 @@ extern "C" {
 double tp_web_fit(int* size);  // glue.js: width, height, then the insets top, right, bottom, left
 void tp_web_setup();
 void tp_web_no_game(const char* why);
+int tp_gl_start();  // gl.js: the canvas's WebGL 2 context, 1 when there is one
 }
 
 namespace tp {
@@ -35,7 +36,6 @@ constexpr double kRefineSeconds = 0.024;
 
 struct WebApp {
   WebAppConfig config;
-  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
   std::unique_ptr<WebRenderer> renderer;
   DrawList list;
   Scene* scene = nullptr;  // the router's scene
@@ -162,54 +162,19 @@ EM_BOOL Frame(double now, void*) {
   return EM_FALSE;
 }
 
-// A phone may take the GPU context away (the tab in the background); the game plays on and
-// draws again once it is back, with every texture made anew in the new context.
-EM_BOOL ContextLost(int, const void*, void*) {
-  app->contextLost = true;
-  app->clock.Invalidate();
-  return EM_TRUE;
-}
-
-EM_BOOL ContextRestored(int, const void*, void*) {
-  // The old renderer's names mean nothing in the new context: forget them, never delete them.
-  (void)app->renderer.release();
-  auto fresh = std::make_unique<WebRenderer>();
-  if (fresh->Init()) {
-    app->renderer = std::move(fresh);
-    app->contextLost = false;
-  }
-  app->clock.Invalidate();
-  WakeWebApp();
-  return EM_TRUE;
-}
-
 }  // namespace
 
 bool RunWebApp(WebAppConfig config) {
   app = new WebApp{};  // lives as long as the page
   app->config = std::move(config);
-  EmscriptenWebGLContextAttributes attrs;
-  emscripten_webgl_init_context_attributes(&attrs);
-  attrs.majorVersion = 2;
-  attrs.minorVersion = 0;
-  attrs.alpha = EM_FALSE;
-  attrs.depth = EM_FALSE;
-  attrs.stencil = EM_FALSE;
-  attrs.antialias = EM_FALSE;
-  attrs.premultipliedAlpha = EM_FALSE;
-  // The renderer needs only WebGL 2 itself; asking for every extension costs start-up time.
-  attrs.enableExtensionsByDefault = EM_FALSE;
-  app->context = emscripten_webgl_create_context("#canvas", &attrs);
-  if (app->context <= 0 ||
-      emscripten_webgl_make_context_current(app->context) != EMSCRIPTEN_RESULT_SUCCESS) {
+  // WebGL 2 itself, with no extension (the renderer needs none; each costs start-up time).
+  if (!tp_gl_start()) {
     tp_web_no_game("This browser cannot run the game: it has no WebGL 2.");
     return false;
   }
   // The GPU compiles the shaders while the game is made.
   app->renderer = std::make_unique<WebRenderer>();
   app->renderer->Start();
-  emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_FALSE, ContextLost);
-  emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_FALSE, ContextRestored);
   tp_web_setup();
   Layout();
   if (app->config.onReady) app->config.onReady();
@@ -312,6 +277,29 @@ EMSCRIPTEN_KEEPALIVE void tp_web_wake() {
   tp::app->clock.Invalidate();
   // A hidden page lays out again when it is shown (its pause hook wakes it then).
   if (!tp::app->paused) tp::WakeWebApp();
+}
+
+// A phone may take the GPU context away (the tab in the background); the game plays on and
+// draws again once it is back, with every texture made anew in the new context (gl.js sends
+// both).
+EMSCRIPTEN_KEEPALIVE void tp_web_context_lost() {
+  if (!tp::app) return;
+  tp::app->contextLost = true;
+  tp::app->clock.Invalidate();
+}
+
+EMSCRIPTEN_KEEPALIVE void tp_web_context_restored() {
+  using tp::app;
+  if (!app) return;
+  // The old renderer's names mean nothing in the new context: forget them, never delete them.
+  (void)app->renderer.release();
+  auto fresh = std::make_unique<tp::WebRenderer>();
+  if (fresh->Init()) {
+    app->renderer = std::move(fresh);
+    app->contextLost = false;
+  }
+  app->clock.Invalidate();
+  tp::WakeWebApp();
 }
 
 EMSCRIPTEN_KEEPALIVE void tp_web_pause(int paused) {
