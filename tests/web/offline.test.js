@@ -1,9 +1,61 @@
 // Installable and offline: the manifest names the game, portrait, its colours and icons of
-// 192 and 512 pixels; the service worker caches every file of the site, so with the server
+// 192 and 512 pixels, each a file of the type it says; the service worker caches every file of the site, so with the server
 // stopped a reload still starts the game; a new build's worker replaces the old cache.
 'use strict';
 const {test, before, after} = require('node:test');
 const h = require('./helpers');
+
+// The width and height a PNG or WebP file says it has, and its type by its bytes; null for
+// any other file. WebP: a lossy (VP8), lossless (VP8L) or extended (VP8X) picture.
+function pictureSize(b) {
+  if (b.length >= 24 && b.readUInt32BE(0) === 0x89504e47 && b.toString('latin1', 12, 16) === 'IHDR')
+    return {type: 'image/png', width: b.readUInt32BE(16), height: b.readUInt32BE(20)};
+  if (b.length < 30 || b.toString('latin1', 0, 4) !== 'RIFF' || b.toString('latin1', 8, 12) !== 'WEBP') return null;
+  const chunk = b.toString('latin1', 12, 16);
+  if (chunk === 'VP8 ' && b.readUIntBE(23, 3) === 0x9d012a)
+    return {type: 'image/webp', width: b.readUInt16LE(26) & 0x3fff, height: b.readUInt16LE(28) & 0x3fff};
+  if (chunk === 'VP8L' && b[20] === 0x2f) {
+    const bits = b.readUInt32LE(21);
+    return {type: 'image/webp', width: (bits & 0x3fff) + 1, height: ((bits >>> 14) & 0x3fff) + 1};
+  }
+  if (chunk === 'VP8X')
+    return {type: 'image/webp', width: b.readUIntLE(24, 3) + 1, height: b.readUIntLE(27, 3) + 1};
+  return null;
+}
+
+test('a picture\'s size and type are read from its bytes, and anything else is none', () => {
+  const png = Buffer.alloc(24);
+  png.writeUInt32BE(0x89504e47, 0);
+  png.write('IHDR', 12, 'latin1');
+  png.writeUInt32BE(192, 16);
+  png.writeUInt32BE(96, 20);
+  // A lossy WebP's frame header: 512 x 256 with the top two bits (the scaling) set.
+  const lossy = Buffer.alloc(30);
+  lossy.write('RIFF', 0, 'latin1');
+  lossy.write('WEBPVP8 ', 8, 'latin1');
+  lossy.writeUIntBE(0x9d012a, 23, 3);
+  lossy.writeUInt16LE(512 | 0xc000, 26);
+  lossy.writeUInt16LE(256, 28);
+  const lossless = Buffer.from(lossy);
+  lossless.write('VP8L', 12, 'latin1');
+  lossless[20] = 0x2f;
+  lossless.writeUInt32LE((100 - 1) | ((50 - 1) << 14), 21);
+  const extended = Buffer.from(lossy);
+  extended.write('VP8X', 12, 'latin1');
+  extended.writeUIntLE(640 - 1, 24, 3);
+  extended.writeUIntLE(480 - 1, 27, 3);
+  const broken = Buffer.from(lossy);
+  broken[23] = 0;  // no start code
+  for (const [b, want] of [
+    [png, {type: 'image/png', width: 192, height: 96}],
+    [lossy, {type: 'image/webp', width: 512, height: 256}],
+    [lossless, {type: 'image/webp', width: 100, height: 50}],
+    [extended, {type: 'image/webp', width: 640, height: 480}],
+    [broken, null],
+    [Buffer.from('<svg></svg>'), null],
+  ])
+    h.assert.deepEqual(pictureSize(b), want);
+});
 
 let browser;
 before(async () => {
@@ -24,13 +76,13 @@ test('the manifest is installable: name, standalone or fullscreen, portrait, col
   for (const size of [192, 512]) {
     const icon = m.icons.find((i) => i.sizes === `${size}x${size}`);
     h.assert.ok(icon, `an icon of ${size}`);
-    const png = h.fs.readFileSync(h.path.join(h.site, icon.src));
-    h.assert.equal(png.readUInt32BE(16), size, 'its width');
-    h.assert.equal(png.readUInt32BE(20), size, 'its height');
+    // A browser takes the icon by the type the manifest gives, and its size from the file.
+    const picture = pictureSize(h.fs.readFileSync(h.path.join(h.site, icon.src)));
+    h.assert.deepEqual(picture, {type: icon.type, width: size, height: size}, icon.src);
   }
   // The site is these files and nothing else.
   h.assert.deepEqual(h.fs.readdirSync(h.site).sort(),
-                     ['config.json', 'icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'sw.js',
+                     ['config.json', 'icon-192.png', 'icon-512.webp', 'index.html', 'manifest.webmanifest', 'sw.js',
                       'tumbleplink.js', 'tumbleplink.wasm']);
 });
 
@@ -49,8 +101,19 @@ test('with the server stopped, a reload still starts the game', async () => {
     const c = await caches.open(names.find((n) => n.startsWith('tumbleplink-')));
     return (await c.keys()).map((r) => new URL(r.url).pathname).sort();
   });
-  h.assert.deepEqual(cached, ['/', '/config.json', '/icon-192.png', '/icon-512.png', '/index.html',
+  h.assert.deepEqual(cached, ['/', '/config.json', '/icon-192.png', '/icon-512.webp', '/index.html',
                               '/manifest.webmanifest', '/tumbleplink.js', '/tumbleplink.wasm']);
+  // The browser decodes each of the manifest's icons at its size.
+  const decoded = await page.evaluate(async () => {
+    const m = await (await fetch('manifest.webmanifest')).json();
+    return Promise.all(m.icons.map((i) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve(`${img.naturalWidth}x${img.naturalHeight}`);
+      img.onerror = () => resolve(`${i.src} does not decode`);
+      img.src = i.src;
+    })));
+  });
+  h.assert.deepEqual(decoded, ['192x192', '512x512']);
   await server.stop();
   await h.assert.rejects(fetch(server.url), 'the server is down');
   await page.reload();
