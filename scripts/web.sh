@@ -43,7 +43,10 @@ build_site() {
   local out="$build/apps/web"
   rm -rf "$site"
   mkdir -p "$site"
-  cp web/index.html web/manifest.webmanifest "$site/"
+  # The page, its manifest and its worker without their comments and the whitespace nothing
+  # reads (web/minify.py): the sources keep theirs.
+  /usr/bin/python3 web/minify.py html web/index.html "$site/index.html"
+  /usr/bin/python3 web/minify.py json web/manifest.webmanifest "$site/manifest.webmanifest"
   # A second pass of binaryen's size optimisations over what emcc made, to a fixed point: 1.9 KB
   # less (the wasm uses no feature past the first version's but mutable globals).
   wasm-opt "$out/tumbleplink.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
@@ -77,7 +80,8 @@ build_site() {
   version="$(cd "$site" && cat "${files[@]}" | sha256sum | cut -c1-16)"
   list="'./'"
   for f in "${files[@]}"; do list="$list, '$f'"; done
-  sed -e "s/@VERSION@/$version/" -e "s|@FILES@|$list|" web/sw.js > "$site/sw.js"
+  sed -e "s/@VERSION@/$version/" -e "s|@FILES@|$list|" web/sw.js > "$out/sw.js"
+  /usr/bin/python3 web/minify.py js "$out/sw.js" "$site/sw.js"
   echo "web: site in ${site#$root/} (version $version)"
 }
 

@@ -135,7 +135,8 @@ test('a new build replaces the old cache on the next visit', async () => {
   await page.evaluate(() => navigator.serviceWorker.ready);
   const first = await page.evaluate(() => caches.keys());
   const sw = h.path.join(copy, 'sw.js');
-  h.fs.writeFileSync(sw, h.fs.readFileSync(sw, 'utf8').replace(/const VERSION = '[^']*'/, "const VERSION = 'next'"));
+  // (The built worker is minified: its quotes and spacing are terser's.)
+  h.fs.writeFileSync(sw, h.fs.readFileSync(sw, 'utf8').replace(/const VERSION ?= ?(['"])[^'"]*\1/, "const VERSION = 'next'"));
   await page.reload();
   await h.openGame(page, `${server.url}?store=memory`);
   await page.waitForFunction(async () => {
