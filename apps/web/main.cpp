@@ -13,6 +13,7 @@
 // (window.tumbleplink.resume() hands the stepping back to real time).
 // Dependencies: backends/web, apps/sim/Script (the runner's script language), the game.
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -149,7 +150,7 @@ int main() {
   page = new Page{};  // lives as long as the page
 
   bool present = false;
-  uint64_t seed = static_cast<uint64_t>(EM_ASM_DOUBLE(return Date.now();));
+  uint64_t seed = static_cast<uint64_t>(emscripten_date_now());
   const std::string seedText = Query("seed", present);
   if (present) {
     char* end = nullptr;

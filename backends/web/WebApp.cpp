@@ -20,6 +20,7 @@ double tp_web_fit(int* size);  // glue.js: width, height, then the insets top, r
 void tp_web_setup();
 void tp_web_no_game(const char* why);
 int tp_gl_start();  // gl.js: the canvas's WebGL 2 context, 1 when there is one
+void tp_web_first_frame(double drafts);  // glue.js: window.tumbleplinkFirstFrame
 }
 
 namespace tp {
@@ -136,10 +137,7 @@ EM_BOOL Frame(double now, void*) {
     return EM_TRUE;
   }
   if (app->frames++ == 0) {
-    EM_ASM({
-      window.tumbleplinkFirstFrame = performance.now();
-      window.tumbleplinkFirstDrafts = $0;
-    }, static_cast<double>(app->renderer->Drafts()));
+    tp_web_first_frame(static_cast<double>(app->renderer->Drafts()));
   }
   // Drafts get a part of each frame until all are painted whole, each frame showing the
   // ones painted before it.

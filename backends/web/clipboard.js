@@ -42,22 +42,18 @@ mergeInto(LibraryManager.library, {
   },
   // Copies the text; answers through _tp_web_copy_done(id, 1 or 0), always after the call
   // has returned.
-  tp_web_copy__deps: ['$tpClipboardWrite'],
+  tp_web_copy__deps: ['$tpClipboardWrite', '$tpCall'],
   tp_web_copy: function(id, text) {
     tpClipboardWrite(UTF8ToString(text)).then(function(ok) {
-      Module.ccall('tp_web_copy_done', null, ['number', 'number'], [id, ok ? 1 : 0]);
+      tpCall('tp_web_copy_done', [id, ok ? 1 : 0]);
     });
   },
   // The page's own address, its origin and path without the query or the fragment (the
   // base of a replay link); null where it has no origin of its own (a file). A malloc'd copy.
-  tp_web_address__deps: ['malloc'],
+  tp_web_address__deps: ['$tpCString'],
   tp_web_address: function() {
     var origin = window.location.origin;
     if (!origin || origin === 'null') return 0;
-    var v = origin + window.location.pathname;
-    var n = lengthBytesUTF8(v) + 1;
-    var p = _malloc(n);
-    stringToUTF8(v, p, n);
-    return p;
+    return tpCString(origin + window.location.pathname);
   },
 });

@@ -3,16 +3,48 @@
 // html5.h of this emscripten has no pointer events, so they come through here. Everything
 // reaches the game through the exported tp_web_* functions of backends/web/WebApp.cpp.
 mergeInto(LibraryManager.library, {
-  tp_storage_get__deps: ['malloc'],
+  // A text as a malloc'd C string, which the game frees.
+  $tpCString__deps: ['malloc'],
+  $tpCString: function(v) {
+    var n = lengthBytesUTF8(v) + 1;
+    var p = _malloc(n);
+    stringToUTF8(v, p, n);
+    return p;
+  },
+  // The game's exported function name called with args, numbers and texts: each text is a C
+  // string for the call's length only (a function that keeps one copies it).
+  $tpCall__deps: ['$tpCString', 'free'],
+  $tpCall: function(name, args) {
+    var texts = [];
+    var values = (args || []).map(function(v) {
+      if (typeof v !== 'string') return v;
+      texts.push(tpCString(v));
+      return texts[texts.length - 1];
+    });
+    try {
+      return Module['_' + name].apply(null, values);
+    } finally {
+      texts.forEach(function(p) { _free(p); });
+    }
+  },
+  // A text the game's function name hands back (a pointer it keeps).
+  $tpText__deps: ['$tpCall'],
+  $tpText: function(name, args) {
+    return UTF8ToString(tpCall(name, args));
+  },
+  // The first frame is drawn: when, since the navigation (performance.now), and how many of
+  // its sprites were drafts.
+  tp_web_first_frame: function(drafts) {
+    window.tumbleplinkFirstFrame = performance.now();
+    window.tumbleplinkFirstDrafts = drafts;
+  },
+  tp_storage_get__deps: ['$tpCString'],
   tp_storage_get: function(key, status) {
     try {
       var v = window.localStorage.getItem(UTF8ToString(key));
       HEAP32[status >> 2] = 0;
       if (v === null) return 0;
-      var n = lengthBytesUTF8(v) + 1;
-      var p = _malloc(n);
-      stringToUTF8(v, p, n);
-      return p;
+      return tpCString(v);
     } catch (e) {
       HEAP32[status >> 2] = 1;
       return 0;
@@ -48,15 +80,12 @@ mergeInto(LibraryManager.library, {
   },
   // The text of config.json beside the page, which the page read before the game started
   // (index.html), or null when there was none.
-  tp_web_config__deps: ['malloc'],
+  tp_web_config__deps: ['$tpCString'],
   tp_web_config: function() {
     try {
       var v = Module['tpConfigText'];
       if (typeof v !== 'string') return 0;
-      var n = lengthBytesUTF8(v) + 1;
-      var p = _malloc(n);
-      stringToUTF8(v, p, n);
-      return p;
+      return tpCString(v);
     } catch (e) {
       return 0;
     }
@@ -65,14 +94,10 @@ mergeInto(LibraryManager.library, {
     console.log(UTF8ToString(line));
   },
   // The query parameter's value, or null; a malloc'd copy.
-  tp_web_query__deps: ['malloc'],
+  tp_web_query__deps: ['$tpCString'],
   tp_web_query: function(name) {
     var v = new URLSearchParams(window.location.search).get(UTF8ToString(name));
-    if (v === null) return 0;
-    var n = lengthBytesUTF8(v) + 1;
-    var p = _malloc(n);
-    stringToUTF8(v, p, n);
-    return p;
+    return v === null ? 0 : tpCString(v);
   },
   // Sizes the canvas's pixels to its CSS box times the device pixel ratio, and reads the
   // safe area's insets (the hidden #tp-safe element of index.html is padded by CSS's
@@ -112,6 +137,7 @@ mergeInto(LibraryManager.library, {
     document.body.appendChild(p);
     console.log(p.textContent);
   },
+  tp_web_setup__deps: ['$tpCall', '$tpText'],
   tp_web_setup: function() {
     var c = Module['canvas'];
     var pointer = Module['_tp_web_pointer'];
@@ -181,35 +207,37 @@ mergeInto(LibraryManager.library, {
 
     // The test hook: the runner's state and script lines on the page's own game.
     window.tumbleplink = {
-      stateJson: function() { return Module.ccall('tp_web_state', 'string', [], []); },
+      stateJson: function() { return tpText('tp_web_state'); },
       state: function() { return JSON.parse(window.tumbleplink.stateJson()); },
       run: function(line) {
         try {
-          return Module.ccall('tp_web_run', 'string', ['string'], [String(line)]);
+          return tpText('tp_web_run', [String(line)]);
         } catch (err) {
           return 'the page could not run the line: ' + err;
         }
       },
       // Real time steps the game again (after run, only script lines do).
-      resume: function() { Module.ccall('tp_web_clock', null, [], []); },
+      resume: function() { tpCall('tp_web_clock'); },
       // The lifecycle the page saw: pause hook calls (true, false) and back keys, in order.
-      lifecycle: function() { return JSON.parse(Module.ccall('tp_web_lifecycle', 'string', [], [])); },
-      commands: function() { return JSON.parse(Module.ccall('tp_web_commands', 'string', [], [])); },
-      frames: function() { return Module.ccall('tp_web_frames', 'number', [], []); },
+      lifecycle: function() { return JSON.parse(tpText('tp_web_lifecycle')); },
+      commands: function() { return JSON.parse(tpText('tp_web_commands')); },
+      frames: function() { return tpCall('tp_web_frames'); },
       // How many sprites of the first picture are still drafts, painted whole over the frames
       // after it (the page rests only once none is left).
-      drafts: function() { return Module.ccall('tp_web_drafts', 'number', [], []); },
+      drafts: function() { return tpCall('tp_web_drafts'); },
       // True while the page rests (nothing moves, no frame asked for).
-      resting: function() { return Module.ccall('tp_web_resting', 'number', [], []) !== 0; },
+      resting: function() { return tpCall('tp_web_resting') !== 0; },
       // The game's sounds the page holds, and how many of them are not made yet (the page
       // makes them between frames): {loaded, toMake}.
-      sounds: function() { return JSON.parse(Module.ccall('tp_web_sounds', 'string', [], [])); },
+      sounds: function() { return JSON.parse(tpText('tp_web_sounds')); },
       // How the game lies on the canvas, in canvas pixels (origin top left): {width, height,
       // dpr, safe, play}, each rect {x, y, w, h}.
-      layout: function() { return JSON.parse(Module.ccall('tp_web_layout', 'string', [], [])); },
+      layout: function() { return JSON.parse(tpText('tp_web_layout')); },
       // Every shown control: [{handler, rect, pressable}], rects in canvas pixels; pressable
       // when a press at its centre reaches it.
-      controls: function() { return JSON.parse(Module.ccall('tp_web_controls', 'string', [], [])); },
+      controls: function() { return JSON.parse(tpText('tp_web_controls')); },
+      // Recent frames' CPU time in ms, the oldest first (the benchmark's figure).
+      frameTimes: function() { return JSON.parse(tpText('tp_web_frame_times')); },
     };
   },
 });

@@ -4,12 +4,12 @@
 mergeInto(LibraryManager.library, {
   // Sends the request; answers through _tp_web_score_done(id, status, body, retryAfter),
   // always after the call has returned. A failed fetch or one over 15 s answers status 0.
+  tp_web_score_send__deps: ['$tpCall'],
   tp_web_score_send: function(id, method, url, body, token) {
     var m = UTF8ToString(method), u = UTF8ToString(url), b = UTF8ToString(body);
     var t = UTF8ToString(token);
     var done = function(status, text, retryAfter) {
-      Module.ccall('tp_web_score_done', null, ['number', 'number', 'string', 'string'],
-                   [id, status, text, retryAfter]);
+      tpCall('tp_web_score_done', [id, status, text, retryAfter]);
     };
     var headers = {'Accept': 'application/json'};
     if (m === 'POST') headers['Content-Type'] = 'application/json';

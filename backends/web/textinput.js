@@ -70,14 +70,10 @@ mergeInto(LibraryManager.library, {
     input.style.display = 'none';
     tpTextField.enter = false;
   },
-  tp_web_text_value__deps: ['$tpTextField'],
+  tp_web_text_value__deps: ['$tpTextField', '$tpCString'],
   tp_web_text_value: function() {
     var input = tpTextField.input;
-    var v = input ? String(input.value) : '';
-    var n = lengthBytesUTF8(v) + 1;
-    var p = _malloc(n);
-    stringToUTF8(v, p, n);
-    return p;
+    return tpCString(input ? String(input.value) : '');
   },
   tp_web_text_enter__deps: ['$tpTextField'],
   tp_web_text_enter: function() {

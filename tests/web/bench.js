@@ -71,7 +71,7 @@ function quantile(xs, q) {
     const after = await page.evaluate(() => window.tumbleplink.frames());
     const settled = await page.evaluate(() => window.tumbleplink.state());
     if (settled.score === 0) throw new Error('the chain did not happen');
-    const all = JSON.parse(await page.evaluate(() => Module.ccall('tp_web_frame_times', 'string', [], [])));
+    const all = await page.evaluate(() => window.tumbleplink.frameTimes());
     times.push(...all.slice(all.length - (after - before)));
     // The same chain again from the same board.
     await page.evaluate(() => localStorage.setItem('tumbleplink.prefs', JSON.stringify(
