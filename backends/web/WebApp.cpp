@@ -312,4 +312,11 @@ EMSCRIPTEN_KEEPALIVE void tp_web_pause(int paused) {
   tp::WakeWebApp();
 }
 
+// The page has no environment. Nothing it runs asks for a variable (the C++ library's named
+// locales could, and the page names none); the C library's getenv would copy a made-up one
+// from the browser at every start, through two imports of the loader's script.
+char* getenv(const char*) {
+  return nullptr;
+}
+
 }  // extern "C"
