@@ -51,9 +51,12 @@ build_site() {
   # less (the wasm uses no feature past the first version's but mutable globals).
   wasm-opt "$out/tumbleplink.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
     -o "$site/tumbleplink.wasm"
-  # Emscripten's script with its local names shortened and dead branches dropped (2.5 KB of
-  # the download; there is no closure compiler here).
-  terser "$out/tumbleplink.js" --compress --mangle -o "$site/tumbleplink.js"
+  # Emscripten's script with its names shortened and dead branches dropped (there is no
+  # closure compiler here), its top-level ones too: what the page reads of it is Module's
+  # members (index.html's Module, whose name is kept) and window.tumbleplink. Two passes and
+  # the top level took 1.8 KB more than the local names alone.
+  terser "$out/tumbleplink.js" --compress passes=2,toplevel --mangle "toplevel,reserved=['Module']" \
+    -o "$site/tumbleplink.js"
   # The configuration values of the site (its ad key, its store identifier): web/config.json
   # when the one who serves the game keeps one there (it is never committed), else none.
   if [ -f web/config.json ]; then cp web/config.json "$site/"; else echo '{}' > "$site/config.json"; fi
