@@ -106,12 +106,12 @@ constexpr KeyRow kMaxKeys[] = {{0, 0.7f}, {0.35f, 1.42f}, {0.6f, 0.92f}, {0.8f, 
                                {1, 0},    {0, 1},         {1, 1}};
 constexpr TrackRow kDestroyTracks[] = {
     {kImage, kScale, 3}, {kImage, kAlpha, 3}, {kRing, kAlpha, 2}};
-constexpr KeyRow kDestroyKeys[] = {{0, 1}, {0.3f, 1.25f}, {1, 0}, {0, 1},
-                                   {0.5f, 1}, {1, 0},     {0, 1}, {0.4f, 0}};
+constexpr KeyRow kDestroyKeys[] = {{0, 1},    {0.3f, 1.25f}, {1, 0}, {0, 1},
+                                   {0.5f, 1}, {1, 0},        {0, 1}, {0.4f, 0}};
 // The tutorial hand slides along the shooter row, pressing down as it goes.
 constexpr TrackRow kFingerTracks[] = {{"", kX, 4}, {"", kScale, 5}};
-constexpr KeyRow kFingerKeys[] = {{0, -1.2f}, {0.45f, 1.2f}, {0.55f, 1.2f}, {1, -1.2f}, {0, 1},
-                                  {0.05f, 0.9f}, {0.45f, 0.9f}, {0.55f, 1}, {1, 1}};
+constexpr KeyRow kFingerKeys[] = {{0, -1.2f},    {0.45f, 1.2f}, {0.55f, 1.2f}, {1, -1.2f}, {0, 1},
+                                  {0.05f, 0.9f}, {0.45f, 0.9f}, {0.55f, 1},    {1, 1}};
 constexpr TrackRow kMenuOnTracks[] = {{"", kScale, 3}};
 constexpr KeyRow kMenuOnKeys[] = {{0, 0.6f}, {0.7f, 1.06f}, {1, 1}};
 constexpr TrackRow kMenuOffTracks[] = {{"", kScale, 2}};
@@ -127,12 +127,12 @@ constexpr KeyRow kNextLevelKeys[] = {{0, 1}, {0.25f, 0.3f}, {0.5f, 1}, {0.75f, 0
 // Two breaths when the hammer button comes to rest, then stillness: a loop here would keep a
 // board that stands still drawing frames for ever. Armed, it rocks.
 constexpr TrackRow kHummerIdleTracks[] = {{"", kScale, 5}, {"", kTurn, 2}};
-constexpr KeyRow kHummerIdleKeys[] = {{0, 1},     {0.25f, 1.05f}, {0.5f, 1}, {0.75f, 1.05f},
-                                      {1, 1},     {0, 0},         {1, 0}};
+constexpr KeyRow kHummerIdleKeys[] = {{0, 1}, {0.25f, 1.05f}, {0.5f, 1}, {0.75f, 1.05f},
+                                      {1, 1}, {0, 0},         {1, 0}};
 constexpr TrackRow kHummerSelectTracks[] = {{"", kScale, 2}};
 constexpr KeyRow kHummerSelectKeys[] = {{0, 1}, {1, 1.18f}};
 constexpr TrackRow kHummerSelectedTracks[] = {{"", kScale, 2}, {"", kTurn, 4}};
-constexpr KeyRow kHummerSelectedKeys[] = {{0, 1.18f}, {1, 1.18f},   {0, 0},
+constexpr KeyRow kHummerSelectedKeys[] = {{0, 1.18f},  {1, 1.18f},   {0, 0},
                                           {0.25f, 14}, {0.75f, -14}, {1, 0}};
 constexpr TrackRow kHummerUnSelectTracks[] = {{"", kScale, 2}, {"", kTurn, 2}};
 constexpr KeyRow kHummerUnSelectKeys[] = {{0, 1.18f}, {1, 1}, {0, 0}, {1, 0}};
@@ -156,8 +156,21 @@ constexpr ClipRows kClips[] = {
      "HummerIdleAnimation"},
 };
 enum ClipIndex {
-  kSelected, kEmpty, kChange, kMax, kDestroy, kFinger, kMenuOn, kMenuOff, kLevelUpOn,
-  kLevelUpOff, kNextLevel, kHummerIdle, kHummerSelect, kHummerSelected, kHummerUnSelect
+  kSelected,
+  kEmpty,
+  kChange,
+  kMax,
+  kDestroy,
+  kFinger,
+  kMenuOn,
+  kMenuOff,
+  kLevelUpOn,
+  kLevelUpOff,
+  kNextLevel,
+  kHummerIdle,
+  kHummerSelect,
+  kHummerSelected,
+  kHummerUnSelect
 };
 static_assert(KeysRead(kSelectedTracks) == std::size(kSelectedKeys) &&
               KeysRead(kEmptyTracks) == std::size(kEmptyKeys) &&

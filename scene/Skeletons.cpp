@@ -501,7 +501,8 @@ std::shared_ptr<SkeletonData> MakeSkeleton(Sprites& sprites, std::span<const Spr
   for (const BoneRow& b : bones)
     d->AddBone({.name = b.name, .parent = b.parent, .position = b.position, .scale = b.scale});
   for (const SlotRow& s : slots)
-    d->AddSlot({.name = s.name, .bone = s.bone, .attachment = s.attachment, .color = Alpha(s.alpha)});
+    d->AddSlot(
+        {.name = s.name, .bone = s.bone, .attachment = s.attachment, .color = Alpha(s.alpha)});
   for (const AttachmentRow& a : attachments)
     d->AddAttachment({.name = a.name,
                       .slot = a.slot,
@@ -524,8 +525,16 @@ constexpr SkeletonCurve kInOut = SkeletonCurve::EaseInOut;
 namespace hero {
 
 enum Sprite : int8_t {
-  kBodyArt, kEyesArt, kSquintArt, kHappyArt, kMouthArt, kMouthOpenArt, kAntennaArt, kHandArt,
-  kFootArt, kShadowArt
+  kBodyArt,
+  kEyesArt,
+  kSquintArt,
+  kHappyArt,
+  kMouthArt,
+  kMouthOpenArt,
+  kAntennaArt,
+  kHandArt,
+  kFootArt,
+  kShadowArt
 };
 constexpr SpriteRow kSprites[] = {
     {"heroBody", kHeroBody, PaintHeroBody},
@@ -557,13 +566,20 @@ constexpr BoneRow kBones[] = {
 };
 
 enum Slot : int8_t {
-  kShadowSlot, kFootLSlot, kFootRSlot, kAntennaSlot, kBodySlot, kEyesSlot, kMouthSlot,
-  kHandLSlot, kHandRSlot
+  kShadowSlot,
+  kFootLSlot,
+  kFootRSlot,
+  kAntennaSlot,
+  kBodySlot,
+  kEyesSlot,
+  kMouthSlot,
+  kHandLSlot,
+  kHandRSlot
 };
 constexpr SlotRow kSlots[] = {
-    {"shadow", kShadow, "shadow"}, {"footL", kFootL, "foot"},     {"footR", kFootR, "foot"},
-    {"antenna", kStalk, "antenna"}, {"body", kBody, "body"},      {"eyes", kFace, "eyes"},
-    {"mouth", kFace, "mouth"},     {"handL", kArmL, "hand"},      {"handR", kArmR, "hand"},
+    {"shadow", kShadow, "shadow"},  {"footL", kFootL, "foot"}, {"footR", kFootR, "foot"},
+    {"antenna", kStalk, "antenna"}, {"body", kBody, "body"},   {"eyes", kFace, "eyes"},
+    {"mouth", kFace, "mouth"},      {"handL", kArmL, "hand"},  {"handR", kArmR, "hand"},
 };
 
 constexpr AttachmentRow kAttachments[] = {
@@ -585,16 +601,19 @@ constexpr AttachmentRow kAttachments[] = {
 // The feet leave the ground at 0.26 s and touch it again at kLand.
 constexpr float kLand = 0.8f;
 constexpr Line kIdleLines[] = {
-    {kTranslate, kJump, 4}, {kScale, kBody, 8},     {kTranslate, kFace, 6},
-    {kTranslate, kArmL, 7}, {kTranslate, kArmR, 7}, {kRotate, kArmL, 6},
-    {kRotate, kArmR, 6},    {kRotate, kStalk, 8},   {kRotate, kFootL, 3},
-    {kRotate, kFootR, 3},   {kTranslate, kFootL, 3}, {kTranslate, kFootR, 3},
+    {kTranslate, kJump, 4},  {kScale, kBody, 8},       {kTranslate, kFace, 6},
+    {kTranslate, kArmL, 7},  {kTranslate, kArmR, 7},   {kRotate, kArmL, 6},
+    {kRotate, kArmR, 6},     {kRotate, kStalk, 8},     {kRotate, kFootL, 3},
+    {kRotate, kFootR, 3},    {kTranslate, kFootL, 3},  {kTranslate, kFootR, 3},
     {kAttach, kEyesSlot, 3}, {kAttach, kMouthSlot, 2}, {kScale, kShadow, 7},
     {kTint, kShadowSlot, 3},
 };
 constexpr BoneKey kIdleKeys[] = {
     // jump
-    {0, {0, 0}}, {0.24f, {0, 0}, kOut}, {0.52f, {0, 1.3f}, kIn}, {kLand, {0, 0}},
+    {0, {0, 0}},
+    {0.24f, {0, 0}, kOut},
+    {0.52f, {0, 1.3f}, kIn},
+    {kLand, {0, 0}},
     // body
     {0, {1, 1}, kOut},
     {0.22f, {1.16f, 0.8f}},
@@ -626,8 +645,18 @@ constexpr BoneKey kIdleKeys[] = {
     {kLand, {0, 0.15f}},
     {kLand + 0.06f, {-0.03f, -0.08f}, kInOut},
     {1.05f, {0, 0}},
-    {0, {0}, kOut}, {0.22f, {20}}, {0.36f, {-35}, kOut}, {0.6f, {-45}}, {kLand, {-10}}, {1.05f, {0}},
-    {0, {0}, kOut}, {0.22f, {-20}}, {0.36f, {35}, kOut}, {0.6f, {45}}, {kLand, {10}}, {1.05f, {0}},
+    {0, {0}, kOut},
+    {0.22f, {20}},
+    {0.36f, {-35}, kOut},
+    {0.6f, {-45}},
+    {kLand, {-10}},
+    {1.05f, {0}},
+    {0, {0}, kOut},
+    {0.22f, {-20}},
+    {0.36f, {35}, kOut},
+    {0.6f, {45}},
+    {kLand, {10}},
+    {1.05f, {0}},
     // the antenna
     {0, {0}},
     {0.2f, {10}},
@@ -638,10 +667,18 @@ constexpr BoneKey kIdleKeys[] = {
     {0.97f, {-6}, kInOut},
     {1.05f, {0}},
     // the feet
-    {0.26f, {0}}, {0.42f, {-18}, kInOut}, {kLand - 0.04f, {0}},
-    {0.26f, {0}}, {0.42f, {18}, kInOut}, {kLand - 0.04f, {0}},
-    {0.26f, {0, 0}}, {0.42f, {0.06f, 0.02f}, kInOut}, {kLand - 0.04f, {0, 0}},
-    {0.26f, {0, 0}}, {0.42f, {-0.06f, 0.02f}, kInOut}, {kLand - 0.04f, {0, 0}},
+    {0.26f, {0}},
+    {0.42f, {-18}, kInOut},
+    {kLand - 0.04f, {0}},
+    {0.26f, {0}},
+    {0.42f, {18}, kInOut},
+    {kLand - 0.04f, {0}},
+    {0.26f, {0, 0}},
+    {0.42f, {0.06f, 0.02f}, kInOut},
+    {kLand - 0.04f, {0, 0}},
+    {0.26f, {0, 0}},
+    {0.42f, {-0.06f, 0.02f}, kInOut},
+    {kLand - 0.04f, {0, 0}},
     // The shadow stays on the ground, shrinking and fading as he rises.
     {0, {1, 1}},
     {0.22f, {1.12f, 1}},
@@ -650,16 +687,18 @@ constexpr BoneKey kIdleKeys[] = {
     {kLand, {1, 1}},
     {kLand + 0.05f, {1.15f, 1}},
     {1.05f, {1, 1}},
-    {0.26f, {1}}, {0.52f, {0.45f}}, {kLand, {1}},
+    {0.26f, {1}},
+    {0.52f, {0.45f}},
+    {kLand, {1}},
 };
 constexpr Swap kIdleSwaps[] = {
-    {0.06f, "squint"}, {0.3f, "happy"}, {kLand + 0.1f, "eyes"},  // the eyes
-    {0.3f, "open"},    {kLand + 0.12f, "mouth"},                 // the mouth
+    {0.06f, "squint"}, {0.3f, "happy"},          {kLand + 0.1f, "eyes"},  // the eyes
+    {0.3f, "open"},    {kLand + 0.12f, "mouth"},                          // the mouth
 };
 static_assert(KeysRead(kIdleLines, false) == std::size(kIdleKeys) &&
               KeysRead(kIdleLines, true) == std::size(kIdleSwaps));
-constexpr AnimationRows kIdle{"idle", 1.05f, kIdleLines, kIdleKeys, kIdleSwaps, "end_animation",
-                              kLand};
+constexpr AnimationRows kIdle{"idle",     1.05f,           kIdleLines, kIdleKeys,
+                              kIdleSwaps, "end_animation", kLand};
 
 }  // namespace hero
 
@@ -669,9 +708,12 @@ namespace gift {
 
 enum Sprite : int8_t { kClosedArt, kOpenArt, kLidArt, kBowArt, kGlowArt, kSparkleArt, kShadowArt };
 constexpr SpriteRow kSprites[] = {
-    {"giftBox", kBoxBody, PaintBoxClosed},      {"giftBoxOpen", kBoxBody, PaintBoxOpen},
-    {"giftLid", kBoxLid, PaintBoxLid},          {"giftBow", kBoxBow, PaintBoxBow},
-    {"giftGlow", {4, 4}, PaintGlow},            {"giftSparkle", {0.5f, 0.5f}, PaintSparkle},
+    {"giftBox", kBoxBody, PaintBoxClosed},
+    {"giftBoxOpen", kBoxBody, PaintBoxOpen},
+    {"giftLid", kBoxLid, PaintBoxLid},
+    {"giftBow", kBoxBow, PaintBoxBow},
+    {"giftGlow", {4, 4}, PaintGlow},
+    {"giftSparkle", {0.5f, 0.5f}, PaintSparkle},
     {"skeletonShadow", {1, 0.25f}, PaintShadow},
 };
 
@@ -747,8 +789,8 @@ constexpr float kBurst = 0.92f, kOpen = 1.38f;
 constexpr Vec2 kLidUp{0.08f, 1.05f};
 constexpr float kLidTurn = -12;
 constexpr Line kBurstLines[] = {
-    {kRotate, kBox, 8},  {kScale, kBox, 6},  {kTranslate, kLid, 10},  {kRotate, kLid, 3},
-    {kRotate, kBow, 4},  {kAttach, kBoxSlot, 1}, {kScale, kGlow, 3}, {kRotate, kGlow, 2},
+    {kRotate, kBox, 8},    {kScale, kBox, 6},      {kTranslate, kLid, 10}, {kRotate, kLid, 3},
+    {kRotate, kBow, 4},    {kAttach, kBoxSlot, 1}, {kScale, kGlow, 3},     {kRotate, kGlow, 2},
     {kTint, kGlowSlot, 3}, {kScale, kShadow, 4},
 };
 constexpr BoneKey kBurstKeys[] = {
@@ -778,35 +820,58 @@ constexpr BoneKey kBurstKeys[] = {
     {kBurst, {0, -0.06f}, kOut},
     {1.12f, {kLidUp.x + 0.05f, kLidUp.y + 0.45f}, kInOut},
     {kOpen, kLidUp},
-    {kBurst, {0}, kOut}, {1.12f, {kLidTurn - 10}, kInOut}, {kOpen, {kLidTurn}},
+    {kBurst, {0}, kOut},
+    {1.12f, {kLidTurn - 10}, kInOut},
+    {kOpen, {kLidTurn}},
     // the bow
-    {kBurst, {0}, kOut}, {1.08f, {22}, kInOut}, {1.24f, {-10}, kInOut}, {kOpen, {0}},
+    {kBurst, {0}, kOut},
+    {1.08f, {22}, kInOut},
+    {1.24f, {-10}, kInOut},
+    {kOpen, {0}},
     // the light
-    {kBurst - 0.02f, {0.85f, 0.85f}, kOut}, {1.14f, {1.12f, 1.12f}, kInOut}, {1.5f, {1, 1}},
-    {kBurst, {0}}, {1.5f, {12}},
-    {kBurst - 0.02f, {0}}, {1.0f, {1}}, {1.5f, {0.9f}},
+    {kBurst - 0.02f, {0.85f, 0.85f}, kOut},
+    {1.14f, {1.12f, 1.12f}, kInOut},
+    {1.5f, {1, 1}},
+    {kBurst, {0}},
+    {1.5f, {12}},
+    {kBurst - 0.02f, {0}},
+    {1.0f, {1}},
+    {1.5f, {0.9f}},
     // the shadow
-    {0.74f, {1, 1}}, {0.88f, {1.1f, 1}}, {1.0f, {0.95f, 1}}, {1.2f, {1, 1}},
+    {0.74f, {1, 1}},
+    {0.88f, {1.1f, 1}},
+    {1.0f, {0.95f, 1}},
+    {1.2f, {1, 1}},
 };
 constexpr Swap kBurstSwaps[] = {{kBurst, "open"}};
 static_assert(KeysRead(kBurstLines, false) == std::size(kBurstKeys) &&
               KeysRead(kBurstLines, true) == std::size(kBurstSwaps));
-constexpr AnimationRows kBurstRows{"gift_2", 1.5f, kBurstLines, kBurstKeys, kBurstSwaps, "blyam",
-                                   kOpen};
+constexpr AnimationRows kBurstRows{"gift_2",    1.5f,    kBurstLines, kBurstKeys,
+                                   kBurstSwaps, "blyam", kOpen};
 
 // gift_2_idle: the open box breathes, the lid bobs above it, the light sways and swells
 // and the sparkles twinkle.
 constexpr float kLoop = 1.6f;
 constexpr Line kIdleLines[] = {
-    {kAttach, kBoxSlot, 1}, {kScale, kBox, 3},  {kTranslate, kLid, 3}, {kRotate, kLid, 3},
+    {kAttach, kBoxSlot, 1}, {kScale, kBox, 3},   {kTranslate, kLid, 3}, {kRotate, kLid, 3},
     {kScale, kGlow, 3},     {kRotate, kGlow, 3}, {kTint, kGlowSlot, 1},
 };
 constexpr BoneKey kIdleKeys[] = {
-    {0, {1, 1}, kInOut}, {kLoop * 0.5f, {1.025f, 0.98f}, kInOut}, {kLoop, {1, 1}},
-    {0, kLidUp, kInOut}, {kLoop * 0.5f, {kLidUp.x, kLidUp.y + 0.12f}, kInOut}, {kLoop, kLidUp},
-    {0, {kLidTurn}, kInOut}, {kLoop * 0.5f, {kLidTurn + 5}, kInOut}, {kLoop, {kLidTurn}},
-    {0, {1, 1}, kInOut}, {kLoop * 0.5f, {1.07f, 1.07f}, kInOut}, {kLoop, {1, 1}},
-    {0, {12}, kInOut}, {kLoop * 0.5f, {24}, kInOut}, {kLoop, {12}},
+    {0, {1, 1}, kInOut},
+    {kLoop * 0.5f, {1.025f, 0.98f}, kInOut},
+    {kLoop, {1, 1}},
+    {0, kLidUp, kInOut},
+    {kLoop * 0.5f, {kLidUp.x, kLidUp.y + 0.12f}, kInOut},
+    {kLoop, kLidUp},
+    {0, {kLidTurn}, kInOut},
+    {kLoop * 0.5f, {kLidTurn + 5}, kInOut},
+    {kLoop, {kLidTurn}},
+    {0, {1, 1}, kInOut},
+    {kLoop * 0.5f, {1.07f, 1.07f}, kInOut},
+    {kLoop, {1, 1}},
+    {0, {12}, kInOut},
+    {kLoop * 0.5f, {24}, kInOut},
+    {kLoop, {12}},
     {0, {0.9f}},
 };
 constexpr Swap kIdleSwaps[] = {{0, "open"}};
@@ -823,21 +888,32 @@ constexpr Line kEndLines[] = {
     {kScale, kRoot, 3},     {kRotate, kRoot, 2},
 };
 constexpr BoneKey kEndKeys[] = {
-    {0, kLidUp, kIn}, {kShut, {0, 0}},
-    {0, {kLidTurn}, kIn}, {kShut, {0}},
-    {kShut, {0}}, {kShut + 0.08f, {-14}, kInOut}, {kShut + 0.2f, {6}},
-    {kShut, {1, 1}, kOut}, {kShut + 0.06f, {1.12f, 0.86f}, kInOut}, {kShut + 0.14f, {1, 1}},
-    {0, {1, 1}, kIn}, {kShut, {0.3f, 0.3f}},
+    {0, kLidUp, kIn},
+    {kShut, {0, 0}},
+    {0, {kLidTurn}, kIn},
+    {kShut, {0}},
+    {kShut, {0}},
+    {kShut + 0.08f, {-14}, kInOut},
+    {kShut + 0.2f, {6}},
+    {kShut, {1, 1}, kOut},
+    {kShut + 0.06f, {1.12f, 0.86f}, kInOut},
+    {kShut + 0.14f, {1, 1}},
+    {0, {1, 1}, kIn},
+    {kShut, {0.3f, 0.3f}},
     {0, {12}},
-    {0, {0.9f}}, {kShut, {0}},
-    {0.4f, {1, 1}, kOut}, {0.48f, {1.1f, 1.1f}, kIn}, {kGone, {0, 0}},
-    {0.48f, {0}, kIn}, {kGone, {-20}},
+    {0, {0.9f}},
+    {kShut, {0}},
+    {0.4f, {1, 1}, kOut},
+    {0.48f, {1.1f, 1.1f}, kIn},
+    {kGone, {0, 0}},
+    {0.48f, {0}, kIn},
+    {kGone, {-20}},
 };
 constexpr Swap kEndSwaps[] = {{0, "open"}, {kShut, "closed"}};
 static_assert(KeysRead(kEndLines, false) == std::size(kEndKeys) &&
               KeysRead(kEndLines, true) == std::size(kEndSwaps));
-constexpr AnimationRows kEndRows{"gift_2_end", kGone, kEndLines, kEndKeys, kEndSwaps,
-                                 "gift_2_end", kGone};
+constexpr AnimationRows kEndRows{"gift_2_end", kGone,        kEndLines, kEndKeys,
+                                 kEndSwaps,    "gift_2_end", kGone};
 
 // A sparkle's keys in one animation: its bone's move and scale, then its slot's alpha.
 struct SparkKeys {
@@ -871,25 +947,42 @@ std::shared_ptr<const SkeletonData> MakeGiftBoxSkeleton(Sprites& sprites) {
   using namespace gift;
   auto d = MakeSkeleton(sprites, kSprites, kBones, kSlots, kAttachments);
   AddSparks(AddAnimation(*d, kBurstRows), [](Vec2 to, float) {
-    return SparkKeys{2, 3, 2,
-                     {{kBurst, {0, 0}, kOut}, {1.3f, to},
-                      {kBurst, {0.2f, 0.2f}, kOut}, {1.08f, {1.3f, 1.3f}, kInOut}, {1.5f, {1, 1}},
-                      {kBurst, {0}}, {kBurst + 0.05f, {1}}}};
+    return SparkKeys{2,
+                     3,
+                     2,
+                     {{kBurst, {0, 0}, kOut},
+                      {1.3f, to},
+                      {kBurst, {0.2f, 0.2f}, kOut},
+                      {1.08f, {1.3f, 1.3f}, kInOut},
+                      {1.5f, {1, 1}},
+                      {kBurst, {0}},
+                      {kBurst + 0.05f, {1}}}};
   });
   AddSparks(AddAnimation(*d, kIdleRows), [](Vec2 to, float phase) {
     // Each twinkles once a loop, at its own moment: small and faint, then full again.
     const float at = phase * kLoop;
     const float lo = std::max(0.f, at - kLoop * 0.25f), hi = std::min(kLoop, at + kLoop * 0.25f);
-    return SparkKeys{1, 3, 3,
+    return SparkKeys{1,
+                     3,
+                     3,
                      {{0, to},
-                      {lo, {1, 1}, kInOut}, {at, {0.45f, 0.45f}, kInOut}, {hi, {1, 1}},
-                      {lo, {1}, kInOut}, {at, {0.35f}, kInOut}, {hi, {1}}}};
+                      {lo, {1, 1}, kInOut},
+                      {at, {0.45f, 0.45f}, kInOut},
+                      {hi, {1, 1}},
+                      {lo, {1}, kInOut},
+                      {at, {0.35f}, kInOut},
+                      {hi, {1}}}};
   });
   AddSparks(AddAnimation(*d, kEndRows), [](Vec2 to, float) {
-    return SparkKeys{2, 2, 2,
-                     {{0, to, kIn}, {kShut, {0, 0}},
-                      {0, {1, 1}, kIn}, {kShut, {0.2f, 0.2f}},
-                      {0, {1}}, {kShut, {0}}}};
+    return SparkKeys{2,
+                     2,
+                     2,
+                     {{0, to, kIn},
+                      {kShut, {0, 0}},
+                      {0, {1, 1}, kIn},
+                      {kShut, {0.2f, 0.2f}},
+                      {0, {1}},
+                      {kShut, {0}}}};
   });
   return d;
 }
