@@ -33,6 +33,7 @@ constexpr LabelRow kTitle{{"LooseTitle", kMiddle, {0, 480 + kAbove}, {800, 100}}
                           "No more moves",
                           72,
                           Color::Rgb(0xffffff)};
+constexpr RoundRow kShare{"LooseShareButton", kMiddle, {0, 285 + kAbove}, "ClickShare", 120, 74};
 // The round's numbers: each a caption over its value.
 struct Stat {
   LabelRow label, value;
@@ -66,7 +67,6 @@ constexpr ButtonRow kGiveUp{"GiveUpButton",       {0, -440 + kBelow}, {640, 130}
 
 void BuildLossPanel(SceneParts& p) {
   Scene& s = p.s;
-  const Art& art_ = p.art;
   const HudArt& hud_ = p.hud;
   GameObject& canvas = *p.canvas;
   const ObjectRef mainRef = p.main;
@@ -82,12 +82,9 @@ void BuildLossPanel(SceneParts& p) {
   Label(s, &group, kTitle);
   // Sharing the round's score, between the score and the best score.
   const ObjectRef shareRef = p.share;
-  GameObject& share = RoundButton(s, "LooseShareButton", &group, {0.5f, 0.5f}, {0, 285 + kAbove},
-                                  art_.buttonRound, hud_.iconShare, "ClickShare", [shareRef] {
-                                    if (auto* sh = shareRef.Get<Share>()) sh->ClickShare();
-                                  });
-  share.GetComponent<RectTransform>()->sizeDelta = {120, 120};
-  share.FindChild("Icon")->GetComponent<RectTransform>()->sizeDelta = {74, 74};
+  RoundButton(s, &group, kShare, hud_.iconShare, [shareRef] {
+    if (auto* sh = shareRef.Get<Share>()) sh->ClickShare();
+  });
   ObjectRef* const fields[] = {&lg._score, &lg._bestScore, &lg._maxBallValue,
                                &lg._bestMaxBallValue};
   for (size_t i = 0; i < std::size(kStats); ++i) {

@@ -80,14 +80,21 @@ GameObject& Label(Scene& s, GameObject* parent, const LabelRow& row) {
 GameObject& RoundButton(Scene& s, std::string_view name, GameObject* canvas, Vec2 anchor, Vec2 pos,
                         SpriteId face, SpriteId icon, std::string_view handler,
                         std::function<void()> onClick) {
-  GameObject& b = Ui(s, name, canvas, anchor, pos, {150, 150});
+  GameObject& b = RoundButton(s, canvas, {name, anchor, pos, handler}, icon, std::move(onClick));
+  b.GetComponent<Image>()->sprite = face;
+  return b;
+}
+
+GameObject& RoundButton(Scene& s, GameObject* parent, const RoundRow& row, SpriteId icon,
+                        std::function<void()> onClick) {
+  GameObject& b = Ui(s, row.name, parent, row.anchor, row.pos, {row.size, row.size});
   auto& img = b.AddComponent<Image>();
-  img.sprite = face;
+  img.sprite = s.sprites().Find("buttonRound");
   img.color = Color::Rgb(0x6a4fe0);
   auto& button = b.AddComponent<Button>();
-  button.handler = handler;
+  button.handler = row.handler;
   button.onClick = std::move(onClick);
-  GameObject& i = Ui(s, "Icon", &b, {0.5f, 0.5f}, {0, 0}, {92, 92});
+  GameObject& i = Ui(s, "Icon", &b, kMiddle, {0, 0}, {row.iconSize, row.iconSize});
   auto& iconImg = i.AddComponent<Image>();
   iconImg.sprite = icon;
   iconImg.raycastTarget = false;

@@ -60,6 +60,16 @@ struct ButtonRow {
   std::string_view handler;
 };
 
+// A round button on the round face, with an icon in its middle.
+struct RoundRow {
+  std::string_view name;
+  Vec2 anchor;
+  Vec2 pos;
+  std::string_view handler;
+  float size = 150;
+  float iconSize = 92;
+};
+
 GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,
                    GameObject* parent = nullptr, Color color = {});
 GameObject& Ui(Scene& s, std::string_view name, GameObject* parent, Vec2 anchor, Vec2 pos,
@@ -79,6 +89,8 @@ Text& Label(GameObject& o, std::string_view text, float size, Color color,
 GameObject& Label(Scene& s, GameObject* parent, const LabelRow& row);
 GameObject& RoundButton(Scene& s, std::string_view name, GameObject* canvas, Vec2 anchor, Vec2 pos,
                         SpriteId face, SpriteId icon, std::string_view handler,
+                        std::function<void()> onClick);
+GameObject& RoundButton(Scene& s, GameObject* parent, const RoundRow& row, SpriteId icon,
                         std::function<void()> onClick);
 GameObject& TextButton(Scene& s, std::string_view name, GameObject* parent, Vec2 pos, Vec2 size,
                        Color color, std::string_view label, std::string_view handler,
