@@ -84,17 +84,17 @@ void Game::Build(const replay::Round* watch) {
 
   // --- Services the progress reports to.
   // A watch has none of them: it measures nothing and keeps no reminder.
-  GameObject& analytics = s.CreateObject("AnalyticsObject");
+  GameObject& analytics = Object(s, "AnalyticsObject");
   if (!watch) {
     analytics.AddComponent<AnalyticsController>();
-    s.CreateObject("NotifyManager").AddComponent<NotifyManager>();
-    s.CreateObject("AttributionObject").AddComponent<AttributionObject>();
+    Object(s, "NotifyManager").AddComponent<NotifyManager>();
+    Object(s, "AttributionObject").AddComponent<AttributionObject>();
   }
-  GameObject& winAnimation = s.CreateObject("WinAnimationManager");
+  GameObject& winAnimation = Object(s, "WinAnimationManager");
   winAnimation.AddComponent<WinAnimationManager>();
 
   // --- Managers. The data manager starts before the board, which reads the records.
-  GameObject& dataManager = s.CreateObject("DataManager");
+  GameObject& dataManager = Object(s, "DataManager");
   auto& dm = dataManager.AddComponent<DataManagerController>();
   dataManager.AddComponent<SaveProgressController>();
   dm.resultCount = p.score;
@@ -113,7 +113,7 @@ void Game::Build(const replay::Round* watch) {
   // first loads them; the toggles' icons go to the controllers for the menu's buttons.
   const GameSounds& sounds = SharedGameSounds();
   const ToggleArt toggles = RegisterToggleArt(s.sprites());
-  GameObject& soundManager = s.CreateObject("SoundManager");
+  GameObject& soundManager = Object(s, "SoundManager");
   // Effects at 0.7: six of the loudest at once still stay below full scale.
   soundManager.AddComponent<AudioSource>().volume = 0.7f;
   auto& sound = soundManager.AddComponent<SoundController>();
@@ -137,7 +137,7 @@ void Game::Build(const replay::Round* watch) {
   sound.onSoundImage = toggles.soundOn;
   sound.offSoundImage = toggles.soundOff;
   dm.soundManager = soundManager.Ref();
-  GameObject& musicManager = s.CreateObject("MusicManager");
+  GameObject& musicManager = Object(s, "MusicManager");
   auto& musicSource = musicManager.AddComponent<AudioSource>();
   musicSource.clip = sounds.music;
   musicSource.loop = true;
@@ -146,14 +146,14 @@ void Game::Build(const replay::Round* watch) {
   musicManager.AddComponent<SaveProgressController>();
   music.onMusicImage = toggles.musicOn;
   music.offMusicImage = toggles.musicOff;
-  GameObject& vibrationManager = s.CreateObject("VibrationManager");
+  GameObject& vibrationManager = Object(s, "VibrationManager");
   auto& vibration = vibrationManager.AddComponent<VibrationManager>();
   vibration.dataManager = dataManager.Ref();
   vibration.onVibroImage = toggles.vibroOn;
   vibration.offVibroImage = toggles.vibroOff;
   vibrationManager.AddComponent<Vibration>();
 
-  GameObject& bonusTextManager = s.CreateObject("BonusTextManager");
+  GameObject& bonusTextManager = Object(s, "BonusTextManager");
   auto& bonus = bonusTextManager.AddComponent<BonusTextManager>();
   GameObject& bonusHit =
       Ui(s, "BonusHit", p.canvas, {0, 0}, {0, 0}, {300, 80}, /*isTemplate=*/true);
@@ -161,7 +161,7 @@ void Game::Build(const replay::Round* watch) {
   bonus.canvas = p.canvas->Ref();
   bonus._bonusHit = bonusHit.Ref();
 
-  GameObject& ads = s.CreateObject("AdsManager");
+  GameObject& ads = Object(s, "AdsManager");
   if (!watch) {  // no advert or video comes from a watch
     ads.AddComponent<AdMediationController>();
     ads.AddComponent<ShowInterstitialVideoScript>();
@@ -174,7 +174,7 @@ void Game::Build(const replay::Round* watch) {
   p.musicManager = musicManager.Ref();
   p.vibrationManager = vibrationManager.Ref();
   p.ads = ads.Ref();
-  GameObject& menus = s.CreateObject("MainMenuController");
+  GameObject& menus = Object(s, "MainMenuController");
   menus.AddComponent<MainMenuController>();
   p.mainMenuController = menus.Ref();
 

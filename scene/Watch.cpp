@@ -160,7 +160,7 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
     u->hummerPanel = {};
   }
 
-  GameObject& watch = s.CreateObject("Watch");
+  GameObject& watch = Object(s, "Watch");
   auto& w = watch.AddComponent<WatchController>();
   w.round = round;
   w.board = p.main;
