@@ -63,7 +63,7 @@ void BuildBoard(SceneParts& p) {
                                          {6.f, 22.f, 1.f},
                                          {11.f, -27.f, 0.7f}};
   for (const BubbleSpot& b : kBubbleSpots) {
-    GameObject& o = Object(s, "Bubble");
+    GameObject& o = s.CreateObject("Bubble");
     o.localPosition = {0, b.y, 9};
     o.localRotation = b.tilt;
     o.localScale = {b.scale, b.scale, 1};
@@ -77,7 +77,7 @@ void BuildBoard(SceneParts& p) {
   Sprite(s, "ShooterBase", art_.shooterBase, {0, layout::kShooterY - 0.5f, 1}, kShooter);
 
   // --- The ball template: its own position is the shooter.
-  GameObject& ball = Object(s, "Ball", nullptr, /*isTemplate=*/true);
+  GameObject& ball = s.CreateTemplate("Ball");
   ball.localPosition = {0, layout::kShooterY, 0};
   auto& bc = ball.AddComponent<BallController>();
   bc.overControlsOrder = kShooterOverControls;
@@ -95,21 +95,21 @@ void BuildBoard(SceneParts& p) {
 
   // --- Column tops: a ball flying up an empty column stops here, in row 0.
   for (int i = 0; i < UserController::kColumns; ++i) {
-    GameObject& top = Object(s, "UpLine");
+    GameObject& top = s.CreateObject("UpLine");
     top.SetTag(std::to_string(i));
     top.localPosition = {kColumnX[i], layout::kUpLineY, 0};
     top.AddComponent<CircleCollider2D>().radius = layout::kBallRadius;
   }
 
   // --- The aim line and the tutorial hand.
-  GameObject& line = Object(s, "Line");
+  GameObject& line = s.CreateObject("Line");
   auto& lr = line.AddComponent<LineRenderer>();
   lr.width = 0.07f;
   lr.color = {1, 1, 1, 0.45f};
   lr.sortingOrder = kAimLine;
   line.SetActive(false);
 
-  GameObject& finger = Object(s, "Finger", nullptr, /*isTemplate=*/true);
+  GameObject& finger = s.CreateTemplate("Finger");
   finger.localPosition = {0, layout::kShooterY - 0.75f, -0.5f};
   auto& fr = finger.AddComponent<SpriteRenderer>();
   fr.sprite = art_.finger;
@@ -144,7 +144,7 @@ void BuildBoard(SceneParts& p) {
   finger.AddComponent<FingerHint>();
 
   // --- The board, in front of the balls so that it takes the presses on the play area.
-  GameObject& main = Object(s, "Main");
+  GameObject& main = s.CreateObject("Main");
   main.localPosition = {0, 0, layout::kTouchSurfaceZ};
   auto& surface = main.AddComponent<BoxCollider2D>();
   surface.size = {6.75f, 12.f};

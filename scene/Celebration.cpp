@@ -92,7 +92,7 @@ void BuildCelebration(SceneParts& p) {
 
   // The reward's coins wait at the world's origin, in front of the open box, each in its
   // own place of a small heap, and fly at their own pace; the slowest ends the flight.
-  GameObject& coinsUp = Object(s, "CoinsUp");
+  GameObject& coinsUp = s.CreateObject("CoinsUp");
   auto& flight = coinsUp.AddComponent<CoinFlightManager>();
   flight.bankCoinButton = p.coinIcon;
   struct CoinSpot {
@@ -102,7 +102,7 @@ void BuildCelebration(SceneParts& p) {
                                      {0.f, 0.35f, 0.68f},    {-0.2f, -0.3f, 0.74f},
                                      {0.3f, -0.25f, 0.8f},   {0.05f, 0.f, 0.86f}};
   for (const CoinSpot& c : kCoinSpots) {
-    GameObject& coin = Object(s, "RewardCoin");
+    GameObject& coin = s.CreateObject("RewardCoin");
     auto& cf = coin.AddComponent<CoinFlightController>();
     cf.duration = c.duration;
     cf.onCompleteEvent = &c == &kCoinSpots[std::size(kCoinSpots) - 1];

@@ -84,17 +84,17 @@ void Game::Build(const replay::Round* watch) {
 
   // --- Services the progress reports to.
   // A watch has none of them: it measures nothing and keeps no reminder.
-  GameObject& analytics = Object(s, "AnalyticsObject");
+  GameObject& analytics = s.CreateObject("AnalyticsObject");
   if (!watch) {
     analytics.AddComponent<AnalyticsController>();
-    Object(s, "NotifyManager").AddComponent<NotifyManager>();
-    Object(s, "AttributionObject").AddComponent<AttributionObject>();
+    s.CreateObject("NotifyManager").AddComponent<NotifyManager>();
+    s.CreateObject("AttributionObject").AddComponent<AttributionObject>();
   }
-  GameObject& winAnimation = Object(s, "WinAnimationManager");
+  GameObject& winAnimation = s.CreateObject("WinAnimationManager");
   winAnimation.AddComponent<WinAnimationManager>();
 
   // --- Managers. The data manager starts before the board, which reads the records.
-  GameObject& dataManager = Object(s, "DataManager");
+  GameObject& dataManager = s.CreateObject("DataManager");
   auto& dm = dataManager.AddComponent<DataManagerController>();
   dataManager.AddComponent<SaveProgressController>();
   dm.resultCount = p.score;
@@ -113,7 +113,7 @@ void Game::Build(const replay::Round* watch) {
   // first loads them; the toggles' icons go to the controllers for the menu's buttons.
   const GameSounds& sounds = SharedGameSounds();
   const ToggleArt toggles = RegisterToggleArt(s.sprites());
-  GameObject& soundManager = Object(s, "SoundManager");
+  GameObject& soundManager = s.CreateObject("SoundManager");
   // Effects at 0.7: six of the loudest at once still stay below full scale.
   soundManager.AddComponent<AudioSource>().volume = 0.7f;
   auto& sound = soundManager.AddComponent<SoundController>();
@@ -137,7 +137,7 @@ void Game::Build(const replay::Round* watch) {
   sound.onSoundImage = toggles.soundOn;
   sound.offSoundImage = toggles.soundOff;
   dm.soundManager = soundManager.Ref();
-  GameObject& musicManager = Object(s, "MusicManager");
+  GameObject& musicManager = s.CreateObject("MusicManager");
   auto& musicSource = musicManager.AddComponent<AudioSource>();
   musicSource.clip = sounds.music;
   musicSource.loop = true;
@@ -146,14 +146,14 @@ void Game::Build(const replay::Round* watch) {
   musicManager.AddComponent<SaveProgressController>();
   music.onMusicImage = toggles.musicOn;
   music.offMusicImage = toggles.musicOff;
-  GameObject& vibrationManager = Object(s, "VibrationManager");
+  GameObject& vibrationManager = s.CreateObject("VibrationManager");
   auto& vibration = vibrationManager.AddComponent<VibrationManager>();
   vibration.dataManager = dataManager.Ref();
   vibration.onVibroImage = toggles.vibroOn;
   vibration.offVibroImage = toggles.vibroOff;
   vibrationManager.AddComponent<Vibration>();
 
-  GameObject& bonusTextManager = Object(s, "BonusTextManager");
+  GameObject& bonusTextManager = s.CreateObject("BonusTextManager");
   auto& bonus = bonusTextManager.AddComponent<BonusTextManager>();
   GameObject& bonusHit =
       Ui(s, "BonusHit", p.canvas, {0, 0}, {0, 0}, {300, 80}, /*isTemplate=*/true);
@@ -161,7 +161,7 @@ void Game::Build(const replay::Round* watch) {
   bonus.canvas = p.canvas->Ref();
   bonus._bonusHit = bonusHit.Ref();
 
-  GameObject& ads = Object(s, "AdsManager");
+  GameObject& ads = s.CreateObject("AdsManager");
   if (!watch) {  // no advert or video comes from a watch
     ads.AddComponent<AdMediationController>();
     ads.AddComponent<ShowInterstitialVideoScript>();
@@ -174,7 +174,7 @@ void Game::Build(const replay::Round* watch) {
   p.musicManager = musicManager.Ref();
   p.vibrationManager = vibrationManager.Ref();
   p.ads = ads.Ref();
-  GameObject& menus = Object(s, "MainMenuController");
+  GameObject& menus = s.CreateObject("MainMenuController");
   menus.AddComponent<MainMenuController>();
   p.mainMenuController = menus.Ref();
 

@@ -89,7 +89,7 @@ void BuildMainMenu(SceneParts& p) {
     // It changes only when the menu closes, which a press does.
     double SecondsUntilChange() const override { return std::numeric_limits<double>::infinity(); }
   };
-  auto& follows = Object(s, "MenuNoticeKeeper").AddComponent<NoticeGoesWithMenu>();
+  auto& follows = s.CreateObject("MenuNoticeKeeper").AddComponent<NoticeGoesWithMenu>();
   follows.menu = menu.Ref();
   follows.notice = notice.Ref();
   p.menuNotice = notice.Ref();
@@ -142,7 +142,7 @@ void BuildMainMenu(SceneParts& p) {
   // FailMenu names the platform's own back key here when the game starts.
   GameObject& hint = Label(s, &pause, kPauseHint);
   pause.SetActive(false);
-  GameObject& failMenu = Object(s, "FailMenu");
+  GameObject& failMenu = s.CreateObject("FailMenu");
   auto& fail = failMenu.AddComponent<FailMenu>();
   fail.pauseMenuUI = pause.Ref();
   fail.pauseHint = hint.Ref();

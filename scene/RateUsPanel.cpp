@@ -38,7 +38,7 @@ void BuildRateUsPanel(SceneParts& p) {
   Label(s, &group, kTitle);
   Label(s, &group, kText);
 
-  GameObject& manager = Object(s, "RateUsManager");
+  GameObject& manager = s.CreateObject("RateUsManager");
   auto& rm = manager.AddComponent<RateUsManager>();
   rm.rateUsMenuButtonGroup = group.Ref();
   rm.dataManager = p.dataManager;

@@ -6,14 +6,9 @@
 
 namespace tp::scenekit {
 
-GameObject& Object(Scene& s, std::string_view name, GameObject* parent, bool isTemplate) {
-  return isTemplate ? s.CreateTemplate(std::string(name), parent)
-                    : s.CreateObject(std::string(name), parent);
-}
-
 GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,
                    GameObject* parent, Color color) {
-  GameObject& o = Object(s, name, parent);
+  GameObject& o = s.CreateObject(std::string(name), parent);
   o.localPosition = at;
   auto& r = o.AddComponent<SpriteRenderer>();
   r.sprite = sprite;
@@ -24,7 +19,8 @@ GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, in
 
 GameObject& Ui(Scene& s, std::string_view name, GameObject* parent, Vec2 anchor, Vec2 pos,
                Vec2 size, bool isTemplate) {
-  GameObject& o = Object(s, name, parent, isTemplate);
+  GameObject& o = isTemplate ? s.CreateTemplate(std::string(name), parent)
+                             : s.CreateObject(std::string(name), parent);
   auto& rt = o.AddComponent<RectTransform>();
   rt.anchor = anchor;
   rt.pivot = {0.5f, 0.5f};

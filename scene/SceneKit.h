@@ -70,10 +70,6 @@ struct RoundRow {
   float iconSize = 92;
 };
 
-// An object of that name (a template when isTemplate), made out of line so that a call passes
-// the name's two words and no string is made at the call.
-GameObject& Object(Scene& s, std::string_view name, GameObject* parent = nullptr,
-                   bool isTemplate = false);
 GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,
                    GameObject* parent = nullptr, Color color = {});
 GameObject& Ui(Scene& s, std::string_view name, GameObject* parent, Vec2 anchor, Vec2 pos,

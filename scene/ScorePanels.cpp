@@ -86,7 +86,7 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
   ObjectRef topRoot;
   GameObject& group = Panel(p, "TodaysBestPanel", kHeight, "Today's best", topRoot);
   // The controller stays awake with the panel hidden: it shows the menu's button.
-  auto& top = Object(s, "TodaysBestKeeper").AddComponent<TodaysBestController>();
+  auto& top = s.CreateObject("TodaysBestKeeper").AddComponent<TodaysBestController>();
   group.AddComponent<HideOnClipEnd>().root = topRoot;
   top.root = topRoot;
   top.group = group.Ref();

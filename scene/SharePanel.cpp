@@ -160,7 +160,7 @@ void BuildSharePanel(SceneParts& p) {
   Label(s, &group, kTitle);
   GameObject& text = Label(s, &group, kText);
 
-  GameObject& manager = Object(s, "SharePanelManager");
+  GameObject& manager = s.CreateObject("SharePanelManager");
   auto& controller = manager.AddComponent<SharePanelController>();
   controller.group = group.Ref();
   controller.text = text.Ref();

@@ -73,7 +73,7 @@ void BuildTopBar(SceneParts& p) {
   GameObject& nextLevel = Label(s, &bar, kNextLevel);
 
   // Sharing the score: at the right end of the level bar, where no number grows into it.
-  GameObject& shareObject = Object(s, "Share");
+  GameObject& shareObject = s.CreateObject("Share");
   auto& share = shareObject.AddComponent<Share>();
   share.score = score.Ref();
   const ObjectRef shareRef = shareObject.Ref();

@@ -160,7 +160,7 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
     u->hummerPanel = {};
   }
 
-  GameObject& watch = Object(s, "Watch");
+  GameObject& watch = s.CreateObject("Watch");
   auto& w = watch.AddComponent<WatchController>();
   w.round = round;
   w.board = p.main;
