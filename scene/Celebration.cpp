@@ -19,6 +19,7 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kWinBlockerShade{"WinBlocker", {0.02f, 0.01f, 0.08f, 0.55f}};
 // The celebration's figures stand in front of its panels, the coins in front of them.
 constexpr int kFiguresOrder = kSortingOverUi + 10;
 static_assert(kFiguresOrder >= scenekit::kOverControlsEnd,
@@ -48,7 +49,7 @@ void BuildCelebration(SceneParts& p) {
   auto& win = *p.winAnimation.Get<WinAnimationManager>();
   const ObjectRef winRef = p.winAnimation;
 
-  GameObject& blocker = Shade(s, "WinBlocker", &canvas, {0.02f, 0.01f, 0.08f, 0.55f});
+  GameObject& blocker = Shade(s, &canvas, kWinBlockerShade);
   blocker.SetActive(false);
 
   GameObject& caption = Label(s, &canvas, kCaption);

@@ -18,6 +18,7 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kDailyMenuShade{"DailyMenu", {0.02f, 0.01f, 0.08f, 0.72f}};
 constexpr UiRow kGroup{"DailyMenuButtonGroup", kMiddle, {0, 40}, {880, 1180}};
 constexpr UiRow kBand{"DailyTitleBand", kMiddle, {0, 470}, {880, 170}};
 constexpr LabelRow kTitle{
@@ -54,7 +55,7 @@ void BuildDailyPanel(SceneParts& p) {
   const ObjectRef mainRef = p.main;
   auto& board = *p.main.Get<UserController>();
 
-  GameObject& root = Shade(s, "DailyMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
+  GameObject& root = Shade(s, &canvas, kDailyMenuShade);
   GameObject& group = PanelGroup(s, &root, kGroup);
   auto& panel = group.AddComponent<DailyResultController>();
   panel.root = root.Ref();

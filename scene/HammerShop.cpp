@@ -19,6 +19,7 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kHummerBankMenuShade{"HummerBankMenu", {0.02f, 0.01f, 0.08f, 0.72f}};
 constexpr UiRow kGroup{"HummerBankMenuButtonGroup", kMiddle, {0, 40}, {880, 1100}};
 constexpr LabelRow kTitle{
     {"ShopTitle", kMiddle, {0, 450}, {800, 100}}, "Hammers", 72, Color::Rgb(0xffffff)};
@@ -61,7 +62,7 @@ void BuildHammerShop(SceneParts& p) {
   auto& dm = *p.dataManager.Get<DataManagerController>();
   auto& board = *p.main.Get<UserController>();
 
-  GameObject& shop = Shade(s, "HummerBankMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
+  GameObject& shop = Shade(s, &canvas, kHummerBankMenuShade);
   GameObject& shopGroup = PanelGroup(s, &shop, kGroup);
   shopGroup.AddComponent<HummerBankMenuButtonGroupController>().hummerBankMenu = shop.Ref();
   Label(s, &shopGroup, kTitle);

@@ -20,6 +20,7 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kLooseMenuShade{"LooseMenu", {0.02f, 0.01f, 0.08f, 0.72f}};
 // The copy row's height, and with the gap under it what it adds: the panel is that much
 // taller while the row shows, and closes up to its old shape where the round has no link.
 constexpr float kCopyButtonH = 100.f;
@@ -74,7 +75,7 @@ void BuildLossPanel(SceneParts& p) {
   auto& board = *p.main.Get<UserController>();
 
   // The loss panel.
-  GameObject& loose = Shade(s, "LooseMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
+  GameObject& loose = Shade(s, &canvas, kLooseMenuShade);
   GameObject& group = PanelGroup(s, &loose, kGroup);
   auto& lg = group.AddComponent<LooseMenuButtonGroupController>();
   lg.looseMenuUI = loose.Ref();

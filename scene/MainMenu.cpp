@@ -21,6 +21,8 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kMainMenuShade{"MainMenu", {0.05f, 0.03f, 0.16f, 0.93f}};
+constexpr ShadeRow kPauseMenuShade{"PauseMenu", {0.02f, 0.01f, 0.08f, 0.78f}};
 constexpr LabelRow kTitle{
     {"GameTitle", kMiddle, {0, 430}, {1000, 170}}, "Tumbleplink", 140, Color::Rgb(0xffd66b)};
 constexpr LabelRow kTagline{{"GameTagline", kMiddle, {0, 300}, {1000, 70}},
@@ -65,7 +67,7 @@ void BuildMainMenu(SceneParts& p) {
   auto& mm = *p.mainMenuController.Get<MainMenuController>();
   const ObjectRef mmRef = p.mainMenuController;
 
-  GameObject& menu = Shade(s, "MainMenu", &canvas, {0.05f, 0.03f, 0.16f, 0.93f});
+  GameObject& menu = Shade(s, &canvas, kMainMenuShade);
   Label(s, &menu, kTitle);
   Label(s, &menu, kTagline);
   // Play (the endless round) and, beside it, Daily (today's daily board).
@@ -137,7 +139,7 @@ void BuildMainMenu(SceneParts& p) {
   p.mainMenu = menu.Ref();
 
   // The pause: the back key opens it and closes it; no button resumes.
-  GameObject& pause = Shade(s, "PauseMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.78f});
+  GameObject& pause = Shade(s, &canvas, kPauseMenuShade);
   Label(s, &pause, kPauseTitle);
   // FailMenu names the platform's own back key here when the game starts.
   GameObject& hint = Label(s, &pause, kPauseHint);

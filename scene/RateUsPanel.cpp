@@ -12,6 +12,7 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kRateUsMenuShade{"RateUsMenu", {0.02f, 0.01f, 0.08f, 0.72f}};
 constexpr UiRow kGroup{"RateUsMenuButtonGroup", kMiddle, {0, 40}, {880, 900}};
 constexpr LabelRow kTitle{
     {"RateUsTitle", kMiddle, {0, 330}, {800, 100}}, "Enjoying the game?", 66, Color::Rgb(0xffffff)};
@@ -32,7 +33,7 @@ void BuildRateUsPanel(SceneParts& p) {
   Scene& s = p.s;
   GameObject& canvas = *p.canvas;
 
-  GameObject& panel = Shade(s, "RateUsMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
+  GameObject& panel = Shade(s, &canvas, kRateUsMenuShade);
   GameObject& group = PanelGroup(s, &panel, kGroup);
   group.AddComponent<RateUsButtonGroupController>().rateUsMenu = panel.Ref();
   Label(s, &group, kTitle);

@@ -62,6 +62,10 @@ GameObject& Shade(Scene& s, std::string_view name, GameObject* canvas, Color col
   return o;
 }
 
+GameObject& Shade(Scene& s, GameObject* canvas, const ShadeRow& row) {
+  return Shade(s, row.name, canvas, row.color);
+}
+
 Text& Label(GameObject& o, std::string_view text, float size, Color color, TextAlign align) {
   auto& t = o.AddComponent<Text>();
   t.text = text;

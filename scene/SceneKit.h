@@ -60,6 +60,12 @@ struct ButtonRow {
   std::string_view handler;
 };
 
+// A panel's shade: its name and its colour.
+struct ShadeRow {
+  std::string_view name;
+  Color color;
+};
+
 // A round button on the round face, with an icon in its middle.
 struct RoundRow {
   std::string_view name;
@@ -84,6 +90,7 @@ GameObject& PanelGroup(Scene& s, GameObject* parent, const UiRow& row);
 // A panel over the whole screen, shaded by a flat colour (it also takes the presses under it);
 // what it holds is laid out on the play view.
 GameObject& Shade(Scene& s, std::string_view name, GameObject* canvas, Color color);
+GameObject& Shade(Scene& s, GameObject* canvas, const ShadeRow& row);
 Text& Label(GameObject& o, std::string_view text, float size, Color color,
             TextAlign align = TextAlign::Center);
 GameObject& Label(Scene& s, GameObject* parent, const LabelRow& row);

@@ -23,6 +23,7 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kShareMenuShade{"ShareMenu", {0.02f, 0.01f, 0.08f, 0.72f}};
 constexpr float kSavedSeconds = 4.f;  // the saved path's time on screen, in real seconds
 
 constexpr UiRow kGroup{"ShareMenuButtonGroup", kMiddle, {0, 40}, {880, 900}};
@@ -154,7 +155,7 @@ void BuildSharePanel(SceneParts& p) {
   GameObject& canvas = *p.canvas;
   if (auto* share = p.share.Get<Share>()) share->analytics = p.analytics;
 
-  GameObject& panel = Shade(s, "ShareMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
+  GameObject& panel = Shade(s, &canvas, kShareMenuShade);
   GameObject& group = PanelGroup(s, &panel, kGroup);
   group.AddComponent<SharePanelGroup>().panel = panel.Ref();
   Label(s, &group, kTitle);

@@ -121,6 +121,7 @@ void WatchController::PlayThisBoard() {
 
 namespace {
 
+constexpr ShadeRow kWatchEndShade{"WatchEnd", {0.02f, 0.01f, 0.08f, 0.55f}};
 constexpr UiRow kBarBack{"WatchBarBack", {0, 0}, {215, 132}, {390, 236}};
 constexpr LabelRow kProgress{
     {"WatchProgress", {0, 0}, {215, 212}, {370, 56}}, "Replay: 0 of 0", 38, Color::Rgb(0xffd66b)};
@@ -193,7 +194,7 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
 
   // The end: the round's score and the way into the player's own game, over a lighter
   // shade than the loss panel's so that the board's end shows through.
-  GameObject& end = Shade(s, "WatchEnd", &canvas, {0.02f, 0.01f, 0.08f, 0.55f});
+  GameObject& end = Shade(s, &canvas, kWatchEndShade);
   GameObject& group = PanelGroup(s, &end, kEndGroup);
   Label(s, &group, kEndTitle);
   Label(s, &group, kEndScoreLabel);
