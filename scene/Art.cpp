@@ -394,10 +394,29 @@ void PaintShooterBase(Bitmap& b) {
                       Paint::Solid({0.08f, 0.07f, 0.3f, 0.6f}), std::max(1.f, h * 0.04f));
 }
 
-SpriteId Add(Sprites& sprites, std::string name, Vec2 size, std::function<void(Bitmap&)> paint,
-             float detail = 1) {
-  return sprites.Add(SpriteDef{std::move(name), size, std::move(paint), detail});
-}
+// The sprites after the balls, in the order they are registered.
+struct ArtRow {
+  const char* name;
+  Vec2 size;
+  void (*paint)(Bitmap&);
+  SpriteId Art::*id;
+  // Smooth enough to be painted at half size (the backdrop), and a flat shade at next to none.
+  float detail = 1;
+};
+constexpr ArtRow kArtRows[] = {
+    {"ring", {9.5f, 9.5f}, PaintRing, &Art::ring},
+    {"finger", {1.2f, 1.5f}, PaintFinger, &Art::finger},
+    {"background", {6.75f, 12.f}, PaintBackground, &Art::background, 0.5f},
+    {"bubble", {1.6f, 1.6f}, PaintBubble, &Art::bubble},
+    {"panel", {1.f, 1.f}, PaintPanel, &Art::panel},
+    {"shade", {1.f, 1.f}, PaintShade, &Art::shade, 1.f / 64},
+    {"barBack", {6.75f, 1.2f}, PaintBarBack, &Art::barBack},
+    {"buttonRound", {1.f, 1.f}, PaintButtonRound, &Art::buttonRound},
+    {"iconRestart", {1.f, 1.f}, PaintRestartIcon, &Art::iconRestart},
+    {"iconHammer", {1.f, 1.f}, PaintHammerIcon, &Art::iconHammer},
+    {"columnGuide", {1.2f, 9.f}, PaintColumnGuide, &Art::columnGuide},
+    {"shooterBase", {1.6f, 0.6f}, PaintShooterBase, &Art::shooterBase},
+};
 
 }  // namespace
 
@@ -419,21 +438,10 @@ Art RegisterArt(Sprites& sprites) {
   Art art;
   const float ball = 1.1f;
   for (int v = 0; v < kBallSpriteCount; ++v)
-    art.balls.push_back(Add(sprites, "ball" + std::to_string(v), {ball, ball},
-                            [v](Bitmap& b) { PaintBall(b, v); }));
-  art.ring = Add(sprites, "ring", {9.5f, 9.5f}, PaintRing);
-  art.finger = Add(sprites, "finger", {1.2f, 1.5f}, PaintFinger);
-  // Smooth enough to be painted at half size, and a flat shade at next to none.
-  art.background = Add(sprites, "background", {6.75f, 12.f}, PaintBackground, 0.5f);
-  art.bubble = Add(sprites, "bubble", {1.6f, 1.6f}, PaintBubble);
-  art.panel = Add(sprites, "panel", {1.f, 1.f}, PaintPanel);
-  art.shade = Add(sprites, "shade", {1.f, 1.f}, PaintShade, 1.f / 64);
-  art.barBack = Add(sprites, "barBack", {6.75f, 1.2f}, PaintBarBack);
-  art.buttonRound = Add(sprites, "buttonRound", {1.f, 1.f}, PaintButtonRound);
-  art.iconRestart = Add(sprites, "iconRestart", {1.f, 1.f}, PaintRestartIcon);
-  art.iconHammer = Add(sprites, "iconHammer", {1.f, 1.f}, PaintHammerIcon);
-  art.columnGuide = Add(sprites, "columnGuide", {1.2f, 9.f}, PaintColumnGuide);
-  art.shooterBase = Add(sprites, "shooterBase", {1.6f, 0.6f}, PaintShooterBase);
+    art.balls.push_back(sprites.Add(
+        SpriteDef{"ball" + std::to_string(v), {ball, ball}, [v](Bitmap& b) { PaintBall(b, v); }}));
+  for (const ArtRow& r : kArtRows)
+    art.*r.id = sprites.Add(SpriteDef{r.name, r.size, r.paint, r.detail});
   return art;
 }
 

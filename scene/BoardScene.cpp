@@ -11,8 +11,8 @@
 #include "platform/clip.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
-#include "progress/ScoreSender.h"
 #include "progress/DataManagerController.h"
+#include "progress/ScoreSender.h"
 #include "saves/SaveProgressController.h"
 #include "scene/Clips.h"
 #include "scene/GameScene.h"
@@ -22,6 +22,25 @@
 namespace tp {
 
 using namespace scenekit;
+
+namespace {
+
+constexpr UiRow kControls{"BottomBarArea", {0.5f, 0.f}, {0, 120}, {1080, 240}};
+constexpr RoundRow kRestart{"RestartButton", {0, 0}, {110, 110}, "RestartGame"};
+constexpr RoundRow kHome{"HomeButton", {0, 0}, {280, 110}, "HomeButtonClick"};
+constexpr RoundRow kHammer{"HummerButton", {1, 0}, {-110, 110}, "PowerUpSelect"};
+constexpr UiRow kBadge{"HummerCountBadge", {1, 1}, {-18, -18}, {62, 62}};
+constexpr LabelRow kHammerCount{
+    {"HummerCount", kMiddle, {0, 0}, {62, 50}}, "0", 36, Color::Rgb(0xffffff)};
+constexpr UiRow kPlus{"HummerButtonPlus", {1, 1}, {-18, -18}, {62, 62}};
+constexpr UiRow kOverControls{"ShooterOverControls", kMiddle, {0, 0}, {0, 0}};
+constexpr UiRow kHammerBanner{"HummerPanel", {0.5f, 1.f}, {0, 250}, {1000, 140}};
+constexpr LabelRow kHammerBannerText{{"HummerPanelText", kMiddle, {0, 0}, {960, 90}},
+                                     "Tap a ball to smash it",
+                                     54,
+                                     Color::Rgb(0xffffff)};
+
+}  // namespace
 
 void BuildBoard(SceneParts& p) {
   Scene& s = p.s;
@@ -137,51 +156,37 @@ void BuildBoard(SceneParts& p) {
   // taller than 9:16 they stand below the play view, at the bottom edge (the shooter and its
   // base keep their place with the board).
   const ObjectRef mainRef = main.Ref();
-  GameObject& controls = Ui(s, "BottomBarArea", &canvas, {0.5f, 0.f}, {0, 120}, {1080, 240});
+  GameObject& controls = Ui(s, &canvas, kControls);
   controls.GetComponent<RectTransform>()->frame = RectTransform::Frame::Safe;
-  GameObject& restart = RoundButton(s, "RestartButton", &controls, {0, 0}, {110, 110}, art_.buttonRound, art_.iconRestart,
-              "RestartGame", [mainRef] {
-                if (auto* u = mainRef.Get<UserController>()) u->RestartGame();
-              });
+  GameObject& restart = RoundButton(s, &controls, kRestart, art_.iconRestart, [mainRef] {
+    if (auto* u = mainRef.Get<UserController>()) u->RestartGame();
+  });
   p.endlessOnly.push_back(restart.Ref());
   const ObjectRef menuRef = p.mainMenuController;
-  RoundButton(s, "HomeButton", &controls, {0, 0}, {280, 110}, art_.buttonRound, hud_.iconHome,
-              "HomeButtonClick", [menuRef] {
-                if (auto* m = menuRef.Get<MainMenuController>()) m->HomeButtonClick();
-              });
-  GameObject& hammer = RoundButton(s, "HummerButton", &controls, {1, 0}, {-110, 110},
-                                   art_.buttonRound, art_.iconHammer, "PowerUpSelect", [mainRef] {
-                                     if (auto* u = mainRef.Get<UserController>())
-                                       u->PowerUpSelect();
-                                   });
+  RoundButton(s, &controls, kHome, hud_.iconHome, [menuRef] {
+    if (auto* m = menuRef.Get<MainMenuController>()) m->HomeButtonClick();
+  });
+  GameObject& hammer = RoundButton(s, &controls, kHammer, art_.iconHammer, [mainRef] {
+    if (auto* u = mainRef.Get<UserController>()) u->PowerUpSelect();
+  });
   hammer.AddComponent<Animation>().clips = HummerClips();
   hammer.AddComponent<HummerController>();
   hammer.SetActive(false);  // a returning player sees it from the start; a new one after a press
   // Its count sits in a badge at its top right; at 0 a plus takes the count's place.
-  GameObject& badge = Ui(s, "HummerCountBadge", &hammer, {1, 1}, {-18, -18}, {62, 62});
-  badge.AddComponent<Image>().sprite = hud_.countBadge;
-  badge.GetComponent<Image>()->raycastTarget = false;
-  GameObject& hammerCount = Ui(s, "HummerCount", &badge, {0.5f, 0.5f}, {0, 0}, {62, 50});
-  Label(hammerCount, "0", 36, Color::Rgb(0xffffff));
-  GameObject& plus = Ui(s, "HummerButtonPlus", &hammer, {1, 1}, {-18, -18}, {62, 62});
-  plus.AddComponent<Image>().sprite = hud_.plus;
-  plus.GetComponent<Image>()->raycastTarget = false;
+  GameObject& badge = Picture(s, &hammer, kBadge, hud_.countBadge, /*raycastTarget=*/false);
+  GameObject& hammerCount = Label(s, &badge, kHammerCount);
+  GameObject& plus = Picture(s, &hammer, kPlus, hud_.plus, /*raycastTarget=*/false);
   plus.SetActive(false);
   // The ball at the shooter and the tutorial hand are drawn here: in front of the three
   // buttons, which a ball aimed at a side column passes over, and under every panel.
-  Ui(s, "ShooterOverControls", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0})
-      .AddComponent<WorldOverUi>()
-      .upTo = kOverControlsEnd;
+  Ui(s, &canvas, kOverControls).AddComponent<WorldOverUi>().upTo = kOverControlsEnd;
 
   // The hammer mode's banner, slid in from above the top edge over the top bar (anchored, as
   // the bar is, to the top of the safe area).
-  GameObject& hummerPanel = Ui(s, "HummerPanel", &canvas, {0.5f, 1.f}, {0, 250}, {1000, 140});
+  GameObject& hummerPanel = Picture(s, &canvas, kHammerBanner, art_.panel);
   hummerPanel.GetComponent<RectTransform>()->frame = RectTransform::Frame::Safe;
-  auto& hpImage = hummerPanel.AddComponent<Image>();
-  hpImage.sprite = art_.panel;
-  hpImage.color = Color::Rgb(0xff8a3d);
-  GameObject& hpText = Ui(s, "HummerPanelText", &hummerPanel, {0.5f, 0.5f}, {0, 0}, {960, 90});
-  Label(hpText, "Tap a ball to smash it", 54, Color::Rgb(0xffffff));
+  hummerPanel.GetComponent<Image>()->color = Color::Rgb(0xff8a3d);
+  Label(s, &hummerPanel, kHammerBannerText);
   board.hummerPanel = hummerPanel.Ref();
 
   board.ballsObject = ball.Ref();

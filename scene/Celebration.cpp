@@ -19,10 +19,26 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kWinBlockerShade{"WinBlocker", {0.02f, 0.01f, 0.08f, 0.55f}};
 // The celebration's figures stand in front of its panels, the coins in front of them.
-constexpr int kFigures = kSortingOverUi + 10;
-static_assert(kFigures >= scenekit::kOverControlsEnd, "the figures are drawn at their own mark");
+constexpr int kFiguresOrder = kSortingOverUi + 10;
+static_assert(kFiguresOrder >= scenekit::kOverControlsEnd,
+              "the figures are drawn at their own mark");
 constexpr int kCoins = kSortingOverUi + 20;
+
+constexpr LabelRow kCaption{
+    {"LevelUpText", {0.5f, 1.f}, {0, -400}, {1000, 160}}, "LEVEL UP!", 120, Color::Rgb(0xffd66b)};
+constexpr UiRow kChoice{"RewardChoice", kMiddle, {0, 0}, {1080, 1920}};
+constexpr ButtonRow kCollect{"CollectButton",      {0, -520},    {640, 130},
+                             Color::Rgb(0x2fc65b), "Collect 10", "CoinUpAnimation"};
+constexpr UiRow kCollectCoin{"CollectCoin", kMiddle, {190, 0}, {60, 60}};
+constexpr ButtonRow kTriple{"TripleRewardButton", {0, -690},
+                            {640, 130},           Color::Rgb(0x2f8cff),
+                            "30 for a video",     "ShowRewardedVideoGetX3RewardButtonClicked"};
+constexpr UiRow kTripleCoin{"TripleCoin", kMiddle, {250, 0}, {60, 60}};
+constexpr LabelRow kX3{
+    {"X3Text", {0.5f, 0.3f}, {0, -60}, {600, 140}}, "x3!", 110, Color::Rgb(0xffe27a)};
+constexpr UiRow kFigures{"CelebrationFigures", kMiddle, {0, 0}, {0, 0}};
 
 }  // namespace
 
@@ -33,55 +49,45 @@ void BuildCelebration(SceneParts& p) {
   auto& win = *p.winAnimation.Get<WinAnimationManager>();
   const ObjectRef winRef = p.winAnimation;
 
-  GameObject& blocker = Shade(s, "WinBlocker", &canvas, {0.02f, 0.01f, 0.08f, 0.55f});
+  GameObject& blocker = Shade(s, &canvas, kWinBlockerShade);
   blocker.SetActive(false);
 
-  GameObject& caption = Ui(s, "LevelUpText", &canvas, {0.5f, 1.f}, {0, -400}, {1000, 160});
-  Label(caption, "LEVEL UP!", 120, Color::Rgb(0xffd66b));
+  GameObject& caption = Label(s, &canvas, kCaption);
   caption.AddComponent<Animation>().clips = LevelUpTextClips();
   caption.AddComponent<LevelUpTextController>().winAnimationManager = winRef;
   caption.SetActive(false);
 
   // The choice: collect the reward, or triple it with a video.
-  GameObject& choice = Ui(s, "RewardChoice", &canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
-  GameObject& collect = TextButton(s, "CollectButton", &choice, {0, -520}, {640, 130},
-                                   Color::Rgb(0x2fc65b), "Collect 10", "CoinUpAnimation", [winRef] {
-                                     if (auto* w = winRef.Get<WinAnimationManager>())
-                                       w->CoinUpAnimation();
-                                   });
-  GameObject& collectCoin = Ui(s, "CollectCoin", &collect, {0.5f, 0.5f}, {190, 0}, {60, 60});
-  collectCoin.AddComponent<Image>().sprite = hud_.coin;
-  collectCoin.GetComponent<Image>()->raycastTarget = false;
+  GameObject& choice = Ui(s, &canvas, kChoice);
+  GameObject& collect = TextButton(s, &choice, kCollect, [winRef] {
+    if (auto* w = winRef.Get<WinAnimationManager>()) w->CoinUpAnimation();
+  });
+  Picture(s, &collect, kCollectCoin, hud_.coin, /*raycastTarget=*/false);
   const ObjectRef adsRef = p.ads;
-  GameObject& triple =
-      TextButton(s, "TripleRewardButton", &choice, {0, -690}, {640, 130}, Color::Rgb(0x2f8cff),
-                 "30 for a video", "ShowRewardedVideoGetX3RewardButtonClicked", [adsRef] {
-                   if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
-                     a->ShowRewardedVideoGetX3RewardButtonClicked();
-                 });
+  GameObject& triple = TextButton(s, &choice, kTriple, [adsRef] {
+    if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
+      a->ShowRewardedVideoGetX3RewardButtonClicked();
+  });
   // The triple button follows the videos' availability, as the other video buttons do.
   if (auto* rewarded = adsRef.Get<ShowRewardedVideoScript>())
     rewarded->adButtonX3Reward = triple.Ref();
-  GameObject& tripleCoin = Ui(s, "TripleCoin", &triple, {0.5f, 0.5f}, {250, 0}, {60, 60});
-  tripleCoin.AddComponent<Image>().sprite = hud_.coin;
-  tripleCoin.GetComponent<Image>()->raycastTarget = false;
+  Picture(s, &triple, kTripleCoin, hud_.coin, /*raycastTarget=*/false);
   choice.SetActive(false);
 
-  GameObject& x3 = Ui(s, "X3Text", &canvas, {0.5f, 0.3f}, {0, -60}, {600, 140});
-  Label(x3, "x3!", 110, Color::Rgb(0xffe27a));
+  GameObject& x3 = Label(s, &canvas, kX3);
   x3.SetActive(false);
   // The figures and the coins are drawn here, over the celebration's panels and under what
   // comes after it (the menu, the pause, a video).
-  Ui(s, "CelebrationFigures", &canvas, {0.5f, 0.5f}, {0, 0}, {0, 0}).AddComponent<WorldOverUi>();
+  Ui(s, &canvas, kFigures).AddComponent<WorldOverUi>();
 
   // The figures, in the world in front of the panels: the hero jumps beside the box, whose
   // lid bursts up into the free space over it.
   GameObject& hero = MakeHero(s);
-  hero.GetComponent<SkeletonAnimation>()->sortingOrder = kFigures;
+  hero.GetComponent<SkeletonAnimation>()->sortingOrder = kFiguresOrder;
   hero.localPosition = {-2.0f, -1.3f, 0};
   hero.SetActive(false);
   GameObject& gift = MakeGiftBox(s);
-  gift.GetComponent<SkeletonAnimation>()->sortingOrder = kFigures;
+  gift.GetComponent<SkeletonAnimation>()->sortingOrder = kFiguresOrder;
   gift.localPosition = {0.35f, -1.3f, 0};
   gift.SetActive(false);
 

@@ -1,5 +1,8 @@
 #include "scene/Clips.h"
 
+#include <initializer_list>
+#include <span>
+
 namespace tp {
 
 float ClipLengthOf(std::string_view name) {
@@ -41,153 +44,188 @@ std::shared_ptr<const Clip> Slide(std::string_view name, float dx, float dy, boo
   return c;
 }
 
+// The other clips are tables: a clip's tracks in order, each taking its next `keys` keys
+// from the key table, whose times are fractions of the clip's length; and at most one event.
+struct TrackRow {
+  const char* path;  // empty: the animated object itself
+  ClipProperty property;
+  uint8_t keys;
+};
+struct KeyRow {
+  float at;  // of the clip's length
+  float value;
+};
+struct ClipRows {
+  const char* name;
+  bool loop;
+  std::span<const TrackRow> tracks;
+  const KeyRow* keys;
+  const char* event = nullptr;
+  float eventAt = 1;  // of the clip's length
+};
+
+constexpr ClipProperty kScale = ClipProperty::Scale, kX = ClipProperty::PositionX,
+                       kY = ClipProperty::PositionY, kAlpha = ClipProperty::Alpha,
+                       kTurn = ClipProperty::Rotation;
+
+constexpr size_t KeysRead(std::span<const TrackRow> tracks) {
+  size_t n = 0;
+  for (const TrackRow& t : tracks) n += t.keys;
+  return n;
+}
+
+std::shared_ptr<const Clip> Make(const ClipRows& rows) {
+  auto c = Make(rows.name);
+  c->loop = rows.loop;
+  const float L = c->length;
+  const KeyRow* k = rows.keys;
+  for (const TrackRow& t : rows.tracks) {
+    ClipTrack& track = c->tracks.emplace_back();
+    track.path = t.path;
+    track.property = t.property;
+    for (int i = 0; i < t.keys; ++i, ++k) track.keys.push_back({L * k->at, k->value});
+  }
+  if (rows.event) c->events.push_back({L * rows.eventAt, rows.event});
+  return c;
+}
+
+// The balls of a merge swell once; the centre stays while the others come in.
+constexpr TrackRow kSelectedTracks[] = {{kImage, kScale, 3}};
+constexpr KeyRow kSelectedKeys[] = {{0, 1}, {0.45f, 1.14f}, {1, 1}};
+constexpr TrackRow kEmptyTracks[] = {{kImage, kScale, 3}};
+constexpr KeyRow kEmptyKeys[] = {{0, 1}, {0.6f, 0.94f}, {1, 1}};
+// A ball's new value, and the greatest value, pop in.
+constexpr TrackRow kPopTracks[] = {
+    {kImage, kScale, 3}, {kImage, kX, 2}, {kImage, kY, 2}, {kImage, kAlpha, 2}};
+constexpr KeyRow kChangeKeys[] = {{0, 0.8f}, {0.5f, 1.22f}, {1, 1}, {0, 0}, {1, 0},
+                                  {0, 0},    {1, 0},        {0, 1}, {1, 1}};
+constexpr TrackRow kMaxTracks[] = {
+    {kImage, kScale, 5}, {kImage, kX, 2}, {kImage, kY, 2}, {kImage, kAlpha, 2}};
+constexpr KeyRow kMaxKeys[] = {{0, 0.7f}, {0.35f, 1.42f}, {0.6f, 0.92f}, {0.8f, 1.08f},
+                               {1, 1},    {0, 0},         {1, 0},        {0, 0},
+                               {1, 0},    {0, 1},         {1, 1}};
+constexpr TrackRow kDestroyTracks[] = {
+    {kImage, kScale, 3}, {kImage, kAlpha, 3}, {kRing, kAlpha, 2}};
+constexpr KeyRow kDestroyKeys[] = {{0, 1},    {0.3f, 1.25f}, {1, 0}, {0, 1},
+                                   {0.5f, 1}, {1, 0},        {0, 1}, {0.4f, 0}};
+// The tutorial hand slides along the shooter row, pressing down as it goes.
+constexpr TrackRow kFingerTracks[] = {{"", kX, 4}, {"", kScale, 5}};
+constexpr KeyRow kFingerKeys[] = {{0, -1.2f},    {0.45f, 1.2f}, {0.55f, 1.2f}, {1, -1.2f}, {0, 1},
+                                  {0.05f, 0.9f}, {0.45f, 0.9f}, {0.55f, 1},    {1, 1}};
+constexpr TrackRow kMenuOnTracks[] = {{"", kScale, 3}};
+constexpr KeyRow kMenuOnKeys[] = {{0, 0.6f}, {0.7f, 1.06f}, {1, 1}};
+constexpr TrackRow kMenuOffTracks[] = {{"", kScale, 2}};
+constexpr KeyRow kMenuOffKeys[] = {{0, 1}, {1, 0.6f}};
+constexpr TrackRow kLevelUpOnTracks[] = {{"", kScale, 3}, {"", kAlpha, 3}};
+constexpr KeyRow kLevelUpOnKeys[] = {{0, 0.3f}, {0.6f, 1.15f}, {1, 1}, {0, 0}, {0.35f, 1}, {1, 1}};
+constexpr TrackRow kLevelUpOffTracks[] = {{"", kScale, 2}, {"", kAlpha, 2}};
+constexpr KeyRow kLevelUpOffKeys[] = {{0, 1}, {1, 1.25f}, {0, 1}, {1, 0}};
+// Two flashes of the full bar; between them the numbers move on and the bar shows what
+// was carried into the new level.
+constexpr TrackRow kNextLevelTracks[] = {{"", kAlpha, 5}};
+constexpr KeyRow kNextLevelKeys[] = {{0, 1}, {0.25f, 0.3f}, {0.5f, 1}, {0.75f, 0.3f}, {1, 1}};
+// Two breaths when the hammer button comes to rest, then stillness: a loop here would keep a
+// board that stands still drawing frames for ever. Armed, it rocks.
+constexpr TrackRow kHummerIdleTracks[] = {{"", kScale, 5}, {"", kTurn, 2}};
+constexpr KeyRow kHummerIdleKeys[] = {{0, 1}, {0.25f, 1.05f}, {0.5f, 1}, {0.75f, 1.05f},
+                                      {1, 1}, {0, 0},         {1, 0}};
+constexpr TrackRow kHummerSelectTracks[] = {{"", kScale, 2}};
+constexpr KeyRow kHummerSelectKeys[] = {{0, 1}, {1, 1.18f}};
+constexpr TrackRow kHummerSelectedTracks[] = {{"", kScale, 2}, {"", kTurn, 4}};
+constexpr KeyRow kHummerSelectedKeys[] = {{0, 1.18f},  {1, 1.18f},   {0, 0},
+                                          {0.25f, 14}, {0.75f, -14}, {1, 0}};
+constexpr TrackRow kHummerUnSelectTracks[] = {{"", kScale, 2}, {"", kTurn, 2}};
+constexpr KeyRow kHummerUnSelectKeys[] = {{0, 1.18f}, {1, 1}, {0, 0}, {1, 0}};
+
+constexpr ClipRows kClips[] = {
+    {"SelectedAnimation", false, kSelectedTracks, kSelectedKeys, "OnEndTriggered"},
+    {"EmptyAnimation", false, kEmptyTracks, kEmptyKeys, "OnCallBackTriggered"},
+    {"ChangeValueAnimation", false, kPopTracks, kChangeKeys},
+    {"MaxValueAnimation", false, kMaxTracks, kMaxKeys},
+    {"BallDestroyAnimation", false, kDestroyTracks, kDestroyKeys, "OnTriggerEndDestroy"},
+    {"FingerAnimation", true, kFingerTracks, kFingerKeys},
+    {"MenuOnAnimation", false, kMenuOnTracks, kMenuOnKeys},
+    {"MenuOffAnimation", false, kMenuOffTracks, kMenuOffKeys, "OnEndTriggered"},
+    {"LevelUpTextOnAnimation", false, kLevelUpOnTracks, kLevelUpOnKeys, "OnEndAnimation"},
+    {"LevelUpTextOffAnimation", false, kLevelUpOffTracks, kLevelUpOffKeys, "OnHidden"},
+    {"NextLevelAnimation", false, kNextLevelTracks, kNextLevelKeys, "OnEndAnimation", 0.5f},
+    {"HummerIdleAnimation", false, kHummerIdleTracks, kHummerIdleKeys},
+    {"HummerSelectAnimation", false, kHummerSelectTracks, kHummerSelectKeys, "HummerSelected"},
+    {"HummerSelectedAnimation", true, kHummerSelectedTracks, kHummerSelectedKeys},
+    {"HummerUnSelectAnimation", false, kHummerUnSelectTracks, kHummerUnSelectKeys,
+     "HummerIdleAnimation"},
+};
+enum ClipIndex {
+  kSelected,
+  kEmpty,
+  kChange,
+  kMax,
+  kDestroy,
+  kFinger,
+  kMenuOn,
+  kMenuOff,
+  kLevelUpOn,
+  kLevelUpOff,
+  kNextLevel,
+  kHummerIdle,
+  kHummerSelect,
+  kHummerSelected,
+  kHummerUnSelect
+};
+static_assert(KeysRead(kSelectedTracks) == std::size(kSelectedKeys) &&
+              KeysRead(kEmptyTracks) == std::size(kEmptyKeys) &&
+              KeysRead(kPopTracks) == std::size(kChangeKeys) &&
+              KeysRead(kMaxTracks) == std::size(kMaxKeys) &&
+              KeysRead(kDestroyTracks) == std::size(kDestroyKeys) &&
+              KeysRead(kFingerTracks) == std::size(kFingerKeys) &&
+              KeysRead(kMenuOnTracks) == std::size(kMenuOnKeys) &&
+              KeysRead(kMenuOffTracks) == std::size(kMenuOffKeys) &&
+              KeysRead(kLevelUpOnTracks) == std::size(kLevelUpOnKeys) &&
+              KeysRead(kLevelUpOffTracks) == std::size(kLevelUpOffKeys) &&
+              KeysRead(kNextLevelTracks) == std::size(kNextLevelKeys) &&
+              KeysRead(kHummerIdleTracks) == std::size(kHummerIdleKeys) &&
+              KeysRead(kHummerSelectTracks) == std::size(kHummerSelectKeys) &&
+              KeysRead(kHummerSelectedTracks) == std::size(kHummerSelectedKeys) &&
+              KeysRead(kHummerUnSelectTracks) == std::size(kHummerUnSelectKeys));
+
+std::vector<std::shared_ptr<const Clip>> Clips(std::initializer_list<int> which) {
+  std::vector<std::shared_ptr<const Clip>> clips;
+  for (int i : which) clips.push_back(Make(kClips[i]));
+  return clips;
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<const Clip>> BallClips(float ballSize) {
   std::vector<std::shared_ptr<const Clip>> clips;
-
-  auto selected = Make("SelectedAnimation");
-  {
-    const float L = selected->length;
-    Track(*selected, kImage, ClipProperty::Scale, {{0, 1}, {L * 0.45f, 1.14f}, {L, 1}});
-    selected->events.push_back({L, "OnEndTriggered"});
-  }
-  clips.push_back(selected);
-
+  clips.push_back(Make(kClips[kSelected]));
   // The left neighbour moves right into the centre, the right one left, the lower one up.
   clips.push_back(Slide("MoveLeftAnimation", ballSize, 0, true));
   clips.push_back(Slide("MoveRightAnimation", -ballSize, 0, true));
   clips.push_back(Slide("MoveTopAnimation", 0, ballSize, true));
   clips.push_back(Slide("MoveLongTopAnimation", 0, ballSize, true));
-
-  auto empty = Make("EmptyAnimation");
-  {
-    const float L = empty->length;
-    Track(*empty, kImage, ClipProperty::Scale, {{0, 1}, {L * 0.6f, 0.94f}, {L, 1}});
-    empty->events.push_back({L, "OnCallBackTriggered"});
-  }
-  clips.push_back(empty);
-
-  auto change = Make("ChangeValueAnimation");
-  {
-    const float L = change->length;
-    Track(*change, kImage, ClipProperty::Scale, {{0, 0.8f}, {L * 0.5f, 1.22f}, {L, 1}});
-    Track(*change, kImage, ClipProperty::PositionX, {{0, 0}, {L, 0}});
-    Track(*change, kImage, ClipProperty::PositionY, {{0, 0}, {L, 0}});
-    Track(*change, kImage, ClipProperty::Alpha, {{0, 1}, {L, 1}});
-  }
-  clips.push_back(change);
-
-  auto max = Make("MaxValueAnimation");
-  {
-    const float L = max->length;
-    Track(*max, kImage, ClipProperty::Scale,
-          {{0, 0.7f}, {L * 0.35f, 1.42f}, {L * 0.6f, 0.92f}, {L * 0.8f, 1.08f}, {L, 1}});
-    Track(*max, kImage, ClipProperty::PositionX, {{0, 0}, {L, 0}});
-    Track(*max, kImage, ClipProperty::PositionY, {{0, 0}, {L, 0}});
-    Track(*max, kImage, ClipProperty::Alpha, {{0, 1}, {L, 1}});
-  }
-  clips.push_back(max);
-
-  auto destroy = Make("BallDestroyAnimation");
-  {
-    const float L = destroy->length;
-    Track(*destroy, kImage, ClipProperty::Scale, {{0, 1}, {L * 0.3f, 1.25f}, {L, 0}});
-    Track(*destroy, kImage, ClipProperty::Alpha, {{0, 1}, {L * 0.5f, 1}, {L, 0}});
-    Track(*destroy, kRing, ClipProperty::Alpha, {{0, 1}, {L * 0.4f, 0}});
-    destroy->events.push_back({L, "OnTriggerEndDestroy"});
-  }
-  clips.push_back(destroy);
+  for (int i : {kEmpty, kChange, kMax, kDestroy}) clips.push_back(Make(kClips[i]));
   return clips;
 }
 
 std::shared_ptr<const Clip> FingerClip() {
-  auto c = Make("FingerAnimation");
-  c->loop = true;
-  const float L = c->length;
-  Track(*c, "", ClipProperty::PositionX,
-        {{0, -1.2f}, {L * 0.45f, 1.2f}, {L * 0.55f, 1.2f}, {L, -1.2f}});
-  Track(*c, "", ClipProperty::Scale,
-        {{0, 1}, {L * 0.05f, 0.9f}, {L * 0.45f, 0.9f}, {L * 0.55f, 1}, {L, 1}});
-  return c;
+  return Make(kClips[kFinger]);
 }
 
 std::vector<std::shared_ptr<const Clip>> MenuClips() {
-  auto on = Make("MenuOnAnimation");
-  {
-    const float L = on->length;
-    Track(*on, "", ClipProperty::Scale, {{0, 0.6f}, {L * 0.7f, 1.06f}, {L, 1}});
-  }
-  auto off = Make("MenuOffAnimation");
-  {
-    const float L = off->length;
-    Track(*off, "", ClipProperty::Scale, {{0, 1}, {L, 0.6f}});
-    off->events.push_back({L, "OnEndTriggered"});
-  }
-  return {on, off};
+  return Clips({kMenuOn, kMenuOff});
 }
 
 std::vector<std::shared_ptr<const Clip>> LevelUpTextClips() {
-  auto on = Make("LevelUpTextOnAnimation");
-  {
-    const float L = on->length;
-    Track(*on, "", ClipProperty::Scale, {{0, 0.3f}, {L * 0.6f, 1.15f}, {L, 1}});
-    Track(*on, "", ClipProperty::Alpha, {{0, 0}, {L * 0.35f, 1}, {L, 1}});
-    on->events.push_back({L, "OnEndAnimation"});
-  }
-  auto off = Make("LevelUpTextOffAnimation");
-  {
-    const float L = off->length;
-    Track(*off, "", ClipProperty::Scale, {{0, 1}, {L, 1.25f}});
-    Track(*off, "", ClipProperty::Alpha, {{0, 1}, {L, 0}});
-    off->events.push_back({L, "OnHidden"});
-  }
-  return {on, off};
+  return Clips({kLevelUpOn, kLevelUpOff});
 }
 
 std::shared_ptr<const Clip> NextLevelClip() {
-  auto c = Make("NextLevelAnimation");
-  const float L = c->length;
-  // Two flashes of the full bar; between them the numbers move on and the bar shows what
-  // was carried into the new level.
-  Track(*c, "", ClipProperty::Alpha,
-        {{0, 1}, {L * 0.25f, 0.3f}, {L * 0.5f, 1}, {L * 0.75f, 0.3f}, {L, 1}});
-  c->events.push_back({L * 0.5f, "OnEndAnimation"});
-  return c;
+  return Make(kClips[kNextLevel]);
 }
 
 std::vector<std::shared_ptr<const Clip>> HummerClips() {
-  // Two breaths when the button comes to rest, then stillness: a loop here would keep a
-  // board that stands still drawing frames for ever.
-  auto idle = Make("HummerIdleAnimation");
-  {
-    const float L = idle->length;
-    Track(*idle, "", ClipProperty::Scale,
-          {{0, 1}, {L * 0.25f, 1.05f}, {L * 0.5f, 1}, {L * 0.75f, 1.05f}, {L, 1}});
-    Track(*idle, "", ClipProperty::Rotation, {{0, 0}, {L, 0}});
-  }
-  auto select = Make("HummerSelectAnimation");
-  {
-    const float L = select->length;
-    Track(*select, "", ClipProperty::Scale, {{0, 1}, {L, 1.18f}});
-    select->events.push_back({L, "HummerSelected"});
-  }
-  auto selected = Make("HummerSelectedAnimation");
-  selected->loop = true;
-  {
-    const float L = selected->length;
-    Track(*selected, "", ClipProperty::Scale, {{0, 1.18f}, {L, 1.18f}});
-    Track(*selected, "", ClipProperty::Rotation,
-          {{0, 0}, {L * 0.25f, 14}, {L * 0.75f, -14}, {L, 0}});
-  }
-  auto unselect = Make("HummerUnSelectAnimation");
-  {
-    const float L = unselect->length;
-    Track(*unselect, "", ClipProperty::Scale, {{0, 1.18f}, {L, 1}});
-    Track(*unselect, "", ClipProperty::Rotation, {{0, 0}, {L, 0}});
-    unselect->events.push_back({L, "HummerIdleAnimation"});
-  }
-  return {idle, select, selected, unselect};
+  return Clips({kHummerIdle, kHummerSelect, kHummerSelected, kHummerUnSelect});
 }
 
 }  // namespace tp

@@ -1,12 +1,14 @@
 #include "scene/GameScene.h"
 
+#include <utility>
+
 #include "board/UserController.h"
 #include "effects/BonusTextManager.h"
 #include "effects/WinAnimationManager.h"
-#include "menus/TodaysBestController.h"
 #include "menus/MainMenuController.h"
 #include "menus/NotifyManager.h"
 #include "menus/Share.h"
+#include "menus/TodaysBestController.h"
 #include "platform/audio.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
@@ -116,19 +118,22 @@ void Game::Build(const replay::Round* watch) {
   soundManager.AddComponent<AudioSource>().volume = 0.7f;
   auto& sound = soundManager.AddComponent<SoundController>();
   soundManager.AddComponent<SaveProgressController>();
-  sound.loose = sounds.loose;
-  sound.shoot = sounds.shoot;
-  sound.touch = sounds.touch;
-  sound.kick = sounds.kick;
-  sound.merge = sounds.merge;
-  sound.maxBall = sounds.maxBall;
-  sound.changeValue = sounds.changeValue;
-  sound.AddCoins = sounds.addCoins;
-  sound.wOW = sounds.wOW;
-  sound.buttonClicked = sounds.buttonClicked;
-  sound.buyItem = sounds.buyItem;
-  sound.hummerCrash = sounds.hummerCrash;
-  sound.refuse = sounds.refuse;
+  // The controller's clips, each from the set's clip of the same sound.
+  static constexpr std::pair<AudioClipPtr SoundController::*, AudioClipPtr GameSounds::*> kClips[] =
+      {{&SoundController::loose, &GameSounds::loose},
+       {&SoundController::shoot, &GameSounds::shoot},
+       {&SoundController::touch, &GameSounds::touch},
+       {&SoundController::kick, &GameSounds::kick},
+       {&SoundController::merge, &GameSounds::merge},
+       {&SoundController::maxBall, &GameSounds::maxBall},
+       {&SoundController::changeValue, &GameSounds::changeValue},
+       {&SoundController::AddCoins, &GameSounds::addCoins},
+       {&SoundController::wOW, &GameSounds::wOW},
+       {&SoundController::buttonClicked, &GameSounds::buttonClicked},
+       {&SoundController::buyItem, &GameSounds::buyItem},
+       {&SoundController::hummerCrash, &GameSounds::hummerCrash},
+       {&SoundController::refuse, &GameSounds::refuse}};
+  for (const auto& [to, from] : kClips) sound.*to = sounds.*from;
   sound.onSoundImage = toggles.soundOn;
   sound.offSoundImage = toggles.soundOff;
   dm.soundManager = soundManager.Ref();

@@ -20,6 +20,7 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kLooseMenuShade{"LooseMenu", {0.02f, 0.01f, 0.08f, 0.72f}};
 // The copy row's height, and with the gap under it what it adds: the panel is that much
 // taller while the row shows, and closes up to its old shape where the round has no link.
 constexpr float kCopyButtonH = 100.f;
@@ -28,11 +29,45 @@ constexpr float kCopyRow = kCopyButtonH + 30.f;
 // its bottom.
 constexpr float kAbove = kCopyRow / 2, kBelow = -kCopyRow / 2;
 
+constexpr UiRow kGroup{"LooseMenuButtonGroup", kMiddle, {0, 40}, {880, 1180 + kCopyRow}};
+constexpr LabelRow kTitle{{"LooseTitle", kMiddle, {0, 480 + kAbove}, {800, 100}},
+                          "No more moves",
+                          72,
+                          Color::Rgb(0xffffff)};
+constexpr RoundRow kShare{"LooseShareButton", kMiddle, {0, 285 + kAbove}, "ClickShare", 120, 74};
+// The round's numbers: each a caption over its value.
+struct Stat {
+  LabelRow label, value;
+};
+constexpr Stat Numbers(std::string_view caption, std::string_view label, std::string_view name,
+                       Vec2 at) {
+  return {{{label, kMiddle, at, {380, 50}}, caption, 38, Color::Rgb(0xffd66b)},
+          {{name, kMiddle, at + Vec2{0, -75}, {420, 90}}, "0", 60, Color::Rgb(0xffffff)}};
+}
+constexpr Stat kStats[] = {
+    Numbers("SCORE", "LooseScoreLabel", "LooseScore", {-200, 320 + kAbove}),
+    Numbers("BEST", "LooseBestScoreLabel", "LooseBestScore", {200, 320 + kAbove}),
+    Numbers("BALL", "LooseMaxBallLabel", "LooseMaxBall", {-200, 110 + kAbove}),
+    Numbers("BEST BALL", "LooseBestMaxBallLabel", "LooseBestMaxBall", {200, 110 + kAbove})};
+constexpr LabelRow kNewBest{{"LooseNewBest", kMiddle, {-200, 182 + kAbove}, {420, 56}},
+                            "New best!",
+                            44,
+                            Color::Rgb(0xff9ad5)};
+constexpr UiRow kCopyRowRect{
+    "CopyReplayLinkRow", kMiddle, {0, -55 + kAbove - kCopyButtonH / 2}, {640, kCopyButtonH}};
+constexpr ButtonRow kContinue{"ContinueButton",     {0, -120 + kBelow}, {640, 130},
+                              Color::Rgb(0x2fc65b), "Continue for 250", "ByContinue"};
+constexpr UiRow kContinueCoin{"ContinueCoin", kMiddle, {262, 0}, {60, 60}};
+constexpr ButtonRow kVideo{
+    "VideoContinueButton", {0, -280 + kBelow},     {640, 130},
+    Color::Rgb(0x2f8cff),  "Continue for a video", "ShowRewardedVideoGameOverButtonClicked"};
+constexpr ButtonRow kGiveUp{"GiveUpButton",       {0, -440 + kBelow}, {640, 130},
+                            Color::Rgb(0x8a84a8), "New game",         "LooseGame"};
+
 }  // namespace
 
 void BuildLossPanel(SceneParts& p) {
   Scene& s = p.s;
-  const Art& art_ = p.art;
   const HudArt& hud_ = p.hud;
   GameObject& canvas = *p.canvas;
   const ObjectRef mainRef = p.main;
@@ -40,46 +75,25 @@ void BuildLossPanel(SceneParts& p) {
   auto& board = *p.main.Get<UserController>();
 
   // The loss panel.
-  GameObject& loose = Shade(s, "LooseMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
-  GameObject& group =
-      Ui(s, "LooseMenuButtonGroup", &loose, {0.5f, 0.5f}, {0, 40}, {880, 1180 + kCopyRow});
-  auto& groupImage = group.AddComponent<Image>();
-  groupImage.sprite = art_.panel;
-  groupImage.color = Color::Rgb(0x3a2a8c);
-  group.AddComponent<Animation>().clips = MenuClips();
+  GameObject& loose = Shade(s, &canvas, kLooseMenuShade);
+  GameObject& group = PanelGroup(s, &loose, kGroup);
   auto& lg = group.AddComponent<LooseMenuButtonGroupController>();
   lg.looseMenuUI = loose.Ref();
   lg.looseMenuButtonGroup = group.Ref();
-  Label(Ui(s, "LooseTitle", &group, {0.5f, 0.5f}, {0, 480 + kAbove}, {800, 100}), "No more moves",
-        72, Color::Rgb(0xffffff));
+  Label(s, &group, kTitle);
   // Sharing the round's score, between the score and the best score.
   const ObjectRef shareRef = p.share;
-  GameObject& share = RoundButton(s, "LooseShareButton", &group, {0.5f, 0.5f}, {0, 285 + kAbove},
-                                  art_.buttonRound, hud_.iconShare, "ClickShare", [shareRef] {
-                                    if (auto* sh = shareRef.Get<Share>()) sh->ClickShare();
-                                  });
-  share.GetComponent<RectTransform>()->sizeDelta = {120, 120};
-  share.FindChild("Icon")->GetComponent<RectTransform>()->sizeDelta = {74, 74};
-  struct Stat {
-    const char* label;
-    const char* name;
-    Vec2 at;
-    ObjectRef* field;
-  } stats[] = {{"SCORE", "LooseScore", {-200, 320 + kAbove}, &lg._score},
-               {"BEST", "LooseBestScore", {200, 320 + kAbove}, &lg._bestScore},
-               {"BALL", "LooseMaxBall", {-200, 110 + kAbove}, &lg._maxBallValue},
-               {"BEST BALL", "LooseBestMaxBall", {200, 110 + kAbove}, &lg._bestMaxBallValue}};
-  for (const Stat& st : stats) {
-    Label(Ui(s, std::string(st.name) + "Label", &group, {0.5f, 0.5f}, st.at, {380, 50}), st.label,
-          38, Color::Rgb(0xffd66b));
-    GameObject& value = Ui(s, st.name, &group, {0.5f, 0.5f}, st.at + Vec2{0, -75}, {420, 90});
-    Label(value, "0", 60, Color::Rgb(0xffffff));
-    *st.field = value.Ref();
+  RoundButton(s, &group, kShare, hud_.iconShare, [shareRef] {
+    if (auto* sh = shareRef.Get<Share>()) sh->ClickShare();
+  });
+  ObjectRef* const fields[] = {&lg._score, &lg._bestScore, &lg._maxBallValue,
+                               &lg._bestMaxBallValue};
+  for (size_t i = 0; i < std::size(kStats); ++i) {
+    Label(s, &group, kStats[i].label);
+    *fields[i] = Label(s, &group, kStats[i].value).Ref();
   }
   // Under the score, shown only when this round beat the best.
-  GameObject& newBest =
-      Ui(s, "LooseNewBest", &group, {0.5f, 0.5f}, {-200, 182 + kAbove}, {420, 56});
-  Label(newBest, "New best!", 44, Color::Rgb(0xff9ad5));
+  GameObject& newBest = Label(s, &group, kNewBest);
   newBest.SetActive(false);
   lg._newBest = newBest.Ref();
   // The lost round's replay link, under the numbers: the row's top stands where the
@@ -89,24 +103,18 @@ void BuildLossPanel(SceneParts& p) {
     const auto* u = mainRef.Get<UserController>();
     return u ? u->ReplayCode() : std::string();
   };
-  GameObject& copyRow = Ui(s, "CopyReplayLinkRow", &group, {0.5f, 0.5f},
-                           {0, -55 + kAbove - kCopyButtonH / 2}, {640, kCopyButtonH});
+  GameObject& copyRow = Ui(s, &group, kCopyRowRect);
   BuildCopyLinkRow(s, copyRow, "CopyReplayLink", Color::Rgb(0x6a4fe0));
   lg._copyLinkRow = copyRow.Ref();
-  GameObject& cont = TextButton(s, "ContinueButton", &group, {0, -120 + kBelow}, {640, 130},
-                                Color::Rgb(0x2fc65b), "Continue for 250", "ByContinue", [mainRef] {
-                                  if (auto* u = mainRef.Get<UserController>()) u->ByContinue();
-                                });
-  GameObject& contCoin = Ui(s, "ContinueCoin", &cont, {0.5f, 0.5f}, {262, 0}, {60, 60});
-  contCoin.AddComponent<Image>().sprite = hud_.coin;
-  contCoin.GetComponent<Image>()->raycastTarget = false;
+  GameObject& cont = TextButton(s, &group, kContinue, [mainRef] {
+    if (auto* u = mainRef.Get<UserController>()) u->ByContinue();
+  });
+  Picture(s, &cont, kContinueCoin, hud_.coin, /*raycastTarget=*/false);
   PricedButton::Attach(cont, UserController::kContinuePrice, p.dataManager);
-  GameObject& videoContinue = TextButton(s, "VideoContinueButton", &group, {0, -280 + kBelow},
-                                         {640, 130}, Color::Rgb(0x2f8cff), "Continue for a video",
-                                         "ShowRewardedVideoGameOverButtonClicked", [adsRef] {
-                                           if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
-                                             a->ShowRewardedVideoGameOverButtonClicked();
-                                         });
+  GameObject& videoContinue = TextButton(s, &group, kVideo, [adsRef] {
+    if (auto* a = adsRef.Get<ShowRewardedVideoScript>())
+      a->ShowRewardedVideoGameOverButtonClicked();
+  });
   // The video placements pay into the board, the wallet and the celebration.
   if (auto* rewarded = adsRef.Get<ShowRewardedVideoScript>()) {
     rewarded->adButtonContinue = videoContinue.Ref();
@@ -126,10 +134,9 @@ void BuildLossPanel(SceneParts& p) {
       if (auto* w = win.Get<WinAnimationManager>()) w->X3Reward();
     };
   }
-  GameObject& giveUp = TextButton(s, "GiveUpButton", &group, {0, -440 + kBelow}, {640, 130},
-                                  Color::Rgb(0x8a84a8), "New game", "LooseGame", [mainRef] {
-                                    if (auto* u = mainRef.Get<UserController>()) u->LooseGame();
-                                  });
+  GameObject& giveUp = TextButton(s, &group, kGiveUp, [mainRef] {
+    if (auto* u = mainRef.Get<UserController>()) u->LooseGame();
+  });
   // The video continue comes and goes with the videos; the new game moves up into its place.
   group.AddComponent<StackLayout>().items = {copyRow.Ref(), cont.Ref(), videoContinue.Ref(),
                                              giveUp.Ref()};

@@ -19,32 +19,67 @@ namespace tp {
 
 using namespace scenekit;
 
+namespace {
+
+constexpr ShadeRow kMainMenuShade{"MainMenu", {0.05f, 0.03f, 0.16f, 0.93f}};
+constexpr ShadeRow kPauseMenuShade{"PauseMenu", {0.02f, 0.01f, 0.08f, 0.78f}};
+constexpr LabelRow kTitle{
+    {"GameTitle", kMiddle, {0, 430}, {1000, 170}}, "Tumbleplink", 140, Color::Rgb(0xffd66b)};
+constexpr LabelRow kTagline{{"GameTagline", kMiddle, {0, 300}, {1000, 70}},
+                            "Shoot, match and merge the numbers",
+                            44,
+                            Color::Rgb(0xffffff)};
+constexpr ButtonRow kPlay{"StartButton",        {-215, -40}, {400, 170},
+                          Color::Rgb(0x2fc65b), "Play",      "StartButtonClick"};
+constexpr ButtonRow kDaily{"DailyButton",        {215, -40}, {400, 170},
+                           Color::Rgb(0xff8a3d), "Daily",    "DailyButtonClick"};
+constexpr LabelRow kNotice{
+    {"MenuNotice", kMiddle, {0, 170}, {1000, 70}}, "", 44, Color::Rgb(0xff9ad5)};
+// The switches of sound, music and vibration, each with its name under it.
+struct Toggle {
+  RoundRow button;
+  LabelRow label;
+};
+constexpr Toggle Switch(std::string_view name, std::string_view labelName, std::string_view label,
+                        float x, std::string_view handler) {
+  return {{name, kMiddle, {x, -330}, handler},
+          {{labelName, kMiddle, {x, -450}, {220, 50}}, label, 36, Color::Rgb(0xffffff)}};
+}
+constexpr Toggle kToggles[] = {
+    Switch("SoundToggle", "SoundToggleLabel", "Sound", -230, "SoundChangeStatus"),
+    Switch("MusicToggle", "MusicToggleLabel", "Music", 0, "MusicChangeStatus"),
+    Switch("VibrationToggle", "VibrationToggleLabel", "Vibration", 230, "VibroChangeStatus")};
+constexpr ButtonRow kTodaysBest{"TodaysBestButton",   {0, -640},      {560, 130},
+                                Color::Rgb(0x6a4fd8), "Today's best", "TodaysBestOpen"};
+constexpr LabelRow kPauseTitle{
+    {"PauseTitle", kMiddle, {0, 300}, {900, 150}}, "Paused", 120, Color::Rgb(0xffffff)};
+constexpr LabelRow kPauseHint{{"PauseHint", kMiddle, {0, 160}, {1000, 70}},
+                              "Press back to play on",
+                              46,
+                              Color::Rgb(0xffd66b)};
+
+}  // namespace
+
 void BuildMainMenu(SceneParts& p) {
   Scene& s = p.s;
-  const Art& art_ = p.art;
   GameObject& canvas = *p.canvas;
 
   auto& mm = *p.mainMenuController.Get<MainMenuController>();
   const ObjectRef mmRef = p.mainMenuController;
 
-  GameObject& menu = Shade(s, "MainMenu", &canvas, {0.05f, 0.03f, 0.16f, 0.93f});
-  Label(Ui(s, "GameTitle", &menu, {0.5f, 0.5f}, {0, 430}, {1000, 170}), "Tumbleplink", 140,
-        Color::Rgb(0xffd66b));
-  Label(Ui(s, "GameTagline", &menu, {0.5f, 0.5f}, {0, 300}, {1000, 70}),
-        "Shoot, match and merge the numbers", 44, Color::Rgb(0xffffff));
+  GameObject& menu = Shade(s, &canvas, kMainMenuShade);
+  Label(s, &menu, kTitle);
+  Label(s, &menu, kTagline);
   // Play (the endless round) and, beside it, Daily (today's daily board).
-  TextButton(s, "StartButton", &menu, {-215, -40}, {400, 170}, Color::Rgb(0x2fc65b), "Play",
-             "StartButtonClick", [mmRef] {
-               if (auto* m = mmRef.Get<MainMenuController>()) m->StartButtonClick();
-             });
-  TextButton(s, "DailyButton", &menu, {215, -40}, {400, 170}, Color::Rgb(0xff8a3d), "Daily",
-             "DailyButtonClick", [mmRef] {
-               if (auto* m = mmRef.Get<MainMenuController>()) m->DailyButtonClick();
-             });
+  TextButton(s, &menu, kPlay, [mmRef] {
+    if (auto* m = mmRef.Get<MainMenuController>()) m->StartButtonClick();
+  });
+  TextButton(s, &menu, kDaily, [mmRef] {
+    if (auto* m = mmRef.Get<MainMenuController>()) m->DailyButtonClick();
+  });
   // A line for what the player is told as the menu opens (a damaged replay link); it goes
   // with the menu.
-  GameObject& notice = Ui(s, "MenuNotice", &menu, {0.5f, 0.5f}, {0, 170}, {1000, 70});
-  Label(notice, "", 44, Color::Rgb(0xff9ad5));
+  GameObject& notice = Label(s, &menu, kNotice);
   notice.SetActive(false);
   struct NoticeGoesWithMenu : ComponentOf<NoticeGoesWithMenu> {
     ObjectRef menu, notice;
@@ -62,29 +97,25 @@ void BuildMainMenu(SceneParts& p) {
   p.menuNotice = notice.Ref();
   // The switches of sound, music and vibration.
   // Each switch is pressed through its controller and shows its state on its button.
-  auto toggle = [&](const char* name, const char* label, float x, const char* handler,
-                    std::function<void()> press, ObjectRef& buttonImage) {
-    GameObject& button = RoundButton(s, name, &menu, {0.5f, 0.5f}, {x, -330}, art_.buttonRound,
-                                     kNoSprite, handler, std::move(press));
-    Label(Ui(s, std::string(name) + "Label", &menu, {0.5f, 0.5f}, {x, -450}, {220, 50}), label, 36,
-          Color::Rgb(0xffffff));
-    buttonImage = button.Ref();
+  auto toggle = [&](const Toggle& row, std::function<void()> press, ObjectRef& buttonImage) {
+    buttonImage = RoundButton(s, &menu, row.button, kNoSprite, std::move(press)).Ref();
+    Label(s, &menu, row.label);
   };
   const ObjectRef sound = p.soundManager, music = p.musicManager, vibro = p.vibrationManager;
   toggle(
-      "SoundToggle", "Sound", -230, "SoundChangeStatus",
+      kToggles[0],
       [sound] {
         if (auto* c = sound.Get<SoundController>()) c->SoundChangeStatus();
       },
       sound.Get<SoundController>()->soundButtonImage);
   toggle(
-      "MusicToggle", "Music", 0, "MusicChangeStatus",
+      kToggles[1],
       [music] {
         if (auto* c = music.Get<MusicController>()) c->MusicChangeStatus();
       },
       music.Get<MusicController>()->musicButtonImage);
   toggle(
-      "VibrationToggle", "Vibration", 230, "VibroChangeStatus",
+      kToggles[2],
       [vibro] {
         if (auto* c = vibro.Get<VibrationManager>()) c->VibroChangeStatus();
       },
@@ -95,11 +126,9 @@ void BuildMainMenu(SceneParts& p) {
     const double now = s.services.clock ? s.services.clock() : SystemWallSeconds();
     return replay::DateText(replay::DayOf(now));
   };
-  GameObject& best = TextButton(s, "TodaysBestButton", &menu, {0, -640}, {560, 130},
-                                Color::Rgb(0x6a4fd8), "Today's best", "TodaysBestOpen",
-                                [topRef = top.gameObject().Ref()] {
-                                  if (auto* t = topRef.Get<TodaysBestController>()) t->Open();
-                                });
+  GameObject& best = TextButton(s, &menu, kTodaysBest, [topRef = top.gameObject().Ref()] {
+    if (auto* t = topRef.Get<TodaysBestController>()) t->Open();
+  });
   top.button = best.Ref();
   best.SetActive(false);  // until the controller knows there is a score server
   menu.SetActive(false);
@@ -110,12 +139,10 @@ void BuildMainMenu(SceneParts& p) {
   p.mainMenu = menu.Ref();
 
   // The pause: the back key opens it and closes it; no button resumes.
-  GameObject& pause = Shade(s, "PauseMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.78f});
-  Label(Ui(s, "PauseTitle", &pause, {0.5f, 0.5f}, {0, 300}, {900, 150}), "Paused", 120,
-        Color::Rgb(0xffffff));
+  GameObject& pause = Shade(s, &canvas, kPauseMenuShade);
+  Label(s, &pause, kPauseTitle);
   // FailMenu names the platform's own back key here when the game starts.
-  GameObject& hint = Ui(s, "PauseHint", &pause, {0.5f, 0.5f}, {0, 160}, {1000, 70});
-  Label(hint, "Press back to play on", 46, Color::Rgb(0xffd66b));
+  GameObject& hint = Label(s, &pause, kPauseHint);
   pause.SetActive(false);
   GameObject& failMenu = s.CreateObject("FailMenu");
   auto& fail = failMenu.AddComponent<FailMenu>();

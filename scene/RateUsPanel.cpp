@@ -10,40 +10,49 @@ namespace tp {
 
 using namespace scenekit;
 
+namespace {
+
+constexpr ShadeRow kRateUsMenuShade{"RateUsMenu", {0.02f, 0.01f, 0.08f, 0.72f}};
+constexpr UiRow kGroup{"RateUsMenuButtonGroup", kMiddle, {0, 40}, {880, 900}};
+constexpr LabelRow kTitle{
+    {"RateUsTitle", kMiddle, {0, 330}, {800, 100}}, "Enjoying the game?", 66, Color::Rgb(0xffffff)};
+constexpr LabelRow kText{{"RateUsText", kMiddle, {0, 220}, {800, 70}},
+                         "Tell us with a rating in the store",
+                         40,
+                         Color::Rgb(0xffd66b)};
+constexpr ButtonRow kRate{"RateButton",         {0, 40},    {640, 130},
+                          Color::Rgb(0x2fc65b), "Rate now", "RateUs"};
+constexpr ButtonRow kLater{"LaterButton",        {0, -130}, {640, 130},
+                           Color::Rgb(0x2f8cff), "Later",   "Later"};
+constexpr ButtonRow kNo{"NoRateButton",       {0, -300},    {640, 130},
+                        Color::Rgb(0x8a84a8), "No, thanks", "NoRate"};
+
+}  // namespace
+
 void BuildRateUsPanel(SceneParts& p) {
   Scene& s = p.s;
-  const Art& art_ = p.art;
   GameObject& canvas = *p.canvas;
 
-  GameObject& panel = Shade(s, "RateUsMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
-  GameObject& group = Ui(s, "RateUsMenuButtonGroup", &panel, {0.5f, 0.5f}, {0, 40}, {880, 900});
-  auto& groupImage = group.AddComponent<Image>();
-  groupImage.sprite = art_.panel;
-  groupImage.color = Color::Rgb(0x3a2a8c);
-  group.AddComponent<Animation>().clips = MenuClips();
+  GameObject& panel = Shade(s, &canvas, kRateUsMenuShade);
+  GameObject& group = PanelGroup(s, &panel, kGroup);
   group.AddComponent<RateUsButtonGroupController>().rateUsMenu = panel.Ref();
-  Label(Ui(s, "RateUsTitle", &group, {0.5f, 0.5f}, {0, 330}, {800, 100}), "Enjoying the game?", 66,
-        Color::Rgb(0xffffff));
-  Label(Ui(s, "RateUsText", &group, {0.5f, 0.5f}, {0, 220}, {800, 70}),
-        "Tell us with a rating in the store", 40, Color::Rgb(0xffd66b));
+  Label(s, &group, kTitle);
+  Label(s, &group, kText);
 
   GameObject& manager = s.CreateObject("RateUsManager");
   auto& rm = manager.AddComponent<RateUsManager>();
   rm.rateUsMenuButtonGroup = group.Ref();
   rm.dataManager = p.dataManager;
   const ObjectRef rmRef = manager.Ref();
-  TextButton(s, "RateButton", &group, {0, 40}, {640, 130}, Color::Rgb(0x2fc65b), "Rate now",
-             "RateUs", [rmRef] {
-               if (auto* r = rmRef.Get<RateUsManager>()) r->RateUs();
-             });
-  TextButton(s, "LaterButton", &group, {0, -130}, {640, 130}, Color::Rgb(0x2f8cff), "Later",
-             "Later", [rmRef] {
-               if (auto* r = rmRef.Get<RateUsManager>()) r->Later();
-             });
-  TextButton(s, "NoRateButton", &group, {0, -300}, {640, 130}, Color::Rgb(0x8a84a8), "No, thanks",
-             "NoRate", [rmRef] {
-               if (auto* r = rmRef.Get<RateUsManager>()) r->NoRate();
-             });
+  TextButton(s, &group, kRate, [rmRef] {
+    if (auto* r = rmRef.Get<RateUsManager>()) r->RateUs();
+  });
+  TextButton(s, &group, kLater, [rmRef] {
+    if (auto* r = rmRef.Get<RateUsManager>()) r->Later();
+  });
+  TextButton(s, &group, kNo, [rmRef] {
+    if (auto* r = rmRef.Get<RateUsManager>()) r->NoRate();
+  });
   panel.SetActive(false);
   p.rateUsManager = manager.Ref();
 }

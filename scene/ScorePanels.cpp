@@ -25,25 +25,53 @@ namespace {
 constexpr float kRow = 124;    // a row's and a button's height, canvas units
 constexpr float kPitch = 132;  // from a row to the next
 
+// Today's best.
+constexpr float kHeight = 1790;
+constexpr LabelRow kDate{
+    {"TodaysBestDate", kMiddle, {0, -46}, {600, 50}}, "", 38, Color::Rgb(0x3a2a8c)};
+constexpr RoundRow kClose{"TodaysBestClose", kMiddle, {470 - 85, kHeight * 0.5f - 85},
+                          "TodaysBestClose", kRow,    76};
+constexpr float kFirstRow = kHeight * 0.5f - 170 - 30 - kRow * 0.5f;
+constexpr LabelRow kStatus{{"TodaysBestStatus", kMiddle, {0, kFirstRow - kPitch}, {860, 60}},
+                           "",
+                           40,
+                           Color::Rgb(0xc9c0ff)};
+constexpr float kFoot = -kHeight * 0.5f + 30 + kRow * 0.5f;
+constexpr LabelRow kYou{{"TodaysBestYou", kMiddle, {-130, kFoot}, {560, 60}},
+                        "",
+                        38,
+                        Color::Rgb(0xc9c0ff),
+                        TextAlign::Left};
+constexpr ButtonRow kChangeName{"TodaysBestChangeName", {300, kFoot}, {240, kRow},
+                                Color::Rgb(0x6a4fd8),   "Change",     "TodaysBestChangeName"};
+// The name panel.
+constexpr LabelRow kNameLine{{"NamePanelLine", kMiddle, {0, 160}, {860, 60}},
+                             "Shown beside your score on Today's best",
+                             36,
+                             Color::Rgb(0xffffff)};
+constexpr UiRow kField{"NameField", kMiddle, {0, 40}, {760, 130}};
+constexpr LabelRow kFieldText{
+    {"NameFieldText", kMiddle, {36, 0}, {688, 90}}, "", 56, Color::Rgb(0xffffff), TextAlign::Left};
+constexpr UiRow kCaret{"NameFieldCaret", kMiddle, {-344, 0}, {6, 70}};
+constexpr LabelRow kNameRule{{"NamePanelRule", kMiddle, {0, -70}, {860, 50}},
+                             "Up to 16 letters, digits, spaces, - and _",
+                             32,
+                             Color::Rgb(0xc9c0ff)};
+constexpr ButtonRow kOk{"NameOk", {0, -230}, {400, 150}, Color::Rgb(0x2fc65b), "OK", "NameOk"};
+
 // A panel's shade and its animated group, with a title band in the daily button's orange.
-GameObject& Panel(SceneParts& p, const std::string& name, float height, const char* title,
+GameObject& Panel(SceneParts& p, std::string_view name, float height, std::string_view title,
                   ObjectRef& rootOut) {
   Scene& s = p.s;
+  const std::string n(name);
   GameObject& root = Shade(s, name, p.canvas, {0.02f, 0.01f, 0.08f, 0.78f});
   rootOut = root.Ref();
-  GameObject& group = Ui(s, name + "Group", &root, {0.5f, 0.5f}, {0, 0}, {940, height});
-  auto& image = group.AddComponent<Image>();
-  image.sprite = p.art.panel;
-  image.color = Color::Rgb(0x3a2a8c);
-  group.AddComponent<Animation>().clips = MenuClips();
+  GameObject& group = PanelGroup(s, &root, {n + "Group", kMiddle, {0, 0}, {940, height}});
   GameObject& band =
-      Ui(s, name + "TitleBand", &group, {0.5f, 0.5f}, {0, height * 0.5f - 85}, {940, 170});
-  auto& bandImage = band.AddComponent<Image>();
-  bandImage.sprite = p.art.panel;
-  bandImage.color = Color::Rgb(0xff8a3d);
-  bandImage.raycastTarget = false;
-  Label(Ui(s, name + "Title", &band, {0.5f, 0.5f}, {0, 22}, {700, 90}), title, 66,
-        Color::Rgb(0xffffff));
+      Picture(s, &group, {n + "TitleBand", kMiddle, {0, height * 0.5f - 85}, {940, 170}},
+              p.art.panel, /*raycastTarget=*/false);
+  band.GetComponent<Image>()->color = Color::Rgb(0xff8a3d);
+  Label(s, &band, {{n + "Title", kMiddle, {0, 22}, {700, 90}}, title, 66, Color::Rgb(0xffffff)});
   root.SetActive(false);
   return group;
 }
@@ -55,7 +83,6 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
 
   // Today's best: the band with the date and the close button, the status line or the ten
   // rows, and the player's name with "Change".
-  constexpr float kHeight = 1790;
   ObjectRef topRoot;
   GameObject& group = Panel(p, "TodaysBestPanel", kHeight, "Today's best", topRoot);
   // The controller stays awake with the panel hidden: it shows the menu's button.
@@ -65,25 +92,15 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
   top.group = group.Ref();
   top.scores = p.main;
   GameObject& band = *group.FindChild("TodaysBestPanelTitleBand");
-  GameObject& date = Ui(s, "TodaysBestDate", &band, {0.5f, 0.5f}, {0, -46}, {600, 50});
-  Label(date, "", 38, Color::Rgb(0x3a2a8c));
-  top.date = date.Ref();
+  top.date = Label(s, &band, kDate).Ref();
   const ObjectRef topRef = top.gameObject().Ref();
-  GameObject& close = RoundButton(s, "TodaysBestClose", &group, {0.5f, 0.5f},
-                                  {470 - 85, kHeight * 0.5f - 85}, p.art.buttonRound,
-                                  p.hud.iconHome, "TodaysBestClose", [topRef] {
-                                    if (auto* t = topRef.Get<TodaysBestController>()) t->Close();
-                                  });
-  close.GetComponent<RectTransform>()->sizeDelta = {kRow, kRow};
-  close.FindChild("Icon")->GetComponent<RectTransform>()->sizeDelta = {76, 76};
-  const float firstRow = kHeight * 0.5f - 170 - 30 - kRow * 0.5f;
-  GameObject& status = Ui(s, "TodaysBestStatus", &group, {0.5f, 0.5f}, {0, firstRow - kPitch},
-                          {860, 60});
-  Label(status, "", 40, Color::Rgb(0xc9c0ff));
-  top.status = status.Ref();
+  RoundButton(s, &group, kClose, p.hud.iconHome, [topRef] {
+    if (auto* t = topRef.Get<TodaysBestController>()) t->Close();
+  });
+  top.status = Label(s, &group, kStatus).Ref();
   for (size_t i = 0; i < top.rows.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    const float y = firstRow - kPitch * static_cast<float>(i);
+    const float y = kFirstRow - kPitch * static_cast<float>(i);
     // The whole row is the watch button; rows alternate in shade to be read across.
     GameObject& row = Ui(s, "TodaysBestRow" + n, &group, {0.5f, 0.5f}, {0, y}, {880, kRow});
     auto& rowImage = row.AddComponent<Image>();
@@ -113,14 +130,10 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
     r.watch = watch.Ref();
     row.SetActive(false);
   }
-  const float foot = -kHeight * 0.5f + 30 + kRow * 0.5f;
-  GameObject& you = Ui(s, "TodaysBestYou", &group, {0.5f, 0.5f}, {-130, foot}, {560, 60});
-  Label(you, "", 38, Color::Rgb(0xc9c0ff), TextAlign::Left);
-  top.nameLine = you.Ref();
-  TextButton(s, "TodaysBestChangeName", &group, {300, foot}, {240, kRow}, Color::Rgb(0x6a4fd8),
-             "Change", "TodaysBestChangeName", [topRef] {
-               if (auto* t = topRef.Get<TodaysBestController>()) t->ChangeName();
-             });
+  top.nameLine = Label(s, &group, kYou).Ref();
+  TextButton(s, &group, kChangeName, [topRef] {
+    if (auto* t = topRef.Get<TodaysBestController>()) t->ChangeName();
+  });
 
   // The name panel: a line of what it is for, the field, what a name may hold, and OK.
   ObjectRef nameRoot;
@@ -129,30 +142,20 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
   entry.root = nameRoot;
   entry.group = nameGroup.Ref();
   entry.scores = p.main;
-  Label(Ui(s, "NamePanelLine", &nameGroup, {0.5f, 0.5f}, {0, 160}, {860, 60}),
-        "Shown beside your score on Today's best", 36, Color::Rgb(0xffffff));
-  GameObject& field = Ui(s, "NameField", &nameGroup, {0.5f, 0.5f}, {0, 40}, {760, 130});
-  auto& fieldImage = field.AddComponent<Image>();
-  fieldImage.sprite = p.art.panel;
-  fieldImage.color = Color::Rgb(0x1c1450);
+  Label(s, &nameGroup, kNameLine);
+  GameObject& field = Picture(s, &nameGroup, kField, p.art.panel);
+  field.GetComponent<Image>()->color = Color::Rgb(0x1c1450);
   entry.field = field.Ref();
   // The text from the field's left edge (NameEntryController keeps its caret there too).
-  GameObject& text = Ui(s, "NameFieldText", &field, {0.5f, 0.5f}, {36, 0}, {688, 90});
-  Label(text, "", 56, Color::Rgb(0xffffff), TextAlign::Left);
-  entry.text = text.Ref();
-  GameObject& caret = Ui(s, "NameFieldCaret", &field, {0.5f, 0.5f}, {-344, 0}, {6, 70});
-  auto& caretImage = caret.AddComponent<Image>();
-  caretImage.sprite = p.art.shade;
-  caretImage.color = Color::Rgb(0xffd66b);
-  caretImage.raycastTarget = false;
+  entry.text = Label(s, &field, kFieldText).Ref();
+  GameObject& caret = Picture(s, &field, kCaret, p.art.shade, /*raycastTarget=*/false);
+  caret.GetComponent<Image>()->color = Color::Rgb(0xffd66b);
   entry.caret = caret.Ref();
-  Label(Ui(s, "NamePanelRule", &nameGroup, {0.5f, 0.5f}, {0, -70}, {860, 50}),
-        "Up to 16 letters, digits, spaces, - and _", 32, Color::Rgb(0xc9c0ff));
+  Label(s, &nameGroup, kNameRule);
   const ObjectRef entryRef = nameGroup.Ref();
-  GameObject& ok = TextButton(s, "NameOk", &nameGroup, {0, -230}, {400, 150},
-                              Color::Rgb(0x2fc65b), "OK", "NameOk", [entryRef] {
-                                if (auto* e = entryRef.Get<NameEntryController>()) e->Confirm();
-                              });
+  GameObject& ok = TextButton(s, &nameGroup, kOk, [entryRef] {
+    if (auto* e = entryRef.Get<NameEntryController>()) e->Confirm();
+  });
   entry.ok = ok.Ref();
   top.nameEntry = entryRef;
   // The daily result panel asks for the name before its round is first sent.

@@ -23,7 +23,22 @@ using namespace scenekit;
 
 namespace {
 
+constexpr ShadeRow kShareMenuShade{"ShareMenu", {0.02f, 0.01f, 0.08f, 0.72f}};
 constexpr float kSavedSeconds = 4.f;  // the saved path's time on screen, in real seconds
+
+constexpr UiRow kGroup{"ShareMenuButtonGroup", kMiddle, {0, 40}, {880, 900}};
+constexpr LabelRow kTitle{
+    {"ShareTitle", kMiddle, {0, 355}, {800, 100}}, "Share your score", 66, Color::Rgb(0xffffff)};
+constexpr LabelRow kText{
+    {"ShareText", kMiddle, {0, 215}, {760, 160}}, "", 40, Color::Rgb(0xffd66b)};
+constexpr ButtonRow kSave{"SavePictureButton",  {0, 35},        {640, 130},
+                          Color::Rgb(0x2fc65b), "Save picture", "SavePicture"};
+constexpr ButtonRow kCopy{"CopyTextButton",     {0, -130},   {640, 130},
+                          Color::Rgb(0x2f8cff), "Copy text", "CopyText"};
+constexpr ButtonRow kCancel{"CancelShareButton",  {0, -295}, {640, 130},
+                            Color::Rgb(0x8a84a8), "Cancel",  "CancelShare"};
+constexpr LabelRow kSaved{
+    {"SharePictureSaved", {0.5f, 0.f}, {0, 330}, {1040, 60}}, "", 32, Color::Rgb(0xffffff)};
 
 // The panel's animated group: brings the panel in and takes it out, hiding it at the end of
 // its closing clip.
@@ -137,45 +152,34 @@ class SharePanelController : public ComponentOf<SharePanelController> {
 
 void BuildSharePanel(SceneParts& p) {
   Scene& s = p.s;
-  const Art& art_ = p.art;
   GameObject& canvas = *p.canvas;
   if (auto* share = p.share.Get<Share>()) share->analytics = p.analytics;
 
-  GameObject& panel = Shade(s, "ShareMenu", &canvas, {0.02f, 0.01f, 0.08f, 0.72f});
-  GameObject& group = Ui(s, "ShareMenuButtonGroup", &panel, {0.5f, 0.5f}, {0, 40}, {880, 900});
-  auto& groupImage = group.AddComponent<Image>();
-  groupImage.sprite = art_.panel;
-  groupImage.color = Color::Rgb(0x3a2a8c);
-  group.AddComponent<Animation>().clips = MenuClips();
+  GameObject& panel = Shade(s, &canvas, kShareMenuShade);
+  GameObject& group = PanelGroup(s, &panel, kGroup);
   group.AddComponent<SharePanelGroup>().panel = panel.Ref();
-  Label(Ui(s, "ShareTitle", &group, {0.5f, 0.5f}, {0, 355}, {800, 100}), "Share your score", 66,
-        Color::Rgb(0xffffff));
-  GameObject& text = Ui(s, "ShareText", &group, {0.5f, 0.5f}, {0, 215}, {760, 160});
-  Label(text, "", 40, Color::Rgb(0xffd66b));
+  Label(s, &group, kTitle);
+  GameObject& text = Label(s, &group, kText);
 
   GameObject& manager = s.CreateObject("SharePanelManager");
   auto& controller = manager.AddComponent<SharePanelController>();
   controller.group = group.Ref();
   controller.text = text.Ref();
   const ObjectRef c = manager.Ref();
-  TextButton(s, "SavePictureButton", &group, {0, 35}, {640, 130}, Color::Rgb(0x2fc65b),
-             "Save picture", "SavePicture", [c] {
-               if (auto* m = c.Get<SharePanelController>()) m->SavePicture();
-             });
-  TextButton(s, "CopyTextButton", &group, {0, -130}, {640, 130}, Color::Rgb(0x2f8cff), "Copy text",
-             "CopyText", [c] {
-               if (auto* m = c.Get<SharePanelController>()) m->CopyText();
-             });
-  TextButton(s, "CancelShareButton", &group, {0, -295}, {640, 130}, Color::Rgb(0x8a84a8), "Cancel",
-             "CancelShare", [c] {
-               if (auto* m = c.Get<SharePanelController>()) m->CancelShare();
-             });
+  TextButton(s, &group, kSave, [c] {
+    if (auto* m = c.Get<SharePanelController>()) m->SavePicture();
+  });
+  TextButton(s, &group, kCopy, [c] {
+    if (auto* m = c.Get<SharePanelController>()) m->CopyText();
+  });
+  TextButton(s, &group, kCancel, [c] {
+    if (auto* m = c.Get<SharePanelController>()) m->CancelShare();
+  });
   panel.SetActive(false);
 
   // What a share kept (the saved picture's path, "Text copied"), over the board near the
   // bottom, for a few seconds.
-  GameObject& saved = Ui(s, "SharePictureSaved", &canvas, {0.5f, 0.f}, {0, 330}, {1040, 60});
-  Label(saved, "", 32, Color::Rgb(0xffffff));
+  GameObject& saved = Label(s, &canvas, kSaved);
   saved.SetActive(false);
   controller.saved = saved.Ref();
 }

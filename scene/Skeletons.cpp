@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -390,14 +390,128 @@ void PaintSparkle(Bitmap& b) {
 }
 
 // --- Registration and data.
+//
+// Both skeletons are tables: their sprites, bones, slots and attachments as rows in the
+// order they are added (a bone's or slot's place in its table is its index), and each
+// animation as a list of timelines whose keys follow one another in one key table.
 
-SpriteId Sprite(Sprites& sprites, const std::string& name, Vec2 size,
-                std::function<void(Bitmap&)> paint) {
-  const SpriteId id = sprites.Find(name);
-  return id != kNoSprite ? id : sprites.Add(SpriteDef{name, size, std::move(paint)});
+struct SpriteRow {
+  const char* name;
+  Vec2 size;
+  void (*paint)(Bitmap&);
+};
+struct BoneRow {
+  const char* name;
+  int8_t parent;  // -1 for the root
+  Vec2 position{};
+  Vec2 scale{1, 1};
+};
+struct SlotRow {
+  const char* name;
+  int8_t bone;
+  const char* attachment;  // shown in the setup pose
+  float alpha = 1;
+};
+struct AttachmentRow {
+  const char* name;
+  int8_t slot;
+  int8_t sprite;  // a row of the skeleton's sprites
+  Vec2 size{};    // zero: the sprite's own size
+  Vec2 offset{};
+};
+
+// What a timeline animates: a bone's channel (BoneChannel's values), a slot's colour or a
+// slot's attachment.
+enum Channel : uint8_t { kTranslate, kRotate, kScale, kTint, kAttach };
+static_assert(kTranslate == static_cast<uint8_t>(BoneChannel::Translate) &&
+              kRotate == static_cast<uint8_t>(BoneChannel::Rotate) &&
+              kScale == static_cast<uint8_t>(BoneChannel::Scale));
+// A timeline: its next `keys` keys, from the key table (a tint's alpha is a key's x) or,
+// for an attachment, from the swap table.
+struct Line {
+  Channel what;
+  int8_t target;  // the bone, or the slot
+  uint8_t keys;
+};
+struct Swap {
+  float time;
+  const char* attachment;
+};
+struct AnimationRows {
+  const char* name;
+  float duration;
+  std::span<const Line> lines;
+  const BoneKey* keys;
+  const Swap* swaps;
+  const char* event = nullptr;  // one named moment, or none
+  float eventTime = 0;
+};
+
+// The keys the lines of a table read, counted, so that a table whose counts and keys part
+// ways does not build.
+constexpr size_t KeysRead(std::span<const Line> lines, bool swaps) {
+  size_t n = 0;
+  for (const Line& l : lines)
+    if ((l.what == kAttach) == swaps) n += l.keys;
+  return n;
 }
 
-using K = BoneKey;
+Color Alpha(float a) {
+  return {1, 1, 1, a};
+}
+
+void AddLines(SkeletonAnimationData& a, std::span<const Line> lines, const BoneKey* keys,
+              const Swap* swaps) {
+  for (const Line& l : lines) {
+    if (l.what == kAttach) {
+      AttachmentTimeline& t = a.attachments.emplace_back();
+      t.slot = l.target;
+      for (int k = 0; k < l.keys; ++k, ++swaps) t.keys.push_back({swaps->time, swaps->attachment});
+    } else if (l.what == kTint) {
+      ColorTimeline& t = a.colors.emplace_back();
+      t.slot = l.target;
+      for (int k = 0; k < l.keys; ++k, ++keys)
+        t.keys.push_back({keys->time, Alpha(keys->value.x), keys->curve});
+    } else {
+      a.bones.push_back({l.target, static_cast<BoneChannel>(l.what), {keys, keys + l.keys}});
+      keys += l.keys;
+    }
+  }
+}
+
+SkeletonAnimationData& AddAnimation(SkeletonData& d, const AnimationRows& rows) {
+  SkeletonAnimationData& a = d.AddAnimation(rows.name, rows.duration);
+  AddLines(a, rows.lines, rows.keys, rows.swaps);
+  if (rows.event) a.Event(rows.eventTime, rows.event);
+  return a;
+}
+
+std::shared_ptr<SkeletonData> MakeSkeleton(Sprites& sprites, std::span<const SpriteRow> spriteRows,
+                                           std::span<const BoneRow> bones,
+                                           std::span<const SlotRow> slots,
+                                           std::span<const AttachmentRow> attachments) {
+  // The sprites are registered on first use: the shadow is both skeletons'.
+  SpriteId ids[16];
+  for (size_t i = 0; i < spriteRows.size(); ++i) {
+    const SpriteRow& r = spriteRows[i];
+    const SpriteId id = sprites.Find(r.name);
+    ids[i] = id != kNoSprite ? id : sprites.Add(SpriteDef{r.name, r.size, r.paint});
+  }
+  auto d = std::make_shared<SkeletonData>();
+  for (const BoneRow& b : bones)
+    d->AddBone({.name = b.name, .parent = b.parent, .position = b.position, .scale = b.scale});
+  for (const SlotRow& s : slots)
+    d->AddSlot(
+        {.name = s.name, .bone = s.bone, .attachment = s.attachment, .color = Alpha(s.alpha)});
+  for (const AttachmentRow& a : attachments)
+    d->AddAttachment({.name = a.name,
+                      .slot = a.slot,
+                      .sprite = ids[a.sprite],
+                      .size = a.size,
+                      .offset = a.offset});
+  return d;
+}
+
 // The parts are drawn at these scales of the sizes they are laid out in, so that the hero is
 // a quarter of the view's width and the box a third.
 constexpr float kHeroScale = 0.9f;
@@ -406,295 +520,470 @@ constexpr SkeletonCurve kOut = SkeletonCurve::EaseOut;
 constexpr SkeletonCurve kIn = SkeletonCurve::EaseIn;
 constexpr SkeletonCurve kInOut = SkeletonCurve::EaseInOut;
 
-Color Alpha(float a) {
-  return {1, 1, 1, a};
+// --- The hero.
+
+namespace hero {
+
+enum Sprite : int8_t {
+  kBodyArt,
+  kEyesArt,
+  kSquintArt,
+  kHappyArt,
+  kMouthArt,
+  kMouthOpenArt,
+  kAntennaArt,
+  kHandArt,
+  kFootArt,
+  kShadowArt
+};
+constexpr SpriteRow kSprites[] = {
+    {"heroBody", kHeroBody, PaintHeroBody},
+    {"heroEyes", kHeroEyes, PaintHeroEyes},
+    {"heroEyesSquint", kHeroEyes, PaintHeroEyesSquint},
+    {"heroEyesHappy", kHeroEyes, PaintHeroEyesHappy},
+    {"heroMouth", kHeroMouth, PaintHeroMouth},
+    {"heroMouthOpen", kHeroMouth, PaintHeroMouthOpen},
+    {"heroAntenna", kHeroAntenna, PaintHeroAntenna},
+    {"heroHand", kHeroHand, PaintHeroHand},
+    {"heroFoot", kHeroFoot, PaintHeroFoot},
+    {"skeletonShadow", {1, 0.25f}, PaintShadow},
+};
+
+// The root stands on the ground; everything but the shadow jumps with "jump". The body's
+// bone is at its foot, so that it squashes onto the ground.
+enum Bone : int8_t { kRoot, kShadow, kJump, kFootL, kFootR, kBody, kFace, kStalk, kArmL, kArmR };
+constexpr BoneRow kBones[] = {
+    {"root", -1, {}, {kHeroScale, kHeroScale}},
+    {"shadow", kRoot},
+    {"jump", kRoot},
+    {"footL", kJump, {-0.36f, 0.14f}},
+    {"footR", kJump, {0.36f, 0.14f}},
+    {"body", kJump, {0, 0.14f}},
+    {"face", kBody, {0, 0.8f}},
+    {"antenna", kBody, {0, 1.4f}},
+    {"armL", kBody, {-0.62f, 0.62f}},
+    {"armR", kBody, {0.62f, 0.62f}},
+};
+
+enum Slot : int8_t {
+  kShadowSlot,
+  kFootLSlot,
+  kFootRSlot,
+  kAntennaSlot,
+  kBodySlot,
+  kEyesSlot,
+  kMouthSlot,
+  kHandLSlot,
+  kHandRSlot
+};
+constexpr SlotRow kSlots[] = {
+    {"shadow", kShadow, "shadow"},  {"footL", kFootL, "foot"}, {"footR", kFootR, "foot"},
+    {"antenna", kStalk, "antenna"}, {"body", kBody, "body"},   {"eyes", kFace, "eyes"},
+    {"mouth", kFace, "mouth"},      {"handL", kArmL, "hand"},  {"handR", kArmR, "hand"},
+};
+
+constexpr AttachmentRow kAttachments[] = {
+    {"shadow", kShadowSlot, kShadowArt, {1.5f, 0.36f}},
+    {"foot", kFootLSlot, kFootArt, kHeroFoot},
+    {"foot", kFootRSlot, kFootArt, {-kHeroFoot.x, kHeroFoot.y}},
+    {"antenna", kAntennaSlot, kAntennaArt, kHeroAntenna, {0, 0.33f}},
+    {"body", kBodySlot, kBodyArt, kHeroBody, {0, 0.71f}},
+    {"eyes", kEyesSlot, kEyesArt, kHeroEyes, {0, 0.08f}},
+    {"squint", kEyesSlot, kSquintArt, {}, {0, 0.08f}},
+    {"happy", kEyesSlot, kHappyArt, {}, {0, 0.08f}},
+    {"mouth", kMouthSlot, kMouthArt, kHeroMouth, {0, -0.2f}},
+    {"open", kMouthSlot, kMouthOpenArt, {}, {0, -0.2f}},
+    {"hand", kHandLSlot, kHandArt, kHeroHand, {-0.14f, 0}},
+    {"hand", kHandRSlot, kHandArt, {-kHeroHand.x, kHeroHand.y}, {0.14f, 0}},
+};
+
+// Idle: a crouch, a jump with the arms thrown up, and a landing that squashes and settles.
+// The feet leave the ground at 0.26 s and touch it again at kLand.
+constexpr float kLand = 0.8f;
+constexpr Line kIdleLines[] = {
+    {kTranslate, kJump, 4},  {kScale, kBody, 8},       {kTranslate, kFace, 6},
+    {kTranslate, kArmL, 7},  {kTranslate, kArmR, 7},   {kRotate, kArmL, 6},
+    {kRotate, kArmR, 6},     {kRotate, kStalk, 8},     {kRotate, kFootL, 3},
+    {kRotate, kFootR, 3},    {kTranslate, kFootL, 3},  {kTranslate, kFootR, 3},
+    {kAttach, kEyesSlot, 3}, {kAttach, kMouthSlot, 2}, {kScale, kShadow, 7},
+    {kTint, kShadowSlot, 3},
+};
+constexpr BoneKey kIdleKeys[] = {
+    // jump
+    {0, {0, 0}},
+    {0.24f, {0, 0}, kOut},
+    {0.52f, {0, 1.3f}, kIn},
+    {kLand, {0, 0}},
+    // body
+    {0, {1, 1}, kOut},
+    {0.22f, {1.16f, 0.8f}},
+    {0.32f, {0.86f, 1.16f}, kOut},
+    {0.5f, {1, 1}},
+    {0.74f, {0.94f, 1.07f}},
+    {kLand + 0.05f, {1.18f, 0.82f}, kOut},
+    {0.95f, {0.97f, 1.04f}, kInOut},
+    {1.05f, {1, 1}},
+    // face
+    {0, {0, 0}},
+    {0.22f, {0, -0.06f}},
+    {0.4f, {0, 0.06f}},
+    {kLand, {0, 0}},
+    {kLand + 0.06f, {0, -0.05f}},
+    {1.05f, {0, 0}},
+    // The hands float up over his head as he jumps and come down as he lands.
+    {0, {0, 0}, kOut},
+    {0.22f, {0.05f, -0.12f}},
+    {0.36f, {-0.06f, 0.72f}, kOut},
+    {0.6f, {-0.1f, 0.82f}},
+    {kLand, {0, 0.15f}},
+    {kLand + 0.06f, {0.03f, -0.08f}, kInOut},
+    {1.05f, {0, 0}},
+    {0, {0, 0}, kOut},
+    {0.22f, {-0.05f, -0.12f}},
+    {0.36f, {0.06f, 0.72f}, kOut},
+    {0.6f, {0.1f, 0.82f}},
+    {kLand, {0, 0.15f}},
+    {kLand + 0.06f, {-0.03f, -0.08f}, kInOut},
+    {1.05f, {0, 0}},
+    {0, {0}, kOut},
+    {0.22f, {20}},
+    {0.36f, {-35}, kOut},
+    {0.6f, {-45}},
+    {kLand, {-10}},
+    {1.05f, {0}},
+    {0, {0}, kOut},
+    {0.22f, {-20}},
+    {0.36f, {35}, kOut},
+    {0.6f, {45}},
+    {kLand, {10}},
+    {1.05f, {0}},
+    // the antenna
+    {0, {0}},
+    {0.2f, {10}},
+    {0.34f, {-18}, kInOut},
+    {0.56f, {12}, kInOut},
+    {kLand, {-6}},
+    {kLand + 0.08f, {16}, kInOut},
+    {0.97f, {-6}, kInOut},
+    {1.05f, {0}},
+    // the feet
+    {0.26f, {0}},
+    {0.42f, {-18}, kInOut},
+    {kLand - 0.04f, {0}},
+    {0.26f, {0}},
+    {0.42f, {18}, kInOut},
+    {kLand - 0.04f, {0}},
+    {0.26f, {0, 0}},
+    {0.42f, {0.06f, 0.02f}, kInOut},
+    {kLand - 0.04f, {0, 0}},
+    {0.26f, {0, 0}},
+    {0.42f, {-0.06f, 0.02f}, kInOut},
+    {kLand - 0.04f, {0, 0}},
+    // The shadow stays on the ground, shrinking and fading as he rises.
+    {0, {1, 1}},
+    {0.22f, {1.12f, 1}},
+    {0.3f, {1, 1}, kOut},
+    {0.52f, {0.55f, 0.55f}, kIn},
+    {kLand, {1, 1}},
+    {kLand + 0.05f, {1.15f, 1}},
+    {1.05f, {1, 1}},
+    {0.26f, {1}},
+    {0.52f, {0.45f}},
+    {kLand, {1}},
+};
+constexpr Swap kIdleSwaps[] = {
+    {0.06f, "squint"}, {0.3f, "happy"},          {kLand + 0.1f, "eyes"},  // the eyes
+    {0.3f, "open"},    {kLand + 0.12f, "mouth"},                          // the mouth
+};
+static_assert(KeysRead(kIdleLines, false) == std::size(kIdleKeys) &&
+              KeysRead(kIdleLines, true) == std::size(kIdleSwaps));
+constexpr AnimationRows kIdle{"idle",     1.05f,           kIdleLines, kIdleKeys,
+                              kIdleSwaps, "end_animation", kLand};
+
+}  // namespace hero
+
+// --- The gift box.
+
+namespace gift {
+
+enum Sprite : int8_t { kClosedArt, kOpenArt, kLidArt, kBowArt, kGlowArt, kSparkleArt, kShadowArt };
+constexpr SpriteRow kSprites[] = {
+    {"giftBox", kBoxBody, PaintBoxClosed},
+    {"giftBoxOpen", kBoxBody, PaintBoxOpen},
+    {"giftLid", kBoxLid, PaintBoxLid},
+    {"giftBow", kBoxBow, PaintBoxBow},
+    {"giftGlow", {4, 4}, PaintGlow},
+    {"giftSparkle", {0.5f, 0.5f}, PaintSparkle},
+    {"skeletonShadow", {1, 0.25f}, PaintShadow},
+};
+
+// Sparkles burst from the opening to these places and twinkle there while it stays open.
+struct Spark {
+  Vec2 to;
+  float size;
+  float phase;  // of the twinkle, in loops
+};
+// Twinkle phases stay within a quarter loop of the ends, so a twinkle never wraps.
+constexpr Spark kSparks[] = {{{-1.25f, 1.0f}, 0.55f, 0.25f},
+                             {{1.3f, 0.75f}, 0.45f, 0.62f},
+                             {{-0.8f, 2.0f}, 0.4f, 0.75f},
+                             {{0.95f, 1.85f}, 0.6f, 0.4f},
+                             {{0.15f, 2.45f}, 0.35f, 0.52f}};
+
+// The root stands on the ground; the box's bone is at its foot, so it squashes onto it;
+// the lid's bone is at the lid's centre, where it sits on the box. The sparkles start at
+// the box's top.
+constexpr float kTop = kFaceBottom - kFaceTop;  // the front face's height: the box top
+enum Bone : int8_t { kRoot, kGlow, kBox, kLid, kBow, kShadow, kSpark0 };
+constexpr BoneRow kBones[] = {
+    {"root", -1, {}, {kGiftScale, kGiftScale}},
+    {"glow", kRoot, {0, kTop}},
+    {"box", kRoot},
+    {"lid", kBox, {0, kTop + 0.12f}},
+    {"bow", kLid, {0, 0.2f}},
+    {"shadow", kRoot},
+    {"spark0", kRoot, {0, kTop}},
+    {"spark1", kRoot, {0, kTop}},
+    {"spark2", kRoot, {0, kTop}},
+    {"spark3", kRoot, {0, kTop}},
+    {"spark4", kRoot, {0, kTop}},
+};
+
+enum Slot : int8_t { kGlowSlot, kShadowSlot, kBoxSlot, kLidSlot, kBowSlot, kSpark0Slot };
+constexpr SlotRow kSlots[] = {
+    {"glow", kGlow, "glow", 0},
+    {"shadow", kShadow, "shadow"},
+    {"box", kBox, "closed"},
+    {"lid", kLid, "lid"},
+    {"bow", kBow, "bow"},
+    {"spark0", kSpark0, "spark", 0},
+    {"spark1", kSpark0 + 1, "spark", 0},
+    {"spark2", kSpark0 + 2, "spark", 0},
+    {"spark3", kSpark0 + 3, "spark", 0},
+    {"spark4", kSpark0 + 4, "spark", 0},
+};
+static_assert(std::size(kBones) == kSpark0 + std::size(kSparks) &&
+              std::size(kSlots) == kSpark0Slot + std::size(kSparks));
+
+constexpr Vec2 SparkSize(int i) {
+  return {kSparks[i].size, kSparks[i].size};
 }
+constexpr AttachmentRow kAttachments[] = {
+    {"glow", kGlowSlot, kGlowArt, {4.4f, 4.4f}},
+    {"shadow", kShadowSlot, kShadowArt, {2.5f, 0.5f}},
+    {"closed", kBoxSlot, kClosedArt, kBoxBody, {0, kFaceBottom}},
+    {"open", kBoxSlot, kOpenArt, kBoxBody, {0, kFaceBottom}},
+    {"lid", kLidSlot, kLidArt, kBoxLid},
+    {"bow", kBowSlot, kBowArt, kBoxBow, {0, 0.24f}},
+    {"spark", kSpark0Slot, kSparkleArt, SparkSize(0)},
+    {"spark", kSpark0Slot + 1, kSparkleArt, SparkSize(1)},
+    {"spark", kSpark0Slot + 2, kSparkleArt, SparkSize(2)},
+    {"spark", kSpark0Slot + 3, kSparkleArt, SparkSize(3)},
+    {"spark", kSpark0Slot + 4, kSparkleArt, SparkSize(4)},
+};
+
+// gift_2: three growing shakes with the lid rattling, a squash, and the burst: the lid
+// flies off and hangs above the open box, light pours out, sparkles fly. The light comes
+// in by its alpha more than by its size: a growing sprite is painted again as it grows.
+constexpr float kBurst = 0.92f, kOpen = 1.38f;
+constexpr Vec2 kLidUp{0.08f, 1.05f};
+constexpr float kLidTurn = -12;
+constexpr Line kBurstLines[] = {
+    {kRotate, kBox, 8},    {kScale, kBox, 6},      {kTranslate, kLid, 10}, {kRotate, kLid, 3},
+    {kRotate, kBow, 4},    {kAttach, kBoxSlot, 1}, {kScale, kGlow, 3},     {kRotate, kGlow, 2},
+    {kTint, kGlowSlot, 3}, {kScale, kShadow, 4},
+};
+constexpr BoneKey kBurstKeys[] = {
+    {0, {0}, kInOut},
+    {0.08f, {-4}, kInOut},
+    {0.18f, {4}, kInOut},
+    {0.28f, {-6}, kInOut},
+    {0.38f, {6}, kInOut},
+    {0.5f, {-8}, kInOut},
+    {0.62f, {8}, kInOut},
+    {0.74f, {0}},
+    // the box's squash
+    {0, {1, 1}},
+    {0.74f, {1, 1}, kOut},
+    {0.88f, {1.13f, 0.84f}, kIn},
+    {kBurst + 0.04f, {0.9f, 1.12f}, kOut},
+    {1.12f, {1.04f, 0.97f}, kInOut},
+    {1.26f, {1, 1}},
+    // the lid
+    {0, {0, 0}},
+    {0.1f, {0, 0.07f}, kIn},
+    {0.16f, {0, 0}},
+    {0.32f, {0, 0.1f}, kIn},
+    {0.38f, {0, 0}},
+    {0.55f, {0, 0.14f}, kIn},
+    {0.62f, {0, 0}},
+    {kBurst, {0, -0.06f}, kOut},
+    {1.12f, {kLidUp.x + 0.05f, kLidUp.y + 0.45f}, kInOut},
+    {kOpen, kLidUp},
+    {kBurst, {0}, kOut},
+    {1.12f, {kLidTurn - 10}, kInOut},
+    {kOpen, {kLidTurn}},
+    // the bow
+    {kBurst, {0}, kOut},
+    {1.08f, {22}, kInOut},
+    {1.24f, {-10}, kInOut},
+    {kOpen, {0}},
+    // the light
+    {kBurst - 0.02f, {0.85f, 0.85f}, kOut},
+    {1.14f, {1.12f, 1.12f}, kInOut},
+    {1.5f, {1, 1}},
+    {kBurst, {0}},
+    {1.5f, {12}},
+    {kBurst - 0.02f, {0}},
+    {1.0f, {1}},
+    {1.5f, {0.9f}},
+    // the shadow
+    {0.74f, {1, 1}},
+    {0.88f, {1.1f, 1}},
+    {1.0f, {0.95f, 1}},
+    {1.2f, {1, 1}},
+};
+constexpr Swap kBurstSwaps[] = {{kBurst, "open"}};
+static_assert(KeysRead(kBurstLines, false) == std::size(kBurstKeys) &&
+              KeysRead(kBurstLines, true) == std::size(kBurstSwaps));
+constexpr AnimationRows kBurstRows{"gift_2",    1.5f,    kBurstLines, kBurstKeys,
+                                   kBurstSwaps, "blyam", kOpen};
+
+// gift_2_idle: the open box breathes, the lid bobs above it, the light sways and swells
+// and the sparkles twinkle.
+constexpr float kLoop = 1.6f;
+constexpr Line kIdleLines[] = {
+    {kAttach, kBoxSlot, 1}, {kScale, kBox, 3},   {kTranslate, kLid, 3}, {kRotate, kLid, 3},
+    {kScale, kGlow, 3},     {kRotate, kGlow, 3}, {kTint, kGlowSlot, 1},
+};
+constexpr BoneKey kIdleKeys[] = {
+    {0, {1, 1}, kInOut},
+    {kLoop * 0.5f, {1.025f, 0.98f}, kInOut},
+    {kLoop, {1, 1}},
+    {0, kLidUp, kInOut},
+    {kLoop * 0.5f, {kLidUp.x, kLidUp.y + 0.12f}, kInOut},
+    {kLoop, kLidUp},
+    {0, {kLidTurn}, kInOut},
+    {kLoop * 0.5f, {kLidTurn + 5}, kInOut},
+    {kLoop, {kLidTurn}},
+    {0, {1, 1}, kInOut},
+    {kLoop * 0.5f, {1.07f, 1.07f}, kInOut},
+    {kLoop, {1, 1}},
+    {0, {12}, kInOut},
+    {kLoop * 0.5f, {24}, kInOut},
+    {kLoop, {12}},
+    {0, {0.9f}},
+};
+constexpr Swap kIdleSwaps[] = {{0, "open"}};
+static_assert(KeysRead(kIdleLines, false) == std::size(kIdleKeys) &&
+              KeysRead(kIdleLines, true) == std::size(kIdleSwaps));
+constexpr AnimationRows kIdleRows{"gift_2_idle", kLoop, kIdleLines, kIdleKeys, kIdleSwaps};
+
+// gift_2_end: the lid drops back on, the light goes out, and the box pops and shrinks
+// away; "gift_2_end" fires when it is gone.
+constexpr float kShut = 0.22f, kGone = 0.75f;
+constexpr Line kEndLines[] = {
+    {kAttach, kBoxSlot, 2}, {kTranslate, kLid, 2}, {kRotate, kLid, 2},  {kRotate, kBow, 3},
+    {kScale, kBox, 3},      {kScale, kGlow, 2},    {kRotate, kGlow, 1}, {kTint, kGlowSlot, 2},
+    {kScale, kRoot, 3},     {kRotate, kRoot, 2},
+};
+constexpr BoneKey kEndKeys[] = {
+    {0, kLidUp, kIn},
+    {kShut, {0, 0}},
+    {0, {kLidTurn}, kIn},
+    {kShut, {0}},
+    {kShut, {0}},
+    {kShut + 0.08f, {-14}, kInOut},
+    {kShut + 0.2f, {6}},
+    {kShut, {1, 1}, kOut},
+    {kShut + 0.06f, {1.12f, 0.86f}, kInOut},
+    {kShut + 0.14f, {1, 1}},
+    {0, {1, 1}, kIn},
+    {kShut, {0.3f, 0.3f}},
+    {0, {12}},
+    {0, {0.9f}},
+    {kShut, {0}},
+    {0.4f, {1, 1}, kOut},
+    {0.48f, {1.1f, 1.1f}, kIn},
+    {kGone, {0, 0}},
+    {0.48f, {0}, kIn},
+    {kGone, {-20}},
+};
+constexpr Swap kEndSwaps[] = {{0, "open"}, {kShut, "closed"}};
+static_assert(KeysRead(kEndLines, false) == std::size(kEndKeys) &&
+              KeysRead(kEndLines, true) == std::size(kEndSwaps));
+constexpr AnimationRows kEndRows{"gift_2_end", kGone,        kEndLines, kEndKeys,
+                                 kEndSwaps,    "gift_2_end", kGone};
+
+// A sparkle's keys in one animation: its bone's move and scale, then its slot's alpha.
+struct SparkKeys {
+  uint8_t move, grow, fade;
+  BoneKey keys[8];
+};
+
+// Every sparkle moves, grows and fades by its own three timelines, after the box's own.
+void AddSparks(SkeletonAnimationData& a, SparkKeys (*keysOf)(Vec2 to, float phase)) {
+  for (int i = 0; i < static_cast<int>(std::size(kSparks)); ++i) {
+    const SparkKeys k = keysOf({kSparks[i].to.x, kSparks[i].to.y - kTop}, kSparks[i].phase);
+    const Line lines[] = {{kTranslate, static_cast<int8_t>(kSpark0 + i), k.move},
+                          {kScale, static_cast<int8_t>(kSpark0 + i), k.grow},
+                          {kTint, static_cast<int8_t>(kSpark0Slot + i), k.fade}};
+    AddLines(a, lines, k.keys, nullptr);
+  }
+}
+
+}  // namespace gift
 
 }  // namespace
 
 std::shared_ptr<const SkeletonData> MakeHeroSkeleton(Sprites& sprites) {
-  const SpriteId body = Sprite(sprites, "heroBody", kHeroBody, PaintHeroBody);
-  const SpriteId eyes = Sprite(sprites, "heroEyes", kHeroEyes, PaintHeroEyes);
-  const SpriteId squint = Sprite(sprites, "heroEyesSquint", kHeroEyes, PaintHeroEyesSquint);
-  const SpriteId happy = Sprite(sprites, "heroEyesHappy", kHeroEyes, PaintHeroEyesHappy);
-  const SpriteId mouth = Sprite(sprites, "heroMouth", kHeroMouth, PaintHeroMouth);
-  const SpriteId mouthOpen = Sprite(sprites, "heroMouthOpen", kHeroMouth, PaintHeroMouthOpen);
-  const SpriteId antenna = Sprite(sprites, "heroAntenna", kHeroAntenna, PaintHeroAntenna);
-  const SpriteId hand = Sprite(sprites, "heroHand", kHeroHand, PaintHeroHand);
-  const SpriteId foot = Sprite(sprites, "heroFoot", kHeroFoot, PaintHeroFoot);
-  const SpriteId shadow = Sprite(sprites, "skeletonShadow", {1, 0.25f}, PaintShadow);
-
-  auto d = std::make_shared<SkeletonData>();
-  // The root stands on the ground; everything but the shadow jumps with "jump". The body's
-  // bone is at its foot, so that it squashes onto the ground.
-  const int root = d->AddBone({.name = "root", .scale = {kHeroScale, kHeroScale}});
-  const int shadowBone = d->AddBone({.name = "shadow", .parent = root});
-  const int jump = d->AddBone({.name = "jump", .parent = root});
-  const int footL = d->AddBone({.name = "footL", .parent = jump, .position = {-0.36f, 0.14f}});
-  const int footR = d->AddBone({.name = "footR", .parent = jump, .position = {0.36f, 0.14f}});
-  const int bodyBone = d->AddBone({.name = "body", .parent = jump, .position = {0, 0.14f}});
-  const int face = d->AddBone({.name = "face", .parent = bodyBone, .position = {0, 0.8f}});
-  const int stalk = d->AddBone({.name = "antenna", .parent = bodyBone, .position = {0, 1.4f}});
-  const int armL = d->AddBone({.name = "armL", .parent = bodyBone, .position = {-0.62f, 0.62f}});
-  const int armR = d->AddBone({.name = "armR", .parent = bodyBone, .position = {0.62f, 0.62f}});
-
-  auto slot = [&](const char* name, int bone, const char* shown, SpriteId sprite, Vec2 size,
-                  Vec2 offset = {}) {
-    const int s = d->AddSlot({.name = name, .bone = bone, .attachment = shown});
-    d->AddAttachment({.name = shown, .slot = s, .sprite = sprite, .size = size, .offset = offset});
-    return s;
-  };
-  const int shadowSlot = slot("shadow", shadowBone, "shadow", shadow, {1.5f, 0.36f});
-  slot("footL", footL, "foot", foot, kHeroFoot);
-  slot("footR", footR, "foot", foot, {-kHeroFoot.x, kHeroFoot.y});
-  slot("antenna", stalk, "antenna", antenna, kHeroAntenna, {0, 0.33f});
-  slot("body", bodyBone, "body", body, kHeroBody, {0, 0.71f});
-  const int eyesSlot = slot("eyes", face, "eyes", eyes, kHeroEyes, {0, 0.08f});
-  d->AddAttachment({.name = "squint", .slot = eyesSlot, .sprite = squint, .offset = {0, 0.08f}});
-  d->AddAttachment({.name = "happy", .slot = eyesSlot, .sprite = happy, .offset = {0, 0.08f}});
-  const int mouthSlot = slot("mouth", face, "mouth", mouth, kHeroMouth, {0, -0.2f});
-  d->AddAttachment({.name = "open", .slot = mouthSlot, .sprite = mouthOpen, .offset = {0, -0.2f}});
-  slot("handL", armL, "hand", hand, kHeroHand, {-0.14f, 0});
-  slot("handR", armR, "hand", hand, {-kHeroHand.x, kHeroHand.y}, {0.14f, 0});
-
-  // Idle: a crouch, a jump with the arms thrown up, and a landing that squashes and settles.
-  // The feet leave the ground at 0.26 s and touch it again at kLand.
-  constexpr float kLand = 0.8f;
-  SkeletonAnimationData& idle = d->AddAnimation("idle", 1.05f);
-  idle.Translate(jump,
-                 {{0, {0, 0}}, {0.24f, {0, 0}, kOut}, {0.52f, {0, 1.3f}, kIn}, {kLand, {0, 0}}})
-      .Scale(bodyBone, {{0, {1, 1}, kOut},
-                        {0.22f, {1.16f, 0.8f}},
-                        {0.32f, {0.86f, 1.16f}, kOut},
-                        {0.5f, {1, 1}},
-                        {0.74f, {0.94f, 1.07f}},
-                        {kLand + 0.05f, {1.18f, 0.82f}, kOut},
-                        {0.95f, {0.97f, 1.04f}, kInOut},
-                        {1.05f, {1, 1}}})
-      .Translate(face, {{0, {0, 0}},
-                        {0.22f, {0, -0.06f}},
-                        {0.4f, {0, 0.06f}},
-                        {kLand, {0, 0}},
-                        {kLand + 0.06f, {0, -0.05f}},
-                        {1.05f, {0, 0}}})
-      // The hands float up over his head as he jumps and come down as he lands.
-      .Translate(armL, {{0, {0, 0}, kOut},
-                        {0.22f, {0.05f, -0.12f}},
-                        {0.36f, {-0.06f, 0.72f}, kOut},
-                        {0.6f, {-0.1f, 0.82f}},
-                        {kLand, {0, 0.15f}},
-                        {kLand + 0.06f, {0.03f, -0.08f}, kInOut},
-                        {1.05f, {0, 0}}})
-      .Translate(armR, {{0, {0, 0}, kOut},
-                        {0.22f, {-0.05f, -0.12f}},
-                        {0.36f, {0.06f, 0.72f}, kOut},
-                        {0.6f, {0.1f, 0.82f}},
-                        {kLand, {0, 0.15f}},
-                        {kLand + 0.06f, {-0.03f, -0.08f}, kInOut},
-                        {1.05f, {0, 0}}})
-      .Rotate(armL, {{0, {0}, kOut},
-                     {0.22f, {20}},
-                     {0.36f, {-35}, kOut},
-                     {0.6f, {-45}},
-                     {kLand, {-10}},
-                     {1.05f, {0}}})
-      .Rotate(armR, {{0, {0}, kOut},
-                     {0.22f, {-20}},
-                     {0.36f, {35}, kOut},
-                     {0.6f, {45}},
-                     {kLand, {10}},
-                     {1.05f, {0}}})
-      .Rotate(stalk, {{0, {0}},
-                      {0.2f, {10}},
-                      {0.34f, {-18}, kInOut},
-                      {0.56f, {12}, kInOut},
-                      {kLand, {-6}},
-                      {kLand + 0.08f, {16}, kInOut},
-                      {0.97f, {-6}, kInOut},
-                      {1.05f, {0}}})
-      .Rotate(footL, {{0.26f, {0}}, {0.42f, {-18}, kInOut}, {kLand - 0.04f, {0}}})
-      .Rotate(footR, {{0.26f, {0}}, {0.42f, {18}, kInOut}, {kLand - 0.04f, {0}}})
-      .Translate(footL, {{0.26f, {0, 0}}, {0.42f, {0.06f, 0.02f}, kInOut}, {kLand - 0.04f, {0, 0}}})
-      .Translate(footR,
-                 {{0.26f, {0, 0}}, {0.42f, {-0.06f, 0.02f}, kInOut}, {kLand - 0.04f, {0, 0}}})
-      .Attach(eyesSlot, {{0.06f, "squint"}, {0.3f, "happy"}, {kLand + 0.1f, "eyes"}})
-      .Attach(mouthSlot, {{0.3f, "open"}, {kLand + 0.12f, "mouth"}})
-      .Event(kLand, "end_animation");
-  // The shadow stays on the ground, shrinking and fading as he rises.
-  idle.Scale(shadowBone, {{0, {1, 1}},
-                          {0.22f, {1.12f, 1}},
-                          {0.3f, {1, 1}, kOut},
-                          {0.52f, {0.55f, 0.55f}, kIn},
-                          {kLand, {1, 1}},
-                          {kLand + 0.05f, {1.15f, 1}},
-                          {1.05f, {1, 1}}})
-      .Tint(shadowSlot, {{0.26f, Alpha(1)}, {0.52f, Alpha(0.45f)}, {kLand, Alpha(1)}});
+  using namespace hero;
+  auto d = MakeSkeleton(sprites, kSprites, kBones, kSlots, kAttachments);
+  AddAnimation(*d, kIdle);
   return d;
 }
 
 std::shared_ptr<const SkeletonData> MakeGiftBoxSkeleton(Sprites& sprites) {
-  const SpriteId closed = Sprite(sprites, "giftBox", kBoxBody, PaintBoxClosed);
-  const SpriteId open = Sprite(sprites, "giftBoxOpen", kBoxBody, PaintBoxOpen);
-  const SpriteId lidSprite = Sprite(sprites, "giftLid", kBoxLid, PaintBoxLid);
-  const SpriteId bowSprite = Sprite(sprites, "giftBow", kBoxBow, PaintBoxBow);
-  const SpriteId glowSprite = Sprite(sprites, "giftGlow", {4, 4}, PaintGlow);
-  const SpriteId sparkle = Sprite(sprites, "giftSparkle", {0.5f, 0.5f}, PaintSparkle);
-  const SpriteId shadow = Sprite(sprites, "skeletonShadow", {1, 0.25f}, PaintShadow);
-
-  auto d = std::make_shared<SkeletonData>();
-  // The root stands on the ground; the box's bone is at its foot, so it squashes onto it;
-  // the lid's bone is at the lid's centre, where it sits on the box.
-  constexpr float kTop = kFaceBottom - kFaceTop;  // the front face's height: the box top
-  const int root = d->AddBone({.name = "root", .scale = {kGiftScale, kGiftScale}});
-  const int glow = d->AddBone({.name = "glow", .parent = root, .position = {0, kTop}});
-  const int box = d->AddBone({.name = "box", .parent = root});
-  const int lid = d->AddBone({.name = "lid", .parent = box, .position = {0, kTop + 0.12f}});
-  const int bow = d->AddBone({.name = "bow", .parent = lid, .position = {0, 0.2f}});
-  const int shadowBone = d->AddBone({.name = "shadow", .parent = root});
-
-  const int glowSlot =
-      d->AddSlot({.name = "glow", .bone = glow, .attachment = "glow", .color = Alpha(0)});
-  d->AddAttachment({.name = "glow", .slot = glowSlot, .sprite = glowSprite, .size = {4.4f, 4.4f}});
-  const int shadowSlot = d->AddSlot({.name = "shadow", .bone = shadowBone, .attachment = "shadow"});
-  d->AddAttachment({.name = "shadow", .slot = shadowSlot, .sprite = shadow, .size = {2.5f, 0.5f}});
-  const int boxSlot = d->AddSlot({.name = "box", .bone = box, .attachment = "closed"});
-  d->AddAttachment({.name = "closed",
-                    .slot = boxSlot,
-                    .sprite = closed,
-                    .size = kBoxBody,
-                    .offset = {0, kFaceBottom}});
-  d->AddAttachment({.name = "open",
-                    .slot = boxSlot,
-                    .sprite = open,
-                    .size = kBoxBody,
-                    .offset = {0, kFaceBottom}});
-  const int lidSlot = d->AddSlot({.name = "lid", .bone = lid, .attachment = "lid"});
-  d->AddAttachment({.name = "lid", .slot = lidSlot, .sprite = lidSprite, .size = kBoxLid});
-  const int bowSlot = d->AddSlot({.name = "bow", .bone = bow, .attachment = "bow"});
-  d->AddAttachment(
-      {.name = "bow", .slot = bowSlot, .sprite = bowSprite, .size = kBoxBow, .offset = {0, 0.24f}});
-
-  // Sparkles burst from the opening to these places and twinkle there while it stays open.
-  struct Spark {
-    Vec2 to;
-    float size;
-    float phase;  // of the twinkle, in loops
-  };
-  // Twinkle phases stay within a quarter loop of the ends, so a twinkle never wraps.
-  const Spark sparks[] = {{{-1.25f, 1.0f}, 0.55f, 0.25f},
-                          {{1.3f, 0.75f}, 0.45f, 0.62f},
-                          {{-0.8f, 2.0f}, 0.4f, 0.75f},
-                          {{0.95f, 1.85f}, 0.6f, 0.4f},
-                          {{0.15f, 2.45f}, 0.35f, 0.52f}};
-  std::vector<int> sparkBones, sparkSlots;
-  for (size_t i = 0; i < std::size(sparks); ++i) {
-    const std::string name = "spark" + std::to_string(i);
-    const int b = d->AddBone({.name = name, .parent = root, .position = {0, kTop}});
-    const int s = d->AddSlot({.name = name, .bone = b, .attachment = "spark", .color = Alpha(0)});
-    d->AddAttachment(
-        {.name = "spark", .slot = s, .sprite = sparkle, .size = {sparks[i].size, sparks[i].size}});
-    sparkBones.push_back(b);
-    sparkSlots.push_back(s);
-  }
-
-  // gift_2: three growing shakes with the lid rattling, a squash, and the burst: the lid
-  // flies off and hangs above the open box, light pours out, sparkles fly. The light comes
-  // in by its alpha more than by its size: a growing sprite is painted again as it grows.
-  constexpr float kBurst = 0.92f, kOpen = 1.38f;
-  constexpr Vec2 kLidUp{0.08f, 1.05f};
-  constexpr float kLidTurn = -12;
-  SkeletonAnimationData& g = d->AddAnimation("gift_2", 1.5f);
-  g.Rotate(box, {{0, {0}, kInOut},
-                 {0.08f, {-4}, kInOut},
-                 {0.18f, {4}, kInOut},
-                 {0.28f, {-6}, kInOut},
-                 {0.38f, {6}, kInOut},
-                 {0.5f, {-8}, kInOut},
-                 {0.62f, {8}, kInOut},
-                 {0.74f, {0}}})
-      .Scale(box, {{0, {1, 1}},
-                   {0.74f, {1, 1}, kOut},
-                   {0.88f, {1.13f, 0.84f}, kIn},
-                   {kBurst + 0.04f, {0.9f, 1.12f}, kOut},
-                   {1.12f, {1.04f, 0.97f}, kInOut},
-                   {1.26f, {1, 1}}})
-      .Translate(lid, {{0, {0, 0}},
-                       {0.1f, {0, 0.07f}, kIn},
-                       {0.16f, {0, 0}},
-                       {0.32f, {0, 0.1f}, kIn},
-                       {0.38f, {0, 0}},
-                       {0.55f, {0, 0.14f}, kIn},
-                       {0.62f, {0, 0}},
-                       {kBurst, {0, -0.06f}, kOut},
-                       {1.12f, {kLidUp.x + 0.05f, kLidUp.y + 0.45f}, kInOut},
-                       {kOpen, kLidUp}})
-      .Rotate(lid, {{kBurst, {0}, kOut}, {1.12f, {kLidTurn - 10}, kInOut}, {kOpen, {kLidTurn}}})
-      .Rotate(bow,
-              {{kBurst, {0}, kOut}, {1.08f, {22}, kInOut}, {1.24f, {-10}, kInOut}, {kOpen, {0}}})
-      .Attach(boxSlot, {{kBurst, "open"}})
-      .Scale(
-          glow,
-          {{kBurst - 0.02f, {0.85f, 0.85f}, kOut}, {1.14f, {1.12f, 1.12f}, kInOut}, {1.5f, {1, 1}}})
-      .Rotate(glow, {{kBurst, {0}}, {1.5f, {12}}})
-      .Tint(glowSlot, {{kBurst - 0.02f, Alpha(0)}, {1.0f, Alpha(1)}, {1.5f, Alpha(0.9f)}})
-      .Scale(shadowBone, {{0.74f, {1, 1}}, {0.88f, {1.1f, 1}}, {1.0f, {0.95f, 1}}, {1.2f, {1, 1}}})
-      .Event(kOpen, "blyam");
-  for (size_t i = 0; i < std::size(sparks); ++i) {
-    const Vec2 to{sparks[i].to.x, sparks[i].to.y - kTop};
-    g.Translate(sparkBones[i], {{kBurst, {0, 0}, kOut}, {1.3f, to}})
-        .Scale(sparkBones[i],
-               {{kBurst, {0.2f, 0.2f}, kOut}, {1.08f, {1.3f, 1.3f}, kInOut}, {1.5f, {1, 1}}})
-        .Tint(sparkSlots[i], {{kBurst, Alpha(0)}, {kBurst + 0.05f, Alpha(1)}});
-  }
-
-  // gift_2_idle: the open box breathes, the lid bobs above it, the light sways and swells
-  // and the sparkles twinkle.
-  constexpr float kLoop = 1.6f;
-  SkeletonAnimationData& i = d->AddAnimation("gift_2_idle", kLoop);
-  i.Attach(boxSlot, {{0, "open"}})
-      .Scale(box, {{0, {1, 1}, kInOut}, {kLoop * 0.5f, {1.025f, 0.98f}, kInOut}, {kLoop, {1, 1}}})
-      .Translate(lid, {{0, kLidUp, kInOut},
-                       {kLoop * 0.5f, {kLidUp.x, kLidUp.y + 0.12f}, kInOut},
-                       {kLoop, kLidUp}})
-      .Rotate(
-          lid,
-          {{0, {kLidTurn}, kInOut}, {kLoop * 0.5f, {kLidTurn + 5}, kInOut}, {kLoop, {kLidTurn}}})
-      .Scale(glow, {{0, {1, 1}, kInOut}, {kLoop * 0.5f, {1.07f, 1.07f}, kInOut}, {kLoop, {1, 1}}})
-      .Rotate(glow, {{0, {12}, kInOut}, {kLoop * 0.5f, {24}, kInOut}, {kLoop, {12}}})
-      .Tint(glowSlot, {{0, Alpha(0.9f)}});
-  for (size_t s = 0; s < std::size(sparks); ++s) {
-    const Vec2 to{sparks[s].to.x, sparks[s].to.y - kTop};
+  using namespace gift;
+  auto d = MakeSkeleton(sprites, kSprites, kBones, kSlots, kAttachments);
+  AddSparks(AddAnimation(*d, kBurstRows), [](Vec2 to, float) {
+    return SparkKeys{2,
+                     3,
+                     2,
+                     {{kBurst, {0, 0}, kOut},
+                      {1.3f, to},
+                      {kBurst, {0.2f, 0.2f}, kOut},
+                      {1.08f, {1.3f, 1.3f}, kInOut},
+                      {1.5f, {1, 1}},
+                      {kBurst, {0}},
+                      {kBurst + 0.05f, {1}}}};
+  });
+  AddSparks(AddAnimation(*d, kIdleRows), [](Vec2 to, float phase) {
     // Each twinkles once a loop, at its own moment: small and faint, then full again.
-    const float at = sparks[s].phase * kLoop;
+    const float at = phase * kLoop;
     const float lo = std::max(0.f, at - kLoop * 0.25f), hi = std::min(kLoop, at + kLoop * 0.25f);
-    i.Translate(sparkBones[s], {{0, to}})
-        .Scale(sparkBones[s], {{lo, {1, 1}, kInOut}, {at, {0.45f, 0.45f}, kInOut}, {hi, {1, 1}}})
-        .Tint(sparkSlots[s], {{lo, Alpha(1), kInOut}, {at, Alpha(0.35f), kInOut}, {hi, Alpha(1)}});
-  }
-
-  // gift_2_end: the lid drops back on, the light goes out, and the box pops and shrinks
-  // away; "gift_2_end" fires when it is gone.
-  constexpr float kShut = 0.22f, kGone = 0.75f;
-  SkeletonAnimationData& e = d->AddAnimation("gift_2_end", kGone);
-  e.Attach(boxSlot, {{0, "open"}, {kShut, "closed"}})
-      .Translate(lid, {{0, kLidUp, kIn}, {kShut, {0, 0}}})
-      .Rotate(lid, {{0, {kLidTurn}, kIn}, {kShut, {0}}})
-      .Rotate(bow, {{kShut, {0}}, {kShut + 0.08f, {-14}, kInOut}, {kShut + 0.2f, {6}}})
-      .Scale(
-          box,
-          {{kShut, {1, 1}, kOut}, {kShut + 0.06f, {1.12f, 0.86f}, kInOut}, {kShut + 0.14f, {1, 1}}})
-      .Scale(glow, {{0, {1, 1}, kIn}, {kShut, {0.3f, 0.3f}}})
-      .Rotate(glow, {{0, {12}}})
-      .Tint(glowSlot, {{0, Alpha(0.9f)}, {kShut, Alpha(0)}})
-      .Scale(root, {{0.4f, {1, 1}, kOut}, {0.48f, {1.1f, 1.1f}, kIn}, {kGone, {0, 0}}})
-      .Rotate(root, {{0.48f, {0}, kIn}, {kGone, {-20}}})
-      .Event(kGone, "gift_2_end");
-  for (size_t s = 0; s < std::size(sparks); ++s) {
-    const Vec2 to{sparks[s].to.x, sparks[s].to.y - kTop};
-    e.Translate(sparkBones[s], {{0, to, kIn}, {kShut, {0, 0}}})
-        .Scale(sparkBones[s], {{0, {1, 1}, kIn}, {kShut, {0.2f, 0.2f}}})
-        .Tint(sparkSlots[s], {{0, Alpha(1)}, {kShut, Alpha(0)}});
-  }
+    return SparkKeys{1,
+                     3,
+                     3,
+                     {{0, to},
+                      {lo, {1, 1}, kInOut},
+                      {at, {0.45f, 0.45f}, kInOut},
+                      {hi, {1, 1}},
+                      {lo, {1}, kInOut},
+                      {at, {0.35f}, kInOut},
+                      {hi, {1}}}};
+  });
+  AddSparks(AddAnimation(*d, kEndRows), [](Vec2 to, float) {
+    return SparkKeys{2,
+                     2,
+                     2,
+                     {{0, to, kIn},
+                      {kShut, {0, 0}},
+                      {0, {1, 1}, kIn},
+                      {kShut, {0.2f, 0.2f}},
+                      {0, {1}},
+                      {kShut, {0}}}};
+  });
   return d;
 }
 

@@ -356,9 +356,27 @@ class MusicMaker {
   int bar_ = 0;
 };
 
-AudioClipPtr Clip(const char* name, std::vector<int16_t> (*make)()) {
-  return std::make_shared<AudioClip>(name, synth::kRate, make);
-}
+// The effects, in the order they are made (which gives each its serial).
+struct Effect {
+  const char* name;
+  std::vector<int16_t> (*make)();
+  AudioClipPtr GameSounds::*clip;
+};
+constexpr Effect kEffects[] = {
+    {"loose", Loose, &GameSounds::loose},
+    {"shoot", Shoot, &GameSounds::shoot},
+    {"touch", Touch, &GameSounds::touch},
+    {"kick", Kick, &GameSounds::kick},
+    {"merge", Merge, &GameSounds::merge},
+    {"maxBall", MaxBall, &GameSounds::maxBall},
+    {"changeValue", ChangeValue, &GameSounds::changeValue},
+    {"AddCoins", AddCoins, &GameSounds::addCoins},
+    {"wOW", LevelUp, &GameSounds::wOW},
+    {"buttonClicked", ButtonClicked, &GameSounds::buttonClicked},
+    {"buyItem", BuyItem, &GameSounds::buyItem},
+    {"hummerCrash", HummerCrash, &GameSounds::hummerCrash},
+    {"refuse", Refuse, &GameSounds::refuse},
+};
 
 }  // namespace
 
@@ -369,19 +387,8 @@ std::vector<AudioClipPtr> GameSounds::All() const {
 
 GameSounds MakeGameSounds() {
   GameSounds s;
-  s.loose = Clip("loose", Loose);
-  s.shoot = Clip("shoot", Shoot);
-  s.touch = Clip("touch", Touch);
-  s.kick = Clip("kick", Kick);
-  s.merge = Clip("merge", Merge);
-  s.maxBall = Clip("maxBall", MaxBall);
-  s.changeValue = Clip("changeValue", ChangeValue);
-  s.addCoins = Clip("AddCoins", AddCoins);
-  s.wOW = Clip("wOW", LevelUp);
-  s.buttonClicked = Clip("buttonClicked", ButtonClicked);
-  s.buyItem = Clip("buyItem", BuyItem);
-  s.hummerCrash = Clip("hummerCrash", HummerCrash);
-  s.refuse = Clip("refuse", Refuse);
+  for (const Effect& e : kEffects)
+    s.*e.clip = std::make_shared<AudioClip>(e.name, synth::kRate, e.make);
   s.music = AudioClip::Stepwise(
       "music", synth::kRate, [maker = std::make_shared<MusicMaker>()](std::vector<int16_t>& out) {
         return maker->Step(out);

@@ -119,6 +119,29 @@ void WatchController::PlayThisBoard() {
   leave_ = true;
 }
 
+namespace {
+
+constexpr ShadeRow kWatchEndShade{"WatchEnd", {0.02f, 0.01f, 0.08f, 0.55f}};
+constexpr UiRow kBarBack{"WatchBarBack", {0, 0}, {215, 132}, {390, 236}};
+constexpr LabelRow kProgress{
+    {"WatchProgress", {0, 0}, {215, 212}, {370, 56}}, "Replay: 0 of 0", 38, Color::Rgb(0xffd66b)};
+constexpr RoundRow kPlay{"WatchPlayButton", {0, 0}, {120, 100}, "WatchPlayPause", 130, 80};
+constexpr RoundRow kStep{"WatchStepButton", {0, 0}, {310, 100}, "WatchStep", 130, 80};
+constexpr RoundRow kFast{"WatchFastButton", {1, 0}, {-110, 110}, "WatchFast"};
+constexpr LabelRow kFastLabel{
+    {"WatchFastLabel", kMiddle, {0, 0}, {130, 80}}, "2\u00d7", 60, Color::Rgb(0xffffff)};
+constexpr UiRow kEndGroup{"WatchEndGroup", kMiddle, {0, 0}, {880, 620}};
+constexpr LabelRow kEndTitle{
+    {"WatchEndTitle", kMiddle, {0, 215}, {800, 100}}, "Replay over", 72, Color::Rgb(0xffffff)};
+constexpr LabelRow kEndScoreLabel{
+    {"WatchEndScoreLabel", kMiddle, {0, 105}, {380, 50}}, "SCORE", 38, Color::Rgb(0xffd66b)};
+constexpr LabelRow kEndScore{
+    {"WatchEndScore", kMiddle, {0, 30}, {600, 90}}, "0", 72, Color::Rgb(0xffffff)};
+constexpr ButtonRow kPlayThisBoard{"PlayThisBoardButton", {0, -170},         {640, 130},
+                                   Color::Rgb(0x2fc65b),  "Play this board", "PlayThisBoard"};
+
+}  // namespace
+
 void BuildWatch(SceneParts& p, const replay::Round& round) {
   Scene& s = p.s;
   GameObject& canvas = *p.canvas;
@@ -156,47 +179,27 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
   // under play and step with the line over them, and double speed at the right.
   GameObject& bar = Ui(s, "WatchBar", &canvas, {0.5f, 0.f}, {0, 120}, {1080, 240});
   bar.GetComponent<RectTransform>()->frame = RectTransform::Frame::Safe;
-  GameObject& back = Ui(s, "WatchBarBack", &bar, {0, 0}, {215, 132}, {390, 236});
-  auto& backImage = back.AddComponent<Image>();
-  backImage.sprite = p.art.panel;
-  backImage.color = Color::Rgb(0x1b1640, 0.78f);
-  backImage.raycastTarget = false;
-  GameObject& line = Ui(s, "WatchProgress", &bar, {0, 0}, {215, 212}, {370, 56});
-  Label(line, "Replay: 0 of 0", 38, Color::Rgb(0xffd66b));
+  GameObject& back = Picture(s, &bar, kBarBack, p.art.panel, /*raycastTarget=*/false);
+  back.GetComponent<Image>()->color = Color::Rgb(0x1b1640, 0.78f);
+  GameObject& line = Label(s, &bar, kProgress);
   GameObject& play =
-      RoundButton(s, "WatchPlayButton", &bar, {0, 0}, {120, 100}, p.art.buttonRound,
-                  p.hud.iconPause, "WatchPlayPause", call(&WatchController::PlayPause));
-  play.GetComponent<RectTransform>()->sizeDelta = {130, 130};
-  play.FindChild("Icon")->GetComponent<RectTransform>()->sizeDelta = {80, 80};
-  GameObject& step = RoundButton(s, "WatchStepButton", &bar, {0, 0}, {310, 100}, p.art.buttonRound,
-                                 p.hud.iconStep, "WatchStep", call(&WatchController::Step));
-  step.GetComponent<RectTransform>()->sizeDelta = {130, 130};
-  step.FindChild("Icon")->GetComponent<RectTransform>()->sizeDelta = {80, 80};
-  GameObject& fast = RoundButton(s, "WatchFastButton", &bar, {1, 0}, {-110, 110}, p.art.buttonRound,
-                                 kNoSprite, "WatchFast", call(&WatchController::ToggleFast));
+      RoundButton(s, &bar, kPlay, p.hud.iconPause, call(&WatchController::PlayPause));
+  RoundButton(s, &bar, kStep, p.hud.iconStep, call(&WatchController::Step));
+  GameObject& fast = RoundButton(s, &bar, kFast, kNoSprite, call(&WatchController::ToggleFast));
   fast.FindChild("Icon")->SetActive(false);
-  Label(Ui(s, "WatchFastLabel", &fast, {0.5f, 0.5f}, {0, 0}, {130, 80}), "2\u00d7", 60,
-        Color::Rgb(0xffffff));
+  Label(s, &fast, kFastLabel);
   w.progress = line.Ref();
   w.playIcon = ObjectRef(play.FindChild("Icon"));
   w.fastButton = fast.Ref();
 
   // The end: the round's score and the way into the player's own game, over a lighter
   // shade than the loss panel's so that the board's end shows through.
-  GameObject& end = Shade(s, "WatchEnd", &canvas, {0.02f, 0.01f, 0.08f, 0.55f});
-  GameObject& group = Ui(s, "WatchEndGroup", &end, {0.5f, 0.5f}, {0, 0}, {880, 620});
-  auto& groupImage = group.AddComponent<Image>();
-  groupImage.sprite = p.art.panel;
-  groupImage.color = Color::Rgb(0x3a2a8c);
-  group.AddComponent<Animation>().clips = MenuClips();
-  Label(Ui(s, "WatchEndTitle", &group, {0.5f, 0.5f}, {0, 215}, {800, 100}), "Replay over", 72,
-        Color::Rgb(0xffffff));
-  Label(Ui(s, "WatchEndScoreLabel", &group, {0.5f, 0.5f}, {0, 105}, {380, 50}), "SCORE", 38,
-        Color::Rgb(0xffd66b));
-  GameObject& score = Ui(s, "WatchEndScore", &group, {0.5f, 0.5f}, {0, 30}, {600, 90});
-  Label(score, "0", 72, Color::Rgb(0xffffff));
-  TextButton(s, "PlayThisBoardButton", &group, {0, -170}, {640, 130}, Color::Rgb(0x2fc65b),
-             "Play this board", "PlayThisBoard", call(&WatchController::PlayThisBoard));
+  GameObject& end = Shade(s, &canvas, kWatchEndShade);
+  GameObject& group = PanelGroup(s, &end, kEndGroup);
+  Label(s, &group, kEndTitle);
+  Label(s, &group, kEndScoreLabel);
+  GameObject& score = Label(s, &group, kEndScore);
+  TextButton(s, &group, kPlayThisBoard, call(&WatchController::PlayThisBoard));
   end.SetActive(false);
   w.endPanel = end.Ref();
   w.endGroup = group.Ref();

@@ -2,6 +2,7 @@
 // playing, poses are applied and kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
+#include "scene/Clips.h"
 #include "tests/engine_support.h"
 
 namespace tp {
@@ -284,6 +286,36 @@ TEST(ClipCopy, ACopyOfAPlayingObjectGoesOnPlayingFromWhereTheOriginalIs) {
   for (int i = 0; i < 30; ++i) scene.Tick(1.f / 60);
   EXPECT_FALSE(copy.GetComponent<Animation>()->IsPlaying());
   EXPECT_FLOAT_EQ(copy.localScale.x, 3.f);
+}
+
+// The scene's clips are read from tables: each named clip is made once at its length, and a
+// key counted into the track before or after its own shows as keys out of time order.
+TEST(SceneClips, EachIsMadeOnceAtItsLengthWithTracksInTimeOrder) {
+  std::vector<std::shared_ptr<const Clip>> clips = BallClips(1.2f);
+  for (const auto& set : {MenuClips(), HummerClips(), LevelUpTextClips()})
+    clips.insert(clips.end(), set.begin(), set.end());
+  clips.push_back(FingerClip());
+  clips.push_back(NextLevelClip());
+  std::vector<std::string> made;
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c->name);
+    made.push_back(c->name);
+    EXPECT_GT(c->length, 0.f);
+    EXPECT_EQ(c->length, ClipLengthOf(c->name));
+    EXPECT_FALSE(c->tracks.empty());
+    for (const ClipTrack& t : c->tracks) {
+      ASSERT_GE(t.keys.size(), 2u);
+      EXPECT_EQ(t.keys.front().time, 0.f);
+      EXPECT_LE(t.keys.back().time, c->length);
+      for (size_t k = 1; k < t.keys.size(); ++k) EXPECT_LT(t.keys[k - 1].time, t.keys[k].time);
+    }
+    for (const ClipEvent& e : c->events) EXPECT_LE(e.time, c->length);
+  }
+  std::vector<std::string> named;
+  for (const ClipLength& l : kClipLengths) named.emplace_back(l.name);
+  std::sort(made.begin(), made.end());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(made, named);
 }
 
 }  // namespace

@@ -842,5 +842,54 @@ TEST(CelebrationSkeletons, TheHeroLandsAsHeFiresAndTheBoxStandsOpenAsItFires) {
       << "the lid has come to rest above the box";
 }
 
+// The figures are read from tables: a key counted into the timeline before or after its own,
+// a bone or slot one off, or a swap to what its slot does not hold shows here.
+TEST(CelebrationSkeletons, EveryTimelineRunsInTimeOrderOverWhatItsSkeletonHolds) {
+  Scene scene;
+  const std::shared_ptr<const SkeletonData> figures[] = {MakeHeroSkeleton(scene.sprites()),
+                                                         MakeGiftBoxSkeleton(scene.sprites())};
+  const size_t sprites = scene.sprites().Count();
+  MakeHeroSkeleton(scene.sprites());
+  MakeGiftBoxSkeleton(scene.sprites());
+  EXPECT_EQ(scene.sprites().Count(), sprites) << "made again, they register no sprite again";
+  auto inOrder = [](const auto& keys, float duration) {
+    if (keys.empty() || keys.front().time < 0 || keys.back().time > duration) return false;
+    for (size_t k = 1; k < keys.size(); ++k)
+      if (keys[k].time < keys[k - 1].time) return false;
+    return true;
+  };
+  for (const auto& d : figures) {
+    const int bones = static_cast<int>(d->bones.size());
+    const int slots = static_cast<int>(d->slots.size());
+    for (int b = 0; b < bones; ++b) EXPECT_LT(d->bones[b].parent, b) << d->bones[b].name;
+    for (int i = 0; i < slots; ++i) {
+      const SlotData& slot = d->slots[static_cast<size_t>(i)];
+      EXPECT_TRUE(slot.bone >= 0 && slot.bone < bones) << slot.name;
+      EXPECT_GE(d->FindAttachment(i, slot.attachment), 0) << slot.name;
+    }
+    for (const AttachmentData& a : d->attachments) {
+      EXPECT_TRUE(a.slot >= 0 && a.slot < slots) << a.name;
+      EXPECT_NE(scene.sprites().Get(a.sprite), nullptr) << a.name;
+    }
+    for (const SkeletonAnimationData& an : d->animations) {
+      SCOPED_TRACE(an.name);
+      for (const BoneTimeline& t : an.bones) {
+        EXPECT_TRUE(t.bone >= 0 && t.bone < bones);
+        EXPECT_TRUE(inOrder(t.keys, an.duration)) << "bone " << t.bone;
+      }
+      for (const ColorTimeline& t : an.colors) {
+        EXPECT_TRUE(t.slot >= 0 && t.slot < slots);
+        EXPECT_TRUE(inOrder(t.keys, an.duration)) << "slot " << t.slot;
+      }
+      for (const AttachmentTimeline& t : an.attachments) {
+        ASSERT_TRUE(t.slot >= 0 && t.slot < slots);
+        EXPECT_TRUE(inOrder(t.keys, an.duration)) << "slot " << t.slot;
+        for (const AttachmentKey& k : t.keys)
+          EXPECT_GE(d->FindAttachment(t.slot, k.attachment), 0) << k.attachment;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tp
