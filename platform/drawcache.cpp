@@ -212,12 +212,15 @@ int SpriteCache::Refine(const Sprites& sprites, double seconds) {
   if (drafts_ == 0) return 0;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  std::vector<std::pair<uint64_t, uint64_t>> order;  // (last frame, key), newest first
+  std::vector<std::pair<uint64_t, uint64_t>> order;  // (last frame, key), walked newest first
   for (const auto& [key, e] : entries_)
     if (e.draft) order.emplace_back(e.lastFrame, key);
-  std::sort(order.begin(), order.end(), std::greater<>());
+  // Sorted as Evict sorts (one sort of pairs in the program) and walked from the end: the
+  // keys differ, so that is the order a sort from the newest gives.
+  std::sort(order.begin(), order.end());
   int painted = 0;
-  for (const auto& [frame, key] : order) {
+  for (auto at = order.rbegin(); at != order.rend(); ++at) {
+    const uint64_t key = at->second;
     if (painted > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
       break;
     auto it = entries_.find(key);
