@@ -18,10 +18,10 @@ namespace {
 
 // A column top's tag names its column; anything else, or a column off the board, reads as 0.
 int ColumnFromTag(std::string_view tag) {
-  int c = 0;
+  long long c = 0;  // read as the program's other integers are: one from_chars in its code
   auto [end, ec] = std::from_chars(tag.data(), tag.data() + tag.size(), c);
   if (ec != std::errc{} || end != tag.data() + tag.size()) return 0;
-  return (c >= 0 && c < UserController::kColumns) ? c : 0;
+  return (c >= 0 && c < UserController::kColumns) ? static_cast<int>(c) : 0;
 }
 
 }  // namespace

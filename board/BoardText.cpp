@@ -1,6 +1,7 @@
 #include "board/BoardText.h"
 
 #include <charconv>
+#include <climits>
 
 namespace tp {
 
@@ -11,10 +12,10 @@ int ParseValue(std::string_view part) {
   while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
   while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
   if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-  int v = 0;
+  long long v = 0;  // read as the program's other integers are: one from_chars in its code
   auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
   if (ec != std::errc{} || end != part.data() + part.size()) return 0;
-  return v;
+  return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : 0;
 }
 
 std::vector<std::string_view> Split(std::string_view text, char sep) {

@@ -181,7 +181,7 @@ void Outbox::Write(std::string_view kind, std::string_view name, const Propertie
   const double now = Now();
   std::string line = Line(now, kind, name, properties);
   written_.push_back(line);
-  if (written_.size() > limit_) written_.pop_front();
+  if (written_.size() > limit_) written_.erase(written_.begin());
   lines_.push_back(std::move(line));
   if (lines_.size() > limit_) {
     const size_t drop = limit_ / 4;
@@ -209,9 +209,7 @@ void Outbox::Persist(const std::string& line) {
 }
 
 std::vector<std::string> Outbox::TakeWritten() {
-  std::vector<std::string> out(written_.begin(), written_.end());
-  written_.clear();
-  return out;
+  return std::exchange(written_, {});
 }
 
 // --- AnalyticsClient

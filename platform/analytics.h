@@ -24,7 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -97,7 +96,7 @@ class Outbox {
   // The lines written since the last call (at most the limit), in order.
   std::vector<std::string> TakeWritten();
   // The lines the outbox holds now, oldest first, without the dropped line.
-  const std::deque<std::string>& Lines() const { return lines_; }
+  const std::vector<std::string>& Lines() const { return lines_; }
   uint64_t Dropped() const { return dropped_; }
   // Every write since the last failure reached the keep.
   bool Durable() const { return !dirty_; }
@@ -122,8 +121,9 @@ class Outbox {
   WallClock clock_;
   LogSink log_;
   size_t limit_;
-  std::deque<std::string> lines_;
-  std::deque<std::string> written_;
+  // Vectors, not deques: a thousand lines at most, and the page holds vectors' code.
+  std::vector<std::string> lines_;
+  std::vector<std::string> written_;
   uint64_t dropped_ = 0;
   bool dirty_ = false;  // the keep missed a write: the next one writes the whole text
   bool told_ = false;   // a failure has been said

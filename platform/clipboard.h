@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <vector>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,7 +59,7 @@ class RecordingClipboard : public Clipboard {
   bool AnswerNext(bool copied) {
     if (waiting_.empty()) return false;
     Answer done = std::move(waiting_.front());
-    waiting_.pop_front();
+    waiting_.erase(waiting_.begin());
     done(copied);
     return true;
   }
@@ -79,7 +79,7 @@ class RecordingClipboard : public Clipboard {
  private:
   std::string text_;
   int copies_ = 0;
-  std::deque<Answer> waiting_;
+  std::vector<Answer> waiting_;
 };
 
 }  // namespace tp

@@ -9,6 +9,7 @@
 
 #include "platform/font.h"
 #include "platform/raster.h"
+#include "platform/sort.h"
 
 namespace tp {
 
@@ -194,13 +195,28 @@ void SpriteCache::DropSpare(SpriteTexture& e) {
   --textures_;
 }
 
+namespace {
+
+// A texture by the frame it was last drawn in, the oldest first (the keys differ).
+struct Aged {
+  uint64_t frame, key;
+};
+std::vector<Aged> ByAge(const std::map<uint64_t, SpriteTexture>& entries, bool drafts,
+                        uint64_t skipFrame) {
+  std::vector<Aged> aged;
+  for (const auto& [key, e] : entries)
+    if (drafts ? e.draft : e.lastFrame != skipFrame) aged.push_back({e.lastFrame, key});
+  SortTotal(aged, [](const Aged& a, const Aged& b) {
+    return a.frame != b.frame ? a.frame < b.frame : a.key < b.key;
+  });
+  return aged;
+}
+
+}  // namespace
+
 void SpriteCache::Evict(uint64_t frame) {
   if (pixels_ <= maxPixels && entries_.size() <= maxTextures) return;
-  std::vector<std::pair<uint64_t, uint64_t>> byAge;  // (last frame, key)
-  for (const auto& [key, e] : entries_)
-    if (e.lastFrame != frame) byAge.emplace_back(e.lastFrame, key);
-  std::sort(byAge.begin(), byAge.end());
-  for (const auto& [age, key] : byAge) {
+  for (const auto& [age, key] : ByAge(entries_, false, frame)) {
     if (pixels_ <= maxPixels && entries_.size() <= maxTextures) break;
     auto it = entries_.find(key);
     Drop(it->second);
@@ -212,12 +228,10 @@ int SpriteCache::Refine(const Sprites& sprites, double seconds) {
   if (drafts_ == 0) return 0;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  std::vector<std::pair<uint64_t, uint64_t>> order;  // (last frame, key), newest first
-  for (const auto& [key, e] : entries_)
-    if (e.draft) order.emplace_back(e.lastFrame, key);
-  std::sort(order.begin(), order.end(), std::greater<>());
+  const std::vector<Aged> order = ByAge(entries_, true, 0);  // the drafts
   int painted = 0;
-  for (const auto& [frame, key] : order) {
+  for (auto at = order.rbegin(); at != order.rend(); ++at) {  // the newest first
+    const uint64_t key = at->key;
     if (painted > 0 && std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
       break;
     auto it = entries_.find(key);

@@ -27,9 +27,9 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/render.h"
@@ -120,7 +120,9 @@ class SpriteCache {
   void Drop(SpriteTexture& e);  // the texture and its spare
   void DropSpare(SpriteTexture& e);
   TextureHost& host_;
-  std::unordered_map<uint64_t, SpriteTexture> entries_;
+  // Ordered maps: the page has std::map's code already, where a hash table brought its own
+  // (with Refine's second sort of pairs, 3 KB of the page's download).
+  std::map<uint64_t, SpriteTexture> entries_;
   size_t textures_ = 0, pixels_ = 0, drafts_ = 0;
 };
 
@@ -163,7 +165,7 @@ class TextCache {
   using TextList = std::list<std::pair<std::string, TextTexture>>;
   TextureHost& host_;
   TextList texts_;  // most recently used first
-  std::unordered_map<std::string, TextList::iterator> index_;
+  std::map<std::string, TextList::iterator, std::less<>> index_;
   std::string key_;
   size_t drafts_ = 0;
   // Renders the entry's text at px into its texture (none when nothing shows or the upload

@@ -26,7 +26,7 @@
 #pragma GCC diagnostic ignored "-Wold-style-cast"
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
-#include "stb_truetype.h"
+#include "stb_truetype_glyf.h"  // glyf outlines only (CMakeLists.txt)
 #pragma GCC diagnostic pop
 
 #ifdef TP_FONT_IN_PROGRAM

@@ -19,11 +19,29 @@ uint32_t RandomSource::Next() {
   return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
 }
 
+void RandomSource::Queue(int value) {
+  if (drawn_ > 0 && drawn_ * 2 >= queued_.size()) {  // the drawn half goes, not the memory
+    queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(drawn_));
+    drawn_ = 0;
+  }
+  queued_.push_back(value);
+}
+
+std::vector<int> RandomSource::TakeQueued() {
+  std::vector<int> left(queued_.begin() + static_cast<std::ptrdiff_t>(drawn_), queued_.end());
+  queued_.clear();
+  drawn_ = 0;
+  return left;
+}
+
 int RandomSource::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
-  if (!queued_.empty()) {
-    const int v = queued_.front();
-    queued_.pop_front();
+  if (drawn_ < queued_.size()) {
+    const int v = queued_[drawn_++];
+    if (drawn_ == queued_.size()) {
+      queued_.clear();
+      drawn_ = 0;
+    }
     if (v >= minInclusive && v < maxExclusive) return v;
     if (error_.empty())
       error_ = "queued random value " + std::to_string(v) + " is outside the range [" +

@@ -7,9 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace tp {
 
@@ -20,10 +19,10 @@ class RandomSource {
   // An integer n with minInclusive <= n < maxExclusive; minInclusive when the range is empty.
   int Range(int minInclusive, int maxExclusive);
 
-  void Queue(int value) { queued_.push_back(value); }
-  size_t QueuedCount() const { return queued_.size(); }
+  void Queue(int value);
+  size_t QueuedCount() const { return queued_.size() - drawn_; }
   // Removes and returns the values not drawn yet.
-  std::deque<int> TakeQueued() { return std::exchange(queued_, {}); }
+  std::vector<int> TakeQueued();
   // The first queued value that did not fit its draw, described; empty when none.
   const std::string& Error() const { return error_; }
   void ClearError() { error_.clear(); }
@@ -32,7 +31,10 @@ class RandomSource {
   uint32_t Next();
   uint64_t state_ = 0;
   uint64_t inc_ = 0;
-  std::deque<int> queued_;
+  // The queue: the values from drawn_ on are still to come (a vector, not a deque: the page
+  // holds vectors' code already).
+  std::vector<int> queued_;
+  size_t drawn_ = 0;
   std::string error_;
 };
 

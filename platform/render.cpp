@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/skeleton.h"
+#include "platform/sort.h"
 #include "platform/ui.h"
 
 namespace tp {
@@ -158,7 +159,7 @@ void BuildDrawList(const Scene& scene, DrawList& out) {
     }
   });
   // The sequence number is unique, so this order is total and the same on every run.
-  std::sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
+  SortTotal(world, [](const WorldItem& a, const WorldItem& b) {
     if (a.order != b.order) return a.order < b.order;
     if (a.z != b.z) return a.z > b.z;  // farther first
     if (a.seq != b.seq) return a.seq < b.seq;

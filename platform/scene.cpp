@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/routine.h"
 #include "platform/skeleton.h"
+#include "platform/sort.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -203,7 +204,7 @@ GameObject& Scene::Instantiate(const GameObject& original, GameObject* parent) {
 }
 
 void Scene::RunAwake(std::vector<Component*>& components) {
-  std::sort(components.begin(), components.end(), HookOrder);
+  SortTotal(components, [](Component* a, Component* b) { return HookOrder(a, b); });
   // Collect references first: an Awake may destroy objects of the same batch.
   std::vector<std::pair<ObjectRef, Component*>> batch;
   batch.reserve(components.size());
@@ -467,10 +468,9 @@ void Scene::Tick(float dt) {
       if (c->hasUpdate_) frameComponents_.push_back({c.get(), o.Ref()});
     }
   });
-  std::sort(starting_.begin(), starting_.end(),
-            [](const FrameComponent& a, const FrameComponent& b) {
-              return HookOrder(a.component, b.component);
-            });
+  SortTotal(starting_, [](const FrameComponent& a, const FrameComponent& b) {
+    return HookOrder(a.component, b.component);
+  });
   for (const FrameComponent& f : starting_) {
     // An earlier start hook may have hidden this object or disabled this component.
     const GameObject* o = f.owner.Get();

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,7 +59,7 @@ class ScriptedScoreClient : public ScoreClient {
   uint64_t Send(ScoreRequest request) override;
   std::vector<ScoreAnswer> Poll() override;
 
-  const std::deque<ScoreRequest>& Waiting() const { return waiting_; }
+  const std::vector<ScoreRequest>& Waiting() const { return waiting_; }
   // Answers the oldest waiting request (or the one with this id); false when none waits.
   bool Answer(int status, std::string body, std::optional<int> retryAfter = std::nullopt,
               std::optional<uint64_t> id = std::nullopt);
@@ -70,7 +69,7 @@ class ScriptedScoreClient : public ScoreClient {
 
  private:
   uint64_t nextId_ = 1;
-  std::deque<ScoreRequest> waiting_;
+  std::vector<ScoreRequest> waiting_;
   std::vector<ScoreRequest> sent_;
   std::vector<ScoreAnswer> answered_;
 };

@@ -77,7 +77,7 @@ void ShareSheet::Open(ShareRequest request) {
 bool ShareSheet::Answer(ShareResult result, const std::string& target, std::optional<uint64_t> id) {
   if (open_.empty() || (id && *id != open_.front().id)) return false;
   const ShareCallback callback = std::move(open_.front().request.callback);
-  open_.pop_front();
+  open_.erase(open_.begin());
   waitSaid_ = false;
   if (callback) callback(result, target);
   if (!open_.empty()) Present(open_.front().id, open_.front().request);

@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,7 +135,7 @@ class ShareSheet {
   // Every request waits its turn, however many: each is one press the player made, and its
   // answer is owed to the Share event. A waiting one is its texts and its callback (the
   // picture is the one file in the cache), and a restart of the game lets them all go.
-  std::deque<Entry> open_;
+  std::vector<Entry> open_;  // the one shown first
   uint64_t nextId_ = 1;
   bool waitSaid_ = false;  // the line about a request that waits, once an unanswered sheet
   LogSink log_;

@@ -147,6 +147,29 @@ TEST(RandomSource, QueuedValuesComeFirstAndOneOutsideItsRangeIsAnError) {
   }
 }
 
+// Values queued while earlier ones are being drawn keep their order, and what is taken back
+// is exactly what was not drawn (a reload queues it again on the new scene).
+TEST(RandomSource, QueueingBetweenDrawsKeepsTheOrderAndTakeReturnsTheRest) {
+  RandomSource random(5);
+  std::vector<int> expected;  // every value queued, in order
+  size_t drawnCount = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (int k = 0; k < 3; ++k) {
+      random.Queue(round * 3 + k);
+      expected.push_back(round * 3 + k);
+    }
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(random.Range(0, 1000), expected[drawnCount++]);
+    EXPECT_EQ(random.QueuedCount(), expected.size() - drawnCount);
+  }
+  const std::vector<int> left = random.TakeQueued();
+  EXPECT_EQ(left, std::vector<int>(expected.begin() + static_cast<std::ptrdiff_t>(drawnCount),
+                                   expected.end()));
+  EXPECT_EQ(random.QueuedCount(), 0u);
+  EXPECT_TRUE(random.TakeQueued().empty());
+  RandomSource twin(5);  // none of its draws came from the generator
+  EXPECT_EQ(random.Range(0, 1000), twin.Range(0, 1000));
+}
+
 TEST(PreferenceStore, ValuesReadBackByKindAndOtherKindsReadAsTheDefault) {
   MemoryPreferenceStore prefs;
   EXPECT_FALSE(prefs.HasKey("level"));

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <istream>
 #include <ostream>
 #include <thread>
@@ -423,7 +422,7 @@ bool ScriptRunner::Start(std::string_view, Args) {
 
 bool ScriptRunner::Reload(std::string_view, Args) {
   // As a restart of the app: the scene ends and a new one starts on the same store.
-  const std::deque<int> left = game_->scene().random.TakeQueued();
+  const std::vector<int> left = game_->scene().random.TakeQueued();
   // The app opens again where the player was: the daily round of the day it was on.
   std::optional<int> daily;
   if (const UserController* board = game_->board(); board && !board->Watching())
@@ -597,9 +596,8 @@ bool ScriptRunner::ScoreCommand(std::string_view line, Args w) {
   if (w.size() >= 3 && w[1] == "answer") {
     if (!NeedStarted()) return false;
     if (scoresIn_) return Fail("the game plays on a real score server; score answer drives the scripted one");
-    int status = -1;
-    const auto [end, ec] = std::from_chars(w[2].data(), w[2].data() + w[2].size(), status);
-    if (ec != std::errc() || end != w[2].data() + w[2].size() || status < 0 || status > 599)
+    const std::optional<long long> status = Int(w[2]);
+    if (!status || *status < 0 || *status > 599)
       return Fail("score answer takes a status from 0 to 599");
     size_t next = 3;
     std::optional<int> retryAfter;
@@ -611,7 +609,7 @@ bool ScriptRunner::ScoreCommand(std::string_view line, Args w) {
     // The body is the rest of the line as written, spaces and all.
     std::string body;
     if (w.size() > next) body = std::string(line.substr(static_cast<size_t>(w[next].data() - line.data())));
-    if (!scores_.Answer(status, std::move(body), retryAfter))
+    if (!scores_.Answer(static_cast<int>(*status), std::move(body), retryAfter))
       return Fail("no score request is waiting");
     return Frame();
   }
