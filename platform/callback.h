@@ -48,7 +48,7 @@ class Callback<R(Args...)> {
   template <class F, class D = std::decay_t<F>>
     requires(!std::is_same_v<D, Callback> && Callable<D>)
   Callback(F&& f) {  // NOLINT: a lambda or function converts, as to std::function
-    if constexpr (std::is_pointer_v<D>) {
+    if constexpr (std::is_pointer_v<std::remove_cvref_t<F>>) {  // not a function named itself
       if (f == nullptr) return;
     } else if constexpr (requires(const D& d) { d.operator bool(); }) {
       if (!static_cast<bool>(f)) return;

@@ -6,7 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+
+#include "platform/callback.h"
 
 namespace tp {
 
@@ -23,7 +24,7 @@ class FrameClock {
 
   // Adds `elapsed` real seconds since the last call and runs the steps due through tick
   // (each a frame of kStep seconds); returns how many ran.
-  int Advance(Scene& scene, double elapsed, const std::function<void(float)>& tick);
+  int Advance(Scene& scene, double elapsed, const Callback<void(float)>& tick);
   // After a frame: how long the backend may wait for input before the next frame is worth
   // running, in real seconds. 0 while something moves, infinity when only input can change
   // the picture. The next Advance skips what the scene rests through.

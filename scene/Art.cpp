@@ -394,7 +394,7 @@ void PaintShooterBase(Bitmap& b) {
                       Paint::Solid({0.08f, 0.07f, 0.3f, 0.6f}), std::max(1.f, h * 0.04f));
 }
 
-SpriteId Add(Sprites& sprites, std::string name, Vec2 size, std::function<void(Bitmap&)> paint,
+SpriteId Add(Sprites& sprites, std::string name, Vec2 size, Callback<void(Bitmap&)> paint,
              float detail = 1) {
   return sprites.Add(SpriteDef{std::move(name), size, std::move(paint), detail});
 }

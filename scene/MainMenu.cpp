@@ -1,12 +1,12 @@
 // The main menu (the game's name and its start button, over the board) and the pause panel
 // that the back key opens. The home button that brings the menu back is the board's.
-#include <functional>
 #include <limits>
 #include <string>
 
 #include "board/Replay.h"
 #include "menus/MainMenuController.h"
 #include "menus/TodaysBestController.h"
+#include "platform/callback.h"
 #include "platform/ui.h"
 #include "platform/wallclock.h"
 #include "scene/SceneKit.h"
@@ -63,7 +63,7 @@ void BuildMainMenu(SceneParts& p) {
   // The switches of sound, music and vibration.
   // Each switch is pressed through its controller and shows its state on its button.
   auto toggle = [&](const char* name, const char* label, float x, const char* handler,
-                    std::function<void()> press, ObjectRef& buttonImage) {
+                    Callback<void()> press, ObjectRef& buttonImage) {
     GameObject& button = RoundButton(s, name, &menu, {0.5f, 0.5f}, {x, -330}, art_.buttonRound,
                                      kNoSprite, handler, std::move(press));
     Label(Ui(s, std::string(name) + "Label", &menu, {0.5f, 0.5f}, {x, -450}, {220, 50}), label, 36,

@@ -49,7 +49,7 @@ Text& Label(GameObject& o, std::string_view text, float size, Color color, TextA
 
 GameObject& RoundButton(Scene& s, std::string_view name, GameObject* canvas, Vec2 anchor, Vec2 pos,
                         SpriteId face, SpriteId icon, std::string_view handler,
-                        std::function<void()> onClick) {
+                        Callback<void()> onClick) {
   GameObject& b = Ui(s, name, canvas, anchor, pos, {150, 150});
   auto& img = b.AddComponent<Image>();
   img.sprite = face;
@@ -66,7 +66,7 @@ GameObject& RoundButton(Scene& s, std::string_view name, GameObject* canvas, Vec
 
 GameObject& TextButton(Scene& s, std::string_view name, GameObject* parent, Vec2 pos, Vec2 size,
                        Color color, std::string_view label, std::string_view handler,
-                       std::function<void()> onClick) {
+                       Callback<void()> onClick) {
   GameObject& b = Ui(s, name, parent, {0.5f, 0.5f}, pos, size);
   auto& img = b.AddComponent<Image>();
   img.sprite = s.sprites().Find("panel");

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/raster.h"
 
 namespace tp {
@@ -392,7 +392,7 @@ void PaintSparkle(Bitmap& b) {
 // --- Registration and data.
 
 SpriteId Sprite(Sprites& sprites, const std::string& name, Vec2 size,
-                std::function<void(Bitmap&)> paint) {
+                Callback<void(Bitmap&)> paint) {
   const SpriteId id = sprites.Find(name);
   return id != kNoSprite ? id : sprites.Add(SpriteDef{name, size, std::move(paint)});
 }
