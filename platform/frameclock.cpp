@@ -9,7 +9,7 @@
 
 namespace tp {
 
-int FrameClock::Advance(Scene& scene, double elapsed, const Callback<void(float)>& tick) {
+int FrameClock::Advance(Scene& scene, double elapsed, const std::function<void(float)>& tick) {
   pending_ += std::max(0.0, elapsed);
   // Nothing changed between the last frame and the time the scene said it would: every step
   // before then would repeat the last frame. Skip them, keeping the last to run, as it

@@ -6,8 +6,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include "platform/callback.h"
+#include <functional>
 
 namespace tp {
 
@@ -24,7 +23,7 @@ class FrameClock {
 
   // Adds `elapsed` real seconds since the last call and runs the steps due through tick
   // (each a frame of kStep seconds); returns how many ran.
-  int Advance(Scene& scene, double elapsed, const Callback<void(float)>& tick);
+  int Advance(Scene& scene, double elapsed, const std::function<void(float)>& tick);
   // After a frame: how long the backend may wait for input before the next frame is worth
   // running, in real seconds. 0 while something moves, infinity when only input can change
   // the picture. The next Advance skips what the scene rests through.
