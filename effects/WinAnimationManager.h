@@ -9,11 +9,11 @@
 // next start celebrates it again, once the main menu no longer covers the board.
 #pragma once
 
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include "platform/callback.h"
 #include "platform/scene.h"
 
 namespace tp {
@@ -39,7 +39,7 @@ class WinAnimationManager : public ComponentOf<WinAnimationManager> {
   ObjectRef mainMenu;                  // the main menu panel: due celebrations wait under it
   // True while due celebrations must wait (the daily round, which pays nothing), connected
   // by the scene.
-  std::function<bool()> holdCelebrations;
+  Callback<bool()> holdCelebrations;
 
   void Start() override;
   void Update() override;

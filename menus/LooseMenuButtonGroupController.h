@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/callback.h"
 #include "platform/scene.h"
 
 namespace tp {
@@ -27,7 +27,7 @@ class LooseMenuButtonGroupController : public ComponentOf<LooseMenuButtonGroupCo
   // round has a replay link.
   ObjectRef _copyLinkRow;
   // The replay code of the round on the board (the scene gives the board's); none: no row.
-  std::function<std::string()> replayCode;
+  Callback<std::string()> replayCode;
 
   static std::string IntFormat(int val);
   void LooseMenuOn(int score, int bestScore, int maxBallValue, int bestMaxBallValue);

@@ -3,9 +3,9 @@
 // the pause that the back key opens and closes, stopping game time while it is open.
 #pragma once
 
-#include <functional>
 #include <limits>
 
+#include "platform/callback.h"
 #include "platform/scene.h"
 
 namespace tp {
@@ -18,8 +18,8 @@ class MainMenuController : public ComponentOf<MainMenuController> {
   ObjectRef dataManager;        // carries DataManagerController
   // The rounds the two start buttons open, connected by the scene: Play the endless round,
   // Daily today's daily round.
-  std::function<void()> openEndless;
-  std::function<void()> openDaily;
+  Callback<void()> openEndless;
+  Callback<void()> openDaily;
 
   void StartButtonClick();
   void DailyButtonClick();

@@ -68,7 +68,7 @@ bool CopyReplayLink(Scene& scene, std::string_view code) {
 }
 
 bool CopyReplayLink(Scene& scene, std::string_view code,
-                    std::function<void(bool copied)> answered) {
+                    Callback<void(bool copied)> answered) {
   const std::string link = ReplayLink(scene.services, code);
   Clipboard* clipboard = scene.services.clipboard;
   if (link.empty() || !clipboard) {

@@ -3,10 +3,10 @@
 // code), and the "Copy replay link" buttons' press, which puts it on the clipboard.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/callback.h"
 #include "platform/scene.h"
 
 namespace tp {
@@ -23,6 +23,6 @@ bool CopyReplayLink(Scene& scene, std::string_view code);
 // The same, and `answered` learns once whether the link is on the clipboard: at once when
 // there is nothing to copy or the clipboard answers at once, else when the clipboard
 // answers (the page's answers later). Its caller keeps it safe to call that late.
-bool CopyReplayLink(Scene& scene, std::string_view code, std::function<void(bool copied)> answered);
+bool CopyReplayLink(Scene& scene, std::string_view code, Callback<void(bool copied)> answered);
 
 }  // namespace tp

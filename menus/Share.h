@@ -4,10 +4,10 @@
 // share sheet. The sheet's answer goes to analytics unchanged.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/callback.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/share.h"
@@ -20,7 +20,7 @@ class Share : public ComponentOf<Share> {
   ObjectRef analytics;  // carries AnalyticsController
   // The replay code of the round on the board (the scene gives the board's); none or empty:
   // the request carries no link.
-  std::function<std::string()> replayCode;
+  Callback<std::string()> replayCode;
 
   static constexpr const char* kFileName = "shared.png";
   static constexpr const char* kSubject = "Tumbleplink";

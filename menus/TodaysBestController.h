@@ -7,11 +7,11 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/scene.h"
 #include "progress/ScoreSender.h"
 
@@ -34,7 +34,7 @@ class TodaysBestController : public ComponentOf<TodaysBestController> {
   ObjectRef nameLine;   // "You: Player0042", the name the rounds are sent with
   ObjectRef nameEntry;  // carries NameEntryController
   // Today's date as the server writes it (the player's clock).
-  std::function<std::string()> today;
+  Callback<std::string()> today;
 
   void Open();
   void Close();

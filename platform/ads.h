@@ -20,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/scene.h"
 
 namespace tp {
@@ -151,7 +151,7 @@ struct AdEvent {
 
 class VideoAdClient : public AdClient {
  public:
-  using LogSink = std::function<void(const std::string& line)>;
+  using LogSink = Callback<void(const std::string& line)>;
   static constexpr float kVideoSeconds = 5.f;
   static constexpr const char* kRewardName = "Virtual Item";
 

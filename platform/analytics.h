@@ -33,6 +33,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/wallclock.h"
 
 namespace tp {
@@ -42,7 +43,7 @@ class Scene;
 using PropertyValue = std::variant<int64_t, std::string>;
 // Text keys to integer or text values, in the order they go out.
 using Properties = std::vector<std::pair<std::string, PropertyValue>>;
-using LogSink = std::function<void(const std::string& line)>;
+using LogSink = Callback<void(const std::string& line)>;
 
 // Where a client keeps one text.
 class TextKeep {

@@ -12,24 +12,24 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/scene.h"
 
 namespace tp {
 
 class AudioClip {
  public:
-  using Maker = std::function<std::vector<int16_t>()>;
+  using Maker = Callback<std::vector<int16_t>()>;
   AudioClip(std::string name, int sampleRate, Maker make);
   // A maker that works in steps: each call does one more and returns true once `out` holds
   // the whole clip.
-  using StepMaker = std::function<bool(std::vector<int16_t>& out)>;
+  using StepMaker = Callback<bool(std::vector<int16_t>& out)>;
   static std::shared_ptr<AudioClip> Stepwise(std::string name, int sampleRate, StepMaker step);
   // A clip of samples already made.
   AudioClip(std::string name, int sampleRate, std::vector<int16_t> samples);

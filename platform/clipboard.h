@@ -10,16 +10,17 @@
 
 #include <cstddef>
 #include <vector>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/callback.h"
 
 namespace tp {
 
 class Clipboard {
  public:
-  using Answer = std::function<void(bool copied)>;
+  using Answer = Callback<void(bool copied)>;
   virtual ~Clipboard() = default;
 
   // Puts the text on the clipboard; `answered` (when given) learns whether the platform took

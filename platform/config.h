@@ -8,12 +8,13 @@
 // Dependencies: the standard library only.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/callback.h"
 
 namespace tp {
 
@@ -57,7 +58,7 @@ class AppConfig {
 };
 
 // The environment: a variable's value, or nothing when it is unset.
-using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
+using EnvLookup = Callback<std::optional<std::string>(std::string_view name)>;
 std::optional<std::string> ProcessEnvironment(std::string_view name);
 
 // The values from the text of a config file (none: no file) and the environment. source

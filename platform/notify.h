@@ -12,12 +12,12 @@
 // Dependencies: the standard library; platform/math.h for the colour.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/math.h"
 #include "platform/wallclock.h"
 
@@ -38,7 +38,7 @@ struct Notification {
 
 class NotifyScheduler {
  public:
-  using LogSink = std::function<void(const std::string& line)>;
+  using LogSink = Callback<void(const std::string& line)>;
   // clock: the wall clock (none: the system's); log: the scheduler's debug lines.
   explicit NotifyScheduler(WallClock clock = {}, LogSink log = {});
   virtual ~NotifyScheduler() = default;

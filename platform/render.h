@@ -10,12 +10,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/scene.h"
 
 namespace tp {
@@ -35,7 +35,7 @@ constexpr SpriteId kNoSprite = -1;
 struct SpriteDef {
   std::string name;
   Vec2 size{1, 1};  // world units at scale 1 (UI images use their rect instead)
-  std::function<void(Bitmap&)> paint;
+  Callback<void(Bitmap&)> paint;
   // Texels per pixel drawn: below 1 for smooth art (gradients, flat fills), which is painted
   // at that fraction of its drawn size and stretched when drawn, to the same picture at a
   // fraction of the painting (the full-view backdrop alone took a quarter of the page's

@@ -3,11 +3,11 @@
 // makes the calls that need it do nothing.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/wallclock.h"
 
 namespace tp {
@@ -49,10 +49,10 @@ struct Services {
   CallLog* calls = nullptr;
   // Opens an address with what the platform has for it (the store's app, a browser); false
   // when nothing handles it. A backend opens it directly, never through a shell.
-  std::function<bool(const std::string& address)> openUrl;
+  Callback<bool(const std::string& address)> openUrl;
   // Debug lines of the game's services (standard error on the desktop, the console in the
   // browser); none when empty. Never a key or a secret.
-  std::function<void(const std::string& line)> log;
+  Callback<void(const std::string& line)> log;
   // The ad-mediation client (platform/ads.h); none: no video shows, the game plays on.
   AdClient* ads = nullptr;
   // The configuration values (platform/config.h); none: every client needing one stays off.

@@ -21,13 +21,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/render.h"
 
 namespace tp {
@@ -36,7 +36,7 @@ enum class ShareResult : uint8_t { Unknown, Shared, NotShared };
 std::string_view ShareResultName(ShareResult result);
 std::optional<ShareResult> ParseShareResult(std::string_view name);
 
-using ShareCallback = std::function<void(ShareResult result, const std::string& target)>;
+using ShareCallback = Callback<void(ShareResult result, const std::string& target)>;
 
 // What the sheet is handed, filled in the order the game fills it.
 struct ShareRequest {
@@ -75,7 +75,7 @@ class FrameCapture {
 
 class ShareSheet {
  public:
-  using LogSink = std::function<void(const std::string& line)>;
+  using LogSink = Callback<void(const std::string& line)>;
   explicit ShareSheet(LogSink log = {}) : log_(std::move(log)) {}
   virtual ~ShareSheet() = default;
   ShareSheet(const ShareSheet&) = delete;
@@ -116,7 +116,7 @@ class ShareSheet {
   const Kept& LastKept() const { return kept_; }
   uint64_t KeptCount() const { return keptCount_; }
   // Called after each, inside the call that reported it.
-  std::function<void()> onKept;
+  Callback<void()> onKept;
 
  protected:
   void Keep(Kept kept);
@@ -194,7 +194,7 @@ class OwnShareSheet : public ShareSheet {
   uint64_t Saves() const { return saves_; }
   // Called whenever the request shown or the saves change: the game's panel follows the
   // sheet through it, in the same frame.
-  std::function<void()> onChange;
+  Callback<void()> onChange;
 
   // The name of the n-th copy in a folder (from 1): "tumbleplink-score.png", then
   // "tumbleplink-score-2.png" and on; a save takes the first that is not there.

@@ -102,7 +102,7 @@ Sequence& Sequence::Join(Tweener t) {
   return *this;
 }
 
-Sequence& Sequence::AppendCallback(std::function<void()> f) {
+Sequence& Sequence::AppendCallback(Callback<void()> f) {
   return Append(Tweener::Interval(0).OnComplete(std::move(f)));
 }
 

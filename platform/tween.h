@@ -8,10 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/scene.h"
 
 namespace tp {
@@ -35,7 +35,7 @@ struct Tweener {
   float duration = 0;
   Ease ease = Ease::OutQuad;
   bool snapping = false;  // round to whole units
-  std::function<void()> onComplete;
+  Callback<void()> onComplete;
 
   static Tweener Scale(ObjectRef target, float to, float duration);
   static Tweener Scale(ObjectRef target, Vec3 to, float duration);
@@ -48,7 +48,7 @@ struct Tweener {
     ease = e;
     return std::move(*this);
   }
-  Tweener&& OnComplete(std::function<void()> f) && {
+  Tweener&& OnComplete(Callback<void()> f) && {
     onComplete = std::move(f);
     return std::move(*this);
   }
@@ -64,8 +64,8 @@ class Sequence {
   Sequence& Append(Tweener t);
   Sequence& Join(Tweener t);
   Sequence& AppendInterval(float seconds) { return Append(Tweener::Interval(seconds)); }
-  Sequence& AppendCallback(std::function<void()> f);
-  Sequence& OnComplete(std::function<void()> f) {
+  Sequence& AppendCallback(Callback<void()> f);
+  Sequence& OnComplete(Callback<void()> f) {
     onComplete_ = std::move(f);
     return *this;
   }
@@ -96,7 +96,7 @@ class Sequence {
   size_t current_ = 0;
   float stepTime_ = 0;
   bool stepBegun_ = false;
-  std::function<void()> onComplete_;
+  Callback<void()> onComplete_;
   bool ambient_ = false;
   bool killed_ = false;
   bool finished_ = false;

@@ -5,11 +5,11 @@
 // even without a handler, so a shown panel blocks what it covers.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 
@@ -69,7 +69,7 @@ class Image : public ComponentOf<Image> {
 class Button : public ComponentOf<Button> {
  public:
   std::string handler;  // the bound operation's name, for scripts and logs
-  std::function<void()> onClick;
+  Callback<void()> onClick;
   bool interactable = true;
   bool ReceivesPointer() const override { return true; }
   void OnPointerDown(const PointerEvent& e) override;

@@ -6,11 +6,12 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
+
+#include "platform/callback.h"
 
 namespace tp {
 
-using WallClock = std::function<double()>;
+using WallClock = Callback<double()>;
 
 inline double SystemWallSeconds() {
   using namespace std::chrono;

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 
@@ -25,9 +25,9 @@ class DataManagerController : public ComponentOf<DataManagerController> {
   ObjectRef coinCountText;
   ObjectRef coinCountText1;
   // The level-complete celebration, connected by the scene: progress knows nothing of it.
-  std::function<void()> winAnimationStart;
+  Callback<void()> winAnimationStart;
   // Told whenever the coins held change (the priced buttons follow the wallet).
-  std::vector<std::function<void()>> walletWatchers;
+  std::vector<Callback<void()>> walletWatchers;
   ObjectRef soundManager;
   ObjectRef progressBar;  // UI image: its fill shows the level progress
 

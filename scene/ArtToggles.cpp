@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
+#include "platform/callback.h"
 #include "platform/raster.h"
 
 namespace tp {
@@ -13,7 +13,7 @@ using namespace raster;
 namespace {
 
 // A glyph is a signed distance in units of the icon's side, on a square from 0 to 1.
-using Glyph = std::function<float(Vec2)>;
+using Glyph = Callback<float(Vec2)>;
 
 float Stroke(float d, float width) {
   return std::fabs(d) - width * 0.5f;

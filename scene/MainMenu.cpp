@@ -1,12 +1,12 @@
 // The main menu (the game's name and its start button, over the board) and the pause panel
 // that the back key opens. The home button that brings the menu back is the board's.
-#include <functional>
 #include <limits>
 #include <string>
 
 #include "board/Replay.h"
 #include "menus/MainMenuController.h"
 #include "menus/TodaysBestController.h"
+#include "platform/callback.h"
 #include "platform/ui.h"
 #include "platform/wallclock.h"
 #include "scene/SceneKit.h"
@@ -97,7 +97,7 @@ void BuildMainMenu(SceneParts& p) {
   p.menuNotice = notice.Ref();
   // The switches of sound, music and vibration.
   // Each switch is pressed through its controller and shows its state on its button.
-  auto toggle = [&](const Toggle& row, std::function<void()> press, ObjectRef& buttonImage) {
+  auto toggle = [&](const Toggle& row, Callback<void()> press, ObjectRef& buttonImage) {
     buttonImage = RoundButton(s, &menu, row.button, kNoSprite, std::move(press)).Ref();
     Label(s, &menu, row.label);
   };

@@ -83,14 +83,14 @@ GameObject& Label(Scene& s, GameObject* parent, const LabelRow& row) {
 
 GameObject& RoundButton(Scene& s, std::string_view name, GameObject* canvas, Vec2 anchor, Vec2 pos,
                         SpriteId face, SpriteId icon, std::string_view handler,
-                        std::function<void()> onClick) {
+                        Callback<void()> onClick) {
   GameObject& b = RoundButton(s, canvas, {name, anchor, pos, handler}, icon, std::move(onClick));
   b.GetComponent<Image>()->sprite = face;
   return b;
 }
 
 GameObject& RoundButton(Scene& s, GameObject* parent, const RoundRow& row, SpriteId icon,
-                        std::function<void()> onClick) {
+                        Callback<void()> onClick) {
   GameObject& b = Ui(s, row.name, parent, row.anchor, row.pos, {row.size, row.size});
   auto& img = b.AddComponent<Image>();
   img.sprite = s.sprites().Find("buttonRound");
@@ -107,12 +107,12 @@ GameObject& RoundButton(Scene& s, GameObject* parent, const RoundRow& row, Sprit
 
 GameObject& TextButton(Scene& s, std::string_view name, GameObject* parent, Vec2 pos, Vec2 size,
                        Color color, std::string_view label, std::string_view handler,
-                       std::function<void()> onClick) {
+                       Callback<void()> onClick) {
   return TextButton(s, parent, {name, pos, size, color, label, handler}, std::move(onClick));
 }
 
 GameObject& TextButton(Scene& s, GameObject* parent, const ButtonRow& row,
-                       std::function<void()> onClick) {
+                       Callback<void()> onClick) {
   GameObject& b = Ui(s, row.name, parent, kMiddle, row.pos, row.size);
   auto& img = b.AddComponent<Image>();
   img.sprite = s.sprites().Find("panel");

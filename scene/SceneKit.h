@@ -2,10 +2,10 @@
 // places, and the small makers of sprites, UI rects, labels and buttons.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/callback.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -96,14 +96,14 @@ Text& Label(GameObject& o, std::string_view text, float size, Color color,
 GameObject& Label(Scene& s, GameObject* parent, const LabelRow& row);
 GameObject& RoundButton(Scene& s, std::string_view name, GameObject* canvas, Vec2 anchor, Vec2 pos,
                         SpriteId face, SpriteId icon, std::string_view handler,
-                        std::function<void()> onClick);
+                        Callback<void()> onClick);
 GameObject& RoundButton(Scene& s, GameObject* parent, const RoundRow& row, SpriteId icon,
-                        std::function<void()> onClick);
+                        Callback<void()> onClick);
 GameObject& TextButton(Scene& s, std::string_view name, GameObject* parent, Vec2 pos, Vec2 size,
                        Color color, std::string_view label, std::string_view handler,
-                       std::function<void()> onClick);
+                       Callback<void()> onClick);
 GameObject& TextButton(Scene& s, GameObject* parent, const ButtonRow& row,
-                       std::function<void()> onClick);
+                       Callback<void()> onClick);
 
 // Fills a "Copy replay link" row (menus/CopyLinkRow.h) of the row's size: the button, bound to
 // the handler (named handler + "Button"), and the line that takes its place after a copy

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/raster.h"
 
 namespace tp {

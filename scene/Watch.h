@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <limits>
 
 #include "board/Replay.h"
+#include "platform/callback.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 
@@ -33,7 +33,7 @@ class WatchController : public ComponentOf<WatchController> {
   ObjectRef dataManager;
   SpriteId playSprite = kNoSprite, pauseSprite = kNoSprite;
   // The game waits only for the player (Game::Settled): the watch acts only then.
-  std::function<bool()> settled;
+  Callback<bool()> settled;
 
   void Update() override;
   double SecondsUntilChange() const override;

@@ -10,13 +10,13 @@
 // before its close: the client's events may come late, twice or in another order.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/ads.h"
+#include "platform/callback.h"
 #include "platform/scene.h"
 
 namespace tp {
@@ -87,10 +87,10 @@ class ShowRewardedVideoScript : public ComponentOf<ShowRewardedVideoScript>,
   struct Rewards {
     // A round that is lost and at rest, with its loss panel up: the only one a continue is
     // for.
-    std::function<bool()> roundAwaitsContinue;
-    std::function<void()> continueRound;  // the round goes on
-    std::function<void()> hammer;         // one hammer more
-    std::function<void()> tripleReward;   // the celebration's reward, tripled
+    Callback<bool()> roundAwaitsContinue;
+    Callback<void()> continueRound;  // the round goes on
+    Callback<void()> hammer;         // one hammer more
+    Callback<void()> tripleReward;   // the celebration's reward, tripled
   } rewards;
   bool x3Reward = false;
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "backends/headless/Headless.h"
+#include "platform/callback.h"
 #include "platform/score.h"
 #include "progress/ScoreSender.h"
 #include "platform/ads.h"
@@ -46,9 +46,9 @@ struct ScriptCommand {
 class ScriptRunner {
  public:
   // Plays one frame of 1/60 s on the game; by default the runner's own headless backend does.
-  using FrameHook = std::function<void(Game&)>;
+  using FrameHook = Callback<void(Game&)>;
   // What the runner prints (a `state` line with its newline) goes to print.
-  using Print = std::function<void(std::string_view)>;
+  using Print = Callback<void(std::string_view)>;
   // The store outlives the runner's games (a reload plays on the same store).
   ScriptRunner(PreferenceStore& prefs, uint64_t seed, Print print, FrameHook frame = {});
   // The same, printing to a stream (the runner's standard output, a test's string).
@@ -140,13 +140,13 @@ class ScriptRunner {
   void WatchNext(std::string_view code) { watchCode_ = std::string(code); }
   // The runner's debug log (the runner's standard error, the page's console), where a
   // damaged watch code's message goes, and the watch's game's; none: nothing is written.
-  void UseLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
+  void UseLog(Callback<void(const std::string&)> log) { log_ = std::move(log); }
   // After a frame: when the watch's "Play this board" was pressed, ends the watch and opens
   // the player's own game on its board (Game::PlayBoardOf); true when it did.
   bool LeaveWatchIfAsked();
   // The wall clock whose date tells whether a daily code is today's at "Play this board"
   // (the page's own while real time steps it); none: the runner's clock.
-  void UseDateClock(std::function<double()> now) { dateClock_ = std::move(now); }
+  void UseDateClock(Callback<double()> now) { dateClock_ = std::move(now); }
   // Steps frames until the game waits only for the player; false after 120 s of game time.
   bool Settle();
   void StepSeconds(double seconds);
@@ -222,8 +222,8 @@ class ScriptRunner {
   bool openMenu_ = false;  // `menu`: the first scene opens on the main menu
   std::optional<int> daily_;  // `daily DATE`: the day whose daily round the scene opens on
   std::optional<std::string> watchCode_;  // `watch CODE`: the first scene is its watch
-  std::function<void(const std::string&)> log_;
-  std::function<double()> dateClock_;
+  Callback<void(const std::string&)> log_;
+  Callback<double()> dateClock_;
   uint64_t frames_ = 0;    // played by the runner, for its clock
   std::string error_;
 };

@@ -18,9 +18,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/share.h"
@@ -30,24 +30,24 @@ namespace tp {
 
 struct WebAppConfig {
   // The scene being played now; a script's reload makes a new one.
-  std::function<Scene*()> scene;
-  std::function<void(float)> tick;  // one fixed step
-  std::function<void(DrawList&)> draw;
+  Callback<Scene*()> scene;
+  Callback<void(float)> tick;  // one fixed step
+  Callback<void(DrawList&)> draw;
   // Whether real time steps the game now (a test script steps it itself).
-  std::function<bool()> clockSteps;
-  std::function<void(bool)> onPause;  // true when the page is hidden or left, false on return
-  std::function<void()> onBack;
+  Callback<bool()> clockSteps;
+  Callback<void(bool)> onPause;  // true when the page is hidden or left, false on return
+  Callback<void()> onBack;
   // Runs once the canvas has its size and scene.screen the layout's, before the first step.
-  std::function<void()> onReady;
+  Callback<void()> onReady;
   // Where the game asks for a drawn frame's pixels (platform/share.h): the view of each
   // frame asked for, read right after it is drawn. None: nothing is read.
   FrameCapture* capture = nullptr;
   // Work done ahead between frames, after each frame is drawn: a few milliseconds at a time,
   // true while some is left (the page keeps its frames coming until it is done).
-  std::function<bool()> workAhead;
+  Callback<bool()> workAhead;
   // After each frame: true when the app swapped the scene for another (a watch left for the
   // player's game), which the next frame binds to. The scene is never swapped inside a step.
-  std::function<bool()> afterFrame;
+  Callback<bool()> afterFrame;
   // The first picture drawn from drafts (false: painted whole from the start, the picture a
   // test compares the refined one with).
   bool drafts = true;
