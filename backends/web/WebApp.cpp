@@ -28,11 +28,11 @@ namespace tp {
 namespace {
 
 constexpr size_t kKeptFrameTimes = 600;
-// The first picture's sprites and texts are drafts at three quarters of the page's CSS pixel
-// density (a quarter of its own at most): a sixteenth of the painting at a phone's 3x. The
-// frames after it paint them whole, this much of each.
-constexpr float kDraftDensity = 0.75f;
-constexpr float kDraftAtLeast = 1.f / 4;
+// The first picture's sprites and texts are drafts at three eighths of the page's CSS pixel
+// density (never below an eighth of its own): a sixty-fourth of the painting at a phone's 3x.
+// The frames after it paint them whole, this much of each.
+constexpr float kDraftDensity = 0.375f;
+constexpr float kDraftAtLeast = 1.f / 8;
 constexpr double kRefineSeconds = 0.024;
 
 struct WebApp {
@@ -173,7 +173,6 @@ bool RunWebApp(WebAppConfig config) {
   // The GPU compiles the shaders while the game is made.
   app->renderer = std::make_unique<WebRenderer>();
   app->renderer->Start();
-  tp_web_setup();
   Layout();
   if (app->config.onReady) app->config.onReady();
   if (!app->renderer->Ready()) {
@@ -183,7 +182,11 @@ bool RunWebApp(WebAppConfig config) {
   // The first frame is drawn now rather than at the next animation frame; the loop goes on
   // from there when it has more to do.
   app->looping = true;
-  if (Frame(emscripten_get_now(), nullptr)) {
+  const bool more = Frame(emscripten_get_now(), nullptr);
+  // The page's input, lifecycle and test hook are set up after the first frame: no event can
+  // come before main returns, and the first frame does not wait for them.
+  tp_web_setup();
+  if (more) {
     app->looping = false;
     WakeWebApp();
   }

@@ -102,10 +102,11 @@ void WebRenderer::Start() {
   GLint maxSize = 4096;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   sprites_.maxTextureSize = maxSize;
+  // Bitmaps' rows are packed; set once for every upload of this context.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   Bitmap white(1, 1);
   white.pixels = {255, 255, 255, 255};
   white_ = static_cast<GLuint>(Upload(white));
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
 bool WebRenderer::Ready() {
@@ -135,7 +136,6 @@ TextureHandle WebRenderer::Upload(const Bitmap& b) {
   glGenTextures(1, &t);
   if (!t) return 0;
   glBindTexture(GL_TEXTURE_2D, t);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.width, b.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                b.pixels.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
