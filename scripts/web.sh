@@ -48,9 +48,12 @@ build_site() {
   /usr/bin/python3 web/minify.py html web/index.html "$site/index.html"
   /usr/bin/python3 web/minify.py json web/manifest.webmanifest "$site/manifest.webmanifest"
   # A second pass of binaryen's size optimisations over what emcc made, to a fixed point: 1.9 KB
-  # less (the wasm uses no feature past the first version's but mutable globals).
+  # less (the wasm uses no feature past the first version's but mutable globals). It inlines
+  # every function of up to 6 instructions, where -Oz stops at 2: the containers' one-line
+  # members that -Oz leaves as calls. 1.9 KB less again, and a fifth fewer functions for the
+  # browser to compile at their first call before the first frame (at 8 the wasm grows).
   wasm-opt "$out/tumbleplink.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
-    -o "$site/tumbleplink.wasm"
+    -aimfs 6 -o "$site/tumbleplink.wasm"
   # Emscripten's script with its names shortened and dead branches dropped (there is no
   # closure compiler here), its top-level ones too: what the page reads of it is Module's
   # members (index.html's Module, whose name is kept) and window.tumbleplink. Two passes and
