@@ -1,8 +1,6 @@
 #include "apps/sim/Script.h"
 
-#include <thread>
-
-#include <chrono>
+#include <time.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,7 +9,6 @@
 #include <cstdio>
 #include <istream>
 #include <ostream>
-#include <thread>
 #include <type_traits>
 
 #include "board/BallController.h"
@@ -68,6 +65,36 @@ std::optional<double> Number(std::string_view w) {
   return v;
 }
 
+// The rest of the line from one of its words on, as written.
+std::string_view From(std::string_view line, std::string_view word) {
+  return line.substr(static_cast<size_t>(word.data() - line.data()));
+}
+
+std::string_view TrimEnd(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool Quoted(std::string_view s) {
+  return s.size() >= 2 && s.front() == '"' && s.back() == '"';
+}
+
+// A text between double quotes without them; any other as it is.
+std::string_view Unquoted(std::string_view s) {
+  return Quoted(s) ? s.substr(1, s.size() - 2) : s;
+}
+
+// The place of a word among the ones a command takes there, or -1. The words are written
+// one after another, each ended by a NUL: "true\0false\0".
+int OneOf(std::string_view word, const char* words) {
+  for (int i = 0; *words; ++i) {
+    const std::string_view c(words);
+    if (c == word) return i;
+    words += c.size() + 1;
+  }
+  return -1;
+}
+
 std::string Num(double v) {
   if (std::fabs(v) < 5e-5) v = 0;
   std::string s = numtext::Fixed(v, 4);
@@ -76,32 +103,51 @@ std::string Num(double v) {
   return s;
 }
 
-// State texts come from the store and may hold any bytes; json::Quote keeps every line valid.
-using json::Quote;
-
-const char* Bool(bool b) {
-  return b ? "true" : "false";
-}
-
 // The state line is put together as plain text rather than through a string stream: the
 // browser page runs this file too, and a stream would bring the whole C++ locale library
-// into its download. Numbers other than integers go through Num.
+// into its download. Each piece is appended by a small writer of its own, out of line: the
+// page's code then holds one call for each key instead of the text's temporaries. A key or
+// an item after the first in its object or array gets its comma from the writer. Numbers
+// other than integers go through Num. State texts come from the store and may hold any
+// bytes; json::AppendQuoted keeps every line valid.
 class StateLine {
  public:
-  StateLine& operator<<(std::string_view s) {
-    text_ += s;
+  StateLine() : text_(1, '{') {}
+  // The comma before an item, unless it opens its array or object.
+  void Item() {
+    const char c = text_.back();
+    if (c != '{' && c != '[') text_ += ',';
+  }
+  // "key": after its comma; the keys are the runner's own, with nothing to escape.
+  StateLine& Key(const char* key) {
+    Item();
+    text_ += '"';
+    text_ += key;
+    text_ += "\":";
     return *this;
   }
-  StateLine& operator<<(char c) {
-    text_ += c;
-    return *this;
+  void Raw(std::string_view s) { text_ += s; }
+  void Raw(char c) { text_ += c; }
+  void Int(long long v) { text_ += std::to_string(v); }
+  void Real(double v) { text_ += Num(v); }
+  void Bool(bool b) { text_ += b ? "true" : "false"; }
+  void Null() { text_ += "null"; }
+  void Text(std::string_view s) { json::AppendQuoted(text_, s); }
+  // The text, or null without one.
+  void TextOrNull(const std::string* s) {
+    if (s)
+      Text(*s);
+    else
+      Null();
   }
-  template <class T, class = std::enable_if_t<std::is_integral_v<T>>>
-  StateLine& operator<<(T v) {
-    text_ += std::to_string(v);
-    return *this;
-  }
-  StateLine& operator<<(double) = delete;  // a float or double must say its digits by Num
+  void TextOrNull(std::string_view s, bool present) { present ? Text(s) : Null(); }
+  void KeyInt(const char* key, long long v) { Key(key).Int(v); }
+  void KeyReal(const char* key, double v) { Key(key).Real(v); }
+  void KeyBool(const char* key, bool b) { Key(key).Bool(b); }
+  void KeyNull(const char* key) { Key(key).Null(); }
+  void KeyText(const char* key, std::string_view s) { Key(key).Text(s); }
+  void KeyOpen(const char* key, char c) { Key(key).Raw(c); }
+  std::string& text() { return text_; }
   std::string str() { return std::move(text_); }
 
  private:
@@ -192,8 +238,14 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
   return kCommands;
 }
 
-bool ScriptRunner::Fail(std::string message) {
-  error_ = std::move(message);
+bool ScriptRunner::Fail(std::string_view message) {
+  error_ = message;
+  return false;
+}
+
+bool ScriptRunner::Fail(std::initializer_list<std::string_view> parts) {
+  error_.clear();
+  for (std::string_view p : parts) error_ += p;
   return false;
 }
 
@@ -237,7 +289,7 @@ bool ScriptRunner::Frame() {
   else
     frame_(*game_);
   const std::string& e = game_->scene().random.Error();
-  if (!e.empty()) return Fail(e);
+  if (!e.empty()) return Fail(std::string_view(e));
   if (game_->watch() && game_->LeaveAsked()) return LeaveWatchIfAsked() && error_.empty();
   if (!game_->watch()) {
     if (const std::optional<std::string> code = game_->WatchAsked()) {
@@ -315,14 +367,13 @@ bool ScriptRunner::RunLine(std::string_view line) {
     if (c.verb != cmd) continue;
     const size_t argc = w.size() - 1;
     if (c.arity >= 0 && argc != static_cast<size_t>(c.arity)) {
-      const size_t n = static_cast<size_t>(c.arity);
-      return Fail(std::string(cmd) + " takes " + std::to_string(n) + " argument" +
-                  (n == 1 ? "" : "s"));
+      const char digit[] = {static_cast<char>('0' + c.arity), 0};  // no verb takes ten
+      return Fail({cmd, " takes ", digit, c.arity == 1 ? " argument" : " arguments"});
     }
     if (c.needsGame && !NeedStarted()) return false;
     return (this->*c.run)(line, w);
   }
-  return Fail("unknown command: " + std::string(cmd));
+  return Fail({"unknown command: ", cmd});
 }
 
 bool ScriptRunner::Random(std::string_view, Args w) {
@@ -330,7 +381,7 @@ bool ScriptRunner::Random(std::string_view, Args w) {
   std::vector<int> values;
   for (size_t i = 1; i < w.size(); ++i) {
     auto v = Int(w[i]);
-    if (!v || *v < INT32_MIN || *v > INT32_MAX) return Fail("not an integer: " + std::string(w[i]));
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return Fail({"not an integer: ", w[i]});
     values.push_back(static_cast<int>(*v));
   }
   for (int v : values) {
@@ -347,11 +398,9 @@ bool ScriptRunner::Pref(std::string_view line, Args w) {
   if (w.size() < 3) return Fail("pref takes a key and an integer or a quoted text");
   const std::string key(w[1]);
   // The value is the rest of the line, so a quoted text may hold spaces.
-  std::string_view rest = line.substr(static_cast<size_t>(w[2].data() - line.data()));
-  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
-    rest.remove_suffix(1);
-  if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
-    prefs_.SetString(key, rest.substr(1, rest.size() - 2));
+  const std::string_view rest = TrimEnd(From(line, w[2]));
+  if (Quoted(rest)) {
+    prefs_.SetString(key, Unquoted(rest));
   } else {
     if (w.size() != 3) return Fail("pref takes a key and an integer or a quoted text");
     auto v = Int(rest);
@@ -391,6 +440,7 @@ bool ScriptRunner::WatchCommand(std::string_view, Args w) {
 
 bool ScriptRunner::Start(std::string_view, Args) {
   if (game_) return Fail("the game has already started");
+  bool damaged = false;
   if (watchCode_) {
     const std::string code = std::move(*watchCode_);
     watchCode_.reset();
@@ -402,20 +452,18 @@ bool ScriptRunner::Start(std::string_view, Args) {
     }
     // The player's own game, on the main menu, saying why no watch opened.
     if (log_) log_("replay: " + read.error);
-    NewGame(seed_);
-    for (int v : queuedRandom_) game_->scene().random.Queue(v);
-    queuedRandom_.clear();
-    game_->OpenMainMenuSaying("This replay link is damaged");
-    game_->Start();
-    return Frame();
+    damaged = true;
   }
   NewGame(seed_);
-  if (daily_)
+  if (daily_ && !damaged)
     if (UserController* board = game_->board()) board->openOnStart = daily_;
   for (int v : queuedRandom_) game_->scene().random.Queue(v);
   queuedRandom_.clear();
   // Scripts go straight to the board; `menu` first opens on the main menu, as the game does.
-  if (openMenu_) game_->OpenMainMenu();
+  if (damaged)
+    game_->OpenMainMenuSaying("This replay link is damaged");
+  else if (openMenu_)
+    game_->OpenMainMenu();
   game_->Start();
   return Frame();
 }
@@ -442,7 +490,7 @@ bool ScriptRunner::Reload(std::string_view, Args) {
 bool ScriptRunner::Pointer(std::string_view, Args w) {
   auto x = Number(w[1]);
   auto y = Number(w[2]);
-  if (!x || !y) return Fail(std::string(w[0]) + " takes two numbers (world x and y)");
+  if (!x || !y) return Fail({w[0], " takes two numbers (world x and y)"});
   const Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
   if (w[0] == "press")
     game_->scene().PointerDown(WorldToScreen(p));
@@ -470,8 +518,8 @@ bool ScriptRunner::Shoot(std::string_view, Args w) {
 bool ScriptRunner::TapControl(std::string_view, Args w) {
   bool covered = false;
   Button* b = ShownButton(game_->scene(), w[1], covered);
-  if (!b && covered) return Fail("the control bound to " + std::string(w[1]) + " is covered");
-  if (!b) return Fail("no control bound to " + std::string(w[1]) + " is shown");
+  if (!b && covered) return Fail({"the control bound to ", w[1], " is covered"});
+  if (!b) return Fail({"no control bound to ", w[1], " is shown"});
   auto* rt = b->gameObject().GetComponent<RectTransform>();
   const Vec2 screen = rt->ScreenRect().Center();
   game_->scene().PointerDown(screen);
@@ -488,7 +536,7 @@ bool ScriptRunner::TapBall(std::string_view, Args w) {
   const BallController* ball = board && *i >= 0 && *i < 5 && *j >= 0 && *j < 7
                                    ? board->Ball(static_cast<int>(*i), static_cast<int>(*j))
                                    : nullptr;
-  if (!ball) return Fail("no ball at column " + std::string(w[1]) + ", row " + std::string(w[2]));
+  if (!ball) return Fail({"no ball at column ", w[1], ", row ", w[2]});
   const Vec3 p = ball->gameObject().Position();
   return Tap({p.x, p.y});
 }
@@ -516,22 +564,24 @@ bool ScriptRunner::Back(std::string_view, Args) {
 }
 
 bool ScriptRunner::Pause(std::string_view, Args w) {
-  if (w[1] != "true" && w[1] != "false") return Fail("pause takes true or false");
-  game_->scene().ApplicationPause(w[1] == "true");
+  const int pause = OneOf(w[1], "false\0true\0");
+  if (pause < 0) return Fail("pause takes true or false");
+  game_->scene().ApplicationPause(pause == 1);
   return true;
 }
 
 bool ScriptRunner::Ad(std::string_view, Args w) {
   if (adClient_) return Fail("the game plays on another ad client; ad drives the scripted one");
-  if (w.size() == 3 && w[1] == "available" && (w[2] == "true" || w[2] == "false")) {
-    ads_.SetAvailable(w[2] == "true");
-  } else if (w.size() == 2 && w[1] == "watch") {
+  const int what = OneOf(w.size() > 1 ? w[1] : "", "watch\0close\0available\0");
+  const int available = w.size() == 3 ? OneOf(w[2], "false\0true\0") : -1;
+  if (what == 2 && available >= 0)
+    ads_.SetAvailable(available == 1);
+  else if (what == 0 && w.size() == 2)
     ads_.Watch();
-  } else if (w.size() == 2 && w[1] == "close") {
+  else if (what == 1 && w.size() == 2)
     ads_.Close();
-  } else {
+  else
     return Fail("ad takes available true|false, watch or close");
-  }
   return Frame();
 }
 
@@ -539,16 +589,14 @@ bool ScriptRunner::ShareCommand(std::string_view, Args w) {
   const auto result = ParseShareResult(w[2]);
   if (w[1] != "result" || !result)
     return Fail("share takes result Shared|NotShared|Unknown and a target");
-  std::string_view target = w[3];  // a quoted target may be empty or hold spaces
-  if (target.size() >= 2 && target.front() == '"' && target.back() == '"')
-    target = target.substr(1, target.size() - 2);
-  if (!shareSheet().Answer(*result, std::string(target))) return Fail("no share sheet is open");
+  // A quoted target may be empty or hold spaces.
+  if (!shareSheet().Answer(*result, std::string(Unquoted(w[3])))) return Fail("no share sheet is open");
   return Frame();
 }
 
 bool ScriptRunner::TypeCommand(std::string_view line, Args w) {
   if (keysIn_) return Fail("the game plays on another keyboard; type drives the scripted one");
-  std::string_view text = line.substr(static_cast<size_t>(w[0].data() - line.data()) + w[0].size());
+  std::string_view text = From(line, w[0]).substr(w[0].size());
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (!keys_.Type(std::string(text))) return Fail("no text field takes keys");
   return Frame();
@@ -563,14 +611,17 @@ bool ScriptRunner::EnterCommand(std::string_view, Args) {
 bool ScriptRunner::ClipboardCommand(std::string_view, Args w) {
   if (clipboardIn_)
     return Fail("the game plays on another clipboard; clipboard drives the recorded one");
-  using Mode = RecordingClipboard::Mode;
-  if (w.size() == 2 && (w[1] == "take" || w[1] == "refuse" || w[1] == "later")) {
-    clipboard_.mode = w[1] == "take" ? Mode::Take : w[1] == "refuse" ? Mode::Refuse : Mode::Later;
+  // The modes in RecordingClipboard::Mode's order.
+  static_assert(static_cast<int>(RecordingClipboard::Mode::Later) == 2);
+  const int what = OneOf(w.size() > 1 ? w[1] : "", "take\0refuse\0later\0answer\0");
+  if (w.size() == 2 && what >= 0 && what < 3) {
+    clipboard_.mode = static_cast<RecordingClipboard::Mode>(what);
     return true;
   }
-  if (w.size() == 3 && w[1] == "answer" && (w[2] == "copied" || w[2] == "refused")) {
+  const int answer = w.size() == 3 ? OneOf(w[2], "refused\0copied\0") : -1;
+  if (what == 3 && answer >= 0) {
     if (!NeedStarted()) return false;
-    if (!clipboard_.AnswerNext(w[2] == "copied")) return Fail("the clipboard holds no answer");
+    if (!clipboard_.AnswerNext(answer == 1)) return Fail("the clipboard holds no answer");
     return Frame();
   }
   return Fail("clipboard takes take, refuse, later or answer copied|refused");
@@ -588,63 +639,52 @@ ScoreSender* ScriptRunner::Sender() const {
 }
 
 bool ScriptRunner::ScoreCommand(std::string_view line, Args w) {
-  if (w.size() == 2 && w[1] == "on") {
+  const size_t n = w.size();
+  const int what = OneOf(n > 1 ? w[1] : "", "on\0answer\0name\0top\0wait\0");
+  if (what == 0 && n == 2) {
     scoresOn_ = true;
     if (game_) game_->scene().services.scores = scoreClient();
     return true;
   }
-  if (w.size() >= 3 && w[1] == "answer") {
-    if (!NeedStarted()) return false;
+  if (!((what == 1 || what == 2) && n >= 3) && !(what == 3 && n <= 3) && !(what == 4 && n == 2))
+    return Fail("score takes on, answer STATUS [retry=S] [BODY], name NAME, top [DATE] or wait");
+  if (!NeedStarted()) return false;
+  ScoreSender* sender = Sender();
+  if (what == 1) {
     if (scoresIn_) return Fail("the game plays on a real score server; score answer drives the scripted one");
     const std::optional<long long> status = Int(w[2]);
     if (!status || *status < 0 || *status > 599)
       return Fail("score answer takes a status from 0 to 599");
     size_t next = 3;
     std::optional<int> retryAfter;
-    if (w.size() > 3 && w[3].starts_with("retry=")) {
+    if (n > 3 && w[3].starts_with("retry=")) {
       retryAfter = ParseRetryAfter(w[3].substr(6));
       if (!retryAfter) return Fail("score answer's retry= takes whole seconds");
       next = 4;
     }
     // The body is the rest of the line as written, spaces and all.
-    std::string body;
-    if (w.size() > next) body = std::string(line.substr(static_cast<size_t>(w[next].data() - line.data())));
-    if (!scores_.Answer(static_cast<int>(*status), std::move(body), retryAfter))
+    const std::string_view body = n > next ? From(line, w[next]) : std::string_view();
+    if (!scores_.Answer(static_cast<int>(*status), std::string(body), retryAfter))
       return Fail("no score request is waiting");
-    return Frame();
-  }
-  if (w.size() >= 3 && w[1] == "name") {
-    if (!NeedStarted()) return false;
-    ScoreSender* sender = Sender();
-    std::string_view name = line.substr(static_cast<size_t>(w[2].data() - line.data()));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
-      name.remove_suffix(1);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-      name = name.substr(1, name.size() - 2);
-    if (!sender || !sender->SetName(name))
+  } else if (what == 2) {
+    if (!sender || !sender->SetName(Unquoted(TrimEnd(From(line, w[2])))))
       return Fail("a name is 1 to 16 letters, digits, spaces, - and _");
     return true;
-  }
-  if ((w.size() == 2 || w.size() == 3) && w[1] == "top") {
-    if (!NeedStarted()) return false;
-    const std::string date =
-        w.size() == 3 ? std::string(w[2]) : replay::DateText(replay::DayOf(ClockNow()));
+  } else if (what == 3) {
+    const std::string date = n == 3 ? std::string(w[2]) : replay::DateText(replay::DayOf(ClockNow()));
     if (!replay::DayFromDate(date)) return Fail("score top takes a date as YYYY-MM-DD");
-    if (ScoreSender* sender = Sender()) sender->AskTop(date);
-    return Frame();
-  }
-  if (w.size() == 2 && w[1] == "wait") {
-    if (!NeedStarted()) return false;
-    ScoreSender* sender = Sender();
+    if (sender) sender->AskTop(date);
+  } else {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (sender && (sender->Sending() || sender->TopAsked())) {
       if (std::chrono::steady_clock::now() > until) return Fail("the score server did not answer within 20 s");
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // 5 ms, asleep; std::this_thread::sleep_for brings long double arithmetic to the page.
+      const timespec pause{0, 5'000'000};
+      nanosleep(&pause, nullptr);
       if (!Frame()) return false;
     }
-    return Frame();
   }
-  return Fail("score takes on, answer STATUS [retry=S] [BODY], name NAME, top [DATE] or wait");
+  return Frame();
 }
 
 bool ScriptRunner::ReplayCommand(std::string_view, Args w) {
@@ -653,7 +693,7 @@ bool ScriptRunner::ReplayCommand(std::string_view, Args w) {
 
 bool ScriptRunner::PlayReplay(std::string_view code) {
   const replay::ReadResult read = replay::Read(code);
-  if (!read) return Fail("replay: " + read.error);
+  if (!read) return Fail({"replay: ", read.error});
   UserController* board = game_->board();
   if (!board) return Fail("replay: the game has no board");
   board->OpenReplay(*read.round);
@@ -661,7 +701,7 @@ bool ScriptRunner::PlayReplay(std::string_view code) {
   const std::vector<replay::Action>& actions = read.round->actions;
   for (size_t i = 0; i < actions.size(); ++i) {
     if (!board->Perform(actions[i]))
-      return Fail("replay: action " + std::to_string(i + 1) + " could not be made on the board");
+      return Fail({"replay: action ", std::to_string(i + 1), " could not be made on the board"});
     if (!Settle()) return error_.empty() ? Fail("replay: the board did not settle") : false;
   }
   const replay::Tape* tape = board->Tape();
@@ -688,159 +728,186 @@ std::string ScriptRunner::StateJson() {
   Scene& scene = game_->scene();
   const UserController* board = game_->board();
   const DataManagerController* data = game_->data();
-  j << '{';
-  j << "\"columns\":[";
+  auto found = [&scene](const char* name) { return scene.Find(name) != nullptr; };
+  auto shown = [](const GameObject* o) { return o && o->activeInHierarchy(); };
+  j.KeyOpen("columns", '[');
   for (int i = 0; i < UserController::kColumns; ++i) {
-    if (i) j << ',';
-    j << '[';
+    j.Item();
+    j.Raw('[');
     for (int k = 0; board && k < static_cast<int>(board->balls[i].size()); ++k) {
-      if (k) j << ',';
-      j << board->GetBallValue(i, k);
+      j.Item();
+      j.Int(board->GetBallValue(i, k));
     }
-    j << ']';
+    j.Raw(']');
   }
-  j << "],\"balls\":[";
+  j.Raw(']');
+  j.KeyOpen("balls", '[');
   for (int i = 0; i < UserController::kColumns; ++i) {
-    if (i) j << ',';
-    j << '[';
+    j.Item();
+    j.Raw('[');
     for (int k = 0; board && k < static_cast<int>(board->balls[i].size()); ++k) {
-      if (k) j << ',';
+      j.Item();
       const BallController* b = board->Ball(i, k);
       if (!b) {
-        j << "null";
+        j.Null();
         continue;
       }
       const Vec3 p = b->gameObject().Position();
       const GameObject* ring = b->gameObject().FindChild("Circle");
-      j << '[' << b->_ballValue << ',' << b->_xIndex << ',' << b->_yIndex << ',' << Num(p.x) << ','
-        << Num(p.y) << ',' << Quote(b->gameObject().tag()) << ','
-        << Num(ring ? ring->localScale.x : 0) << ',' << Bool(b->isPulseActive) << ']';
+      j.Raw('[');
+      j.Int(b->_ballValue);
+      j.Raw(',');
+      j.Int(b->_xIndex);
+      j.Raw(',');
+      j.Int(b->_yIndex);
+      j.Raw(',');
+      j.Real(p.x);
+      j.Raw(',');
+      j.Real(p.y);
+      j.Raw(',');
+      j.Text(b->gameObject().tag());
+      j.Raw(',');
+      j.Real(ring ? ring->localScale.x : 0);
+      j.Raw(',');
+      j.Bool(b->isPulseActive);
+      j.Raw(']');
     }
-    j << ']';
+    j.Raw(']');
   }
-  j << ']';
+  j.Raw(']');
   const BallController* shooter = board ? board->CurrentBall() : nullptr;
   // The shooter is the waiting ball; once shot it belongs to its column.
-  const bool waiting = shooter && board && !board->isActiveBall;
-  if (waiting) {
-    j << ",\"shooter\":" << shooter->_ballValue
-      << ",\"shooterX\":" << Num(shooter->gameObject().Position().x);
+  if (shooter && board && !board->isActiveBall) {
+    j.KeyInt("shooter", shooter->_ballValue);
+    j.KeyReal("shooterX", shooter->gameObject().Position().x);
   } else {
-    j << ",\"shooter\":null,\"shooterX\":null";
+    j.KeyNull("shooter");
+    j.KeyNull("shooterX");
   }
   // Open when a press on the play area would reach the board and start an aim: no shot or
   // strike under way and no panel over the board.
   const Vec2 pressAt = WorldToScreen({0, -4.f});
-  const bool inputOpen = board && !board->isActiveBall && !board->isActivePowerUp &&
-                         !board->StrikeRunning() &&
-                         scene.PointerTargetAt(pressAt) == &board->gameObject();
-  j << ",\"inputOpen\":" << Bool(inputOpen);
+  j.KeyBool("inputOpen", board && !board->isActiveBall && !board->isActivePowerUp &&
+                             !board->StrikeRunning() &&
+                             scene.PointerTargetAt(pressAt) == &board->gameObject());
   const GameObject* line = board ? board->line.Get() : nullptr;
   const auto* lr = line ? line->GetComponent<LineRenderer>() : nullptr;
-  j << ",\"line\":{\"shown\":" << Bool(line && line->activeInHierarchy())
-    << ",\"x\":" << Num(lr ? lr->points[0].x : 0)
-    << ",\"refused\":" << Bool(board && line && line->activeInHierarchy() && board->LineRefused())
-    << '}';
-  j << ",\"score\":" << (data ? data->GetCount() : 0);
-  j << ",\"bestScore\":" << (data ? data->GetBestCount() : 0);
-  j << ",\"bestValue\":" << (data ? data->GetBestValue() : 0);
-  j << ",\"maxBallValue\":" << (board ? board->maxBallValue : 0);
+  j.KeyOpen("line", '{');
+  j.KeyBool("shown", shown(line));
+  j.KeyReal("x", lr ? lr->points[0].x : 0);
+  j.KeyBool("refused", board && shown(line) && board->LineRefused());
+  j.Raw('}');
+  j.KeyInt("score", data ? data->GetCount() : 0);
+  j.KeyInt("bestScore", data ? data->GetBestCount() : 0);
+  j.KeyInt("bestValue", data ? data->GetBestValue() : 0);
+  j.KeyInt("maxBallValue", board ? board->maxBallValue : 0);
   if (data) {
-    j << ",\"level\":" << data->GetLevelId();
+    j.KeyInt("level", data->GetLevelId());
     const auto* next = data->nextLevelText.Get<Text>();
     const auto nextLevel = next ? Int(next->text) : std::nullopt;
-    j << ",\"nextLevel\":" << (nextLevel ? std::to_string(*nextLevel) : std::string("null"));
-    j << ",\"progress\":" << data->LevelProgress() << ",\"bar\":" << Num(data->BarFill());
-    j << ",\"levelReached\":" << data->LevelReached()
-      << ",\"rewardsDue\":" << data->LevelRewardsDue();
-    j << ",\"coins\":" << data->GetCoinCount() << ",\"hammers\":" << data->GetHummerCount();
+    if (nextLevel)
+      j.KeyInt("nextLevel", *nextLevel);
+    else
+      j.KeyNull("nextLevel");
+    j.KeyInt("progress", data->LevelProgress());
+    j.KeyReal("bar", data->BarFill());
+    j.KeyInt("levelReached", data->LevelReached());
+    j.KeyInt("rewardsDue", data->LevelRewardsDue());
+    j.KeyInt("coins", data->GetCoinCount());
+    j.KeyInt("hammers", data->GetHummerCount());
   }
   {
     // The code of the round being played (board/Replay.h); null when it has none.
     const std::string code = board ? board->ReplayCode() : std::string();
-    j << ",\"replay\":" << (code.empty() ? std::string("null") : Quote(code));
+    j.Key("replay").TextOrNull(code, !code.empty());
   }
-  if (const WatchController* w = game_->watch())
-    j << ",\"watch\":{\"index\":" << w->Index() << ",\"total\":" << w->Total()
-      << ",\"playing\":" << Bool(w->Playing()) << '}';
-  else
-    j << ",\"watch\":null";
-  j << ",\"finger\":" << Bool(board && board->currentFinger);
-  const GameObject* hammer = board ? board->hummerPowerupButton.Get() : nullptr;
-  j << ",\"hammerButton\":" << Bool(hammer && hammer->activeInHierarchy());
-  j << ",\"hammerMode\":" << Bool(board && board->isActivePowerUp);
+  if (const WatchController* w = game_->watch()) {
+    j.KeyOpen("watch", '{');
+    j.KeyInt("index", static_cast<long long>(w->Index()));
+    j.KeyInt("total", static_cast<long long>(w->Total()));
+    j.KeyBool("playing", w->Playing());
+    j.Raw('}');
+  } else {
+    j.KeyNull("watch");
+  }
+  j.KeyBool("finger", board && board->currentFinger);
+  j.KeyBool("hammerButton", shown(board ? board->hummerPowerupButton.Get() : nullptr));
+  j.KeyBool("hammerMode", board && board->isActivePowerUp);
   const auto* hammerPanel = board ? board->hummerPanel.Get<RectTransform>() : nullptr;
-  j << ",\"hammerPanelY\":" << Num(hammerPanel ? hammerPanel->anchoredPosition.y : 0);
-  const GameObject* shop = scene.Find("HummerBankMenu");
-  j << ",\"shop\":" << Bool(shop != nullptr);
-  {
-    // The shown buttons whose price the wallet cannot pay, by their handlers.
-    j << ",\"unaffordable\":[";
-    bool firstPriced = true;
-    scene.ForEachObject([&](GameObject& o) {
-      const auto* priced = o.GetComponent<PricedButton>();
-      const auto* button = o.GetComponent<Button>();
-      if (!priced || !button || !priced->Dimmed() || !IsShownUi(o)) return;
-      j << (firstPriced ? "" : ",") << Quote(button->handler);
-      firstPriced = false;
-    });
-    j << ']';
-  }
+  j.KeyReal("hammerPanelY", hammerPanel ? hammerPanel->anchoredPosition.y : 0);
+  j.KeyBool("shop", found("HummerBankMenu"));
+  // The shown buttons whose price the wallet cannot pay, by their handlers.
+  j.KeyOpen("unaffordable", '[');
+  scene.ForEachObject([&](GameObject& o) {
+    const auto* priced = o.GetComponent<PricedButton>();
+    const auto* button = o.GetComponent<Button>();
+    if (!priced || !button || !priced->Dimmed() || !IsShownUi(o)) return;
+    j.Item();
+    j.Text(button->handler);
+  });
+  j.Raw(']');
   {
     const GameObject* group = scene.Find("LooseMenuButtonGroup");
     const auto* g = group ? group->GetComponent<LooseMenuButtonGroupController>() : nullptr;
-    auto text = [](const ObjectRef& r) { return Quote(r.Get<Text>() ? r.Get<Text>()->text : ""); };
-    j << ",\"lossPanel\":{\"shown\":" << Bool(board && board->LossPanelShown());
-    if (g)
-      j << ",\"score\":" << text(g->_score) << ",\"bestScore\":" << text(g->_bestScore)
-        << ",\"maxBallValue\":" << text(g->_maxBallValue)
-        << ",\"bestMaxBallValue\":" << text(g->_bestMaxBallValue);
-    j << '}';
-    j << ",\"newBest\":" << Bool(scene.Find("LooseNewBest") != nullptr);
+    auto text = [&j](const char* key, const ObjectRef& r) {
+      const Text* t = r.Get<Text>();
+      j.KeyText(key, t ? std::string_view(t->text) : std::string_view());
+    };
+    j.KeyOpen("lossPanel", '{');
+    j.KeyBool("shown", board && board->LossPanelShown());
+    if (g) {
+      text("score", g->_score);
+      text("bestScore", g->_bestScore);
+      text("maxBallValue", g->_maxBallValue);
+      text("bestMaxBallValue", g->_bestMaxBallValue);
+    }
+    j.Raw('}');
+    j.KeyBool("newBest", found("LooseNewBest"));
   }
-
   {
     // The level-complete celebration.
     const GameObject* w = scene.Find("WinAnimationManager");
     const auto* win = w ? w->GetComponent<WinAnimationManager>() : nullptr;
-    auto track = [](const ObjectRef& r) {
-      const GameObject* o = r.Get();
+    auto track = [&j](const char* key, const ObjectRef* r) {
+      const GameObject* o = r ? r->Get() : nullptr;
       const auto* sk = o && o->activeInHierarchy() ? o->GetComponent<SkeletonAnimation>() : nullptr;
-      return sk && !sk->CurrentAnimation().empty() ? Quote(sk->CurrentAnimation())
-                                                   : std::string("null");
+      const std::string_view name = sk ? std::string_view(sk->CurrentAnimation()) : "";
+      j.Key(key).TextOrNull(name, !name.empty());
     };
     const std::string_view phase = win ? win->Phase() : std::string_view();
-    j << ",\"celebration\":" << (phase.empty() ? std::string("null") : Quote(phase));
-    j << ",\"hero\":" << (win ? track(win->heroJumpAnimation) : "null");
-    j << ",\"gift\":" << (win ? track(win->giftBoxSkeletonAnimation) : "null");
-    const GameObject* choice = win ? win->unBlockerPanel.Get() : nullptr;
-    j << ",\"choicePanel\":" << Bool(choice && choice->activeInHierarchy());
+    j.Key("celebration").TextOrNull(phase, !phase.empty());
+    track("hero", win ? &win->heroJumpAnimation : nullptr);
+    track("gift", win ? &win->giftBoxSkeletonAnimation : nullptr);
+    j.KeyBool("choicePanel", shown(win ? win->unBlockerPanel.Get() : nullptr));
     int flying = 0;
     if (const auto* coins = win ? win->coinsUp.Get<CoinFlightManager>() : nullptr)
       for (const ObjectRef& c : coins->coins)
         if (const auto* coin = c.Get<CoinFlightController>();
             coin && coin->gameObject().activeInHierarchy() && coin->Flying())
           ++flying;
-    j << ",\"coinsFlying\":" << flying;
-    j << ",\"rateUs\":" << Bool(scene.Find("RateUsMenu") != nullptr);
-    const GameObject* x3 = win ? win->x3Text.Get() : nullptr;
-    j << ",\"x3Text\":" << Bool(x3 && x3->activeInHierarchy());
+    j.KeyInt("coinsFlying", flying);
+    j.KeyBool("rateUs", found("RateUsMenu"));
+    j.KeyBool("x3Text", shown(win ? win->x3Text.Get() : nullptr));
   }
   {
     // The daily round in play, with its day's figures as the store holds them.
     const std::optional<int> day = board ? board->DailyDay() : std::nullopt;
     if (day) {
       const daily::Records r = board->DailyRecords();
-      j << ",\"daily\":{\"date\":" << Quote(replay::DateText(*day)) << ",\"best\":" << r.BestOn(*day)
-        << ",\"streak\":" << r.StreakOn(*day) << ",\"attempt\":" << r.AttemptOn(*day) << '}';
+      j.KeyOpen("daily", '{');
+      j.KeyText("date", replay::DateText(*day));
+      j.KeyInt("best", r.BestOn(*day));
+      j.KeyInt("streak", r.StreakOn(*day));
+      j.KeyInt("attempt", r.AttemptOn(*day));
+      j.Raw('}');
     } else {
-      j << ",\"daily\":null";
+      j.KeyNull("daily");
     }
-    j << ",\"dailyPanel\":" << Bool(board && board->DailyPanelShown());
+    j.KeyBool("dailyPanel", board && board->DailyPanelShown());
   }
-  j << ",\"mainMenu\":" << Bool(scene.Find("MainMenu") != nullptr);
-  j << ",\"pausePanel\":" << Bool(scene.Find("PauseMenu") != nullptr)
-    << ",\"timeScale\":" << Num(scene.time.timeScale);
+  j.KeyBool("mainMenu", found("MainMenu"));
+  j.KeyBool("pausePanel", found("PauseMenu"));
+  j.KeyReal("timeScale", scene.time.timeScale);
   // The three switches as their controllers hold them (what plays, not what is stored).
   const GameObject* soundManager = scene.Find("SoundManager");
   const GameObject* musicManager = scene.Find("MusicManager");
@@ -849,96 +916,125 @@ std::string ScriptRunner::StateJson() {
   const auto* music = musicManager ? musicManager->GetComponent<MusicController>() : nullptr;
   const auto* vibration =
       vibrationManager ? vibrationManager->GetComponent<VibrationManager>() : nullptr;
-  j << ",\"sound\":" << Bool(sound && sound->SoundParam())
-    << ",\"music\":" << Bool(music && music->MusicParam())
-    << ",\"vibration\":" << Bool(vibration && vibration->VibroState());
-  const std::optional<double> reminder = notifier().NextDueIn();
-  j << ",\"reminder\":" << (reminder ? Num(*reminder) : std::string("null"));
-  j << ",\"outbox\":[";  // each line is a JSON object already
-  bool firstLine = true;
+  j.KeyBool("sound", sound && sound->SoundParam());
+  j.KeyBool("music", music && music->MusicParam());
+  j.KeyBool("vibration", vibration && vibration->VibroState());
+  if (const std::optional<double> reminder = notifier().NextDueIn())
+    j.KeyReal("reminder", *reminder);
+  else
+    j.KeyNull("reminder");
+  j.KeyOpen("outbox", '[');  // each line is a JSON object already
   for (const std::string& sent : analytics().outbox().TakeWritten()) {
-    if (!firstLine) j << ',';
-    firstLine = false;
-    j << sent;
+    j.Item();
+    j.Raw(sent);
   }
-  j << ']';
+  j.Raw(']');
 
   // Texts by object name; where several share a name (the floating bonus texts), the first.
-  j << ",\"texts\":{";
-  bool first = true;
+  j.KeyOpen("texts", '{');
   std::vector<std::string_view> named;
   scene.ForEachObject([&](GameObject& o) {
     auto* t = o.GetComponent<Text>();
     if (!t || !o.activeInHierarchy()) return;
     if (std::find(named.begin(), named.end(), o.name()) != named.end()) return;
     named.push_back(o.name());
-    if (!first) j << ',';
-    first = false;
-    j << Quote(o.name()) << ':' << Quote(t->text);
+    j.Item();
+    j.Text(o.name());
+    j.Raw(':');
+    j.Text(t->text);
   });
+  j.Raw('}');
   const VideoAdClient& ads = adClient_ ? *adClient_ : ads_;
-  j << "},\"ad\":{\"available\":" << Bool(ads.Available())
-    << ",\"showing\":" << (ads.Showing() ? Quote(*ads.Showing()) : std::string("null")) << '}';
-  if (const ShareRequest* r = shareSheet().Showing())
-    j << ",\"shareSheet\":{\"subject\":" << Quote(r->subject) << ",\"text\":" << Quote(r->text)
-      << ",\"file\":" << (r->files.empty() ? std::string("null") : Quote(r->files.front()))
-      << ",\"link\":" << (r->link.empty() ? std::string("null") : Quote(r->link)) << '}';
-  else
-    j << ",\"shareSheet\":null";
+  j.KeyOpen("ad", '{');
+  j.KeyBool("available", ads.Available());
+  j.Key("showing").TextOrNull(ads.Showing() ? &*ads.Showing() : nullptr);
+  j.Raw('}');
+  if (const ShareRequest* r = shareSheet().Showing()) {
+    j.KeyOpen("shareSheet", '{');
+    j.KeyText("subject", r->subject);
+    j.KeyText("text", r->text);
+    j.Key("file").TextOrNull(r->files.empty() ? nullptr : &r->files.front());
+    j.Key("link").TextOrNull(r->link, !r->link.empty());
+    j.Raw('}');
+  } else {
+    j.KeyNull("shareSheet");
+  }
   {
     // The last text the clipboard took.
     const std::optional<std::string>& copied = clipboard().LastCopied();
-    j << ",\"clipboard\":" << (copied ? Quote(*copied) : std::string("null"));
+    j.Key("clipboard").TextOrNull(copied ? &*copied : nullptr);
   }
   {
     // The text field taking keys, with what it was given.
     const TextInput& keys = textInput();
-    j << ",\"textField\":" << (keys.Active() ? "{\"text\":" + Quote(keys.Text()) + "}" : std::string("null"));
+    if (keys.Active()) {
+      j.KeyOpen("textField", '{');
+      j.KeyText("text", keys.Text());
+      j.Raw('}');
+    } else {
+      j.KeyNull("textField");
+    }
   }
   if (const ScoreSender* sender = Sender(); sender && game_->scene().services.scores) {
     // The score client: the requests waiting for the script's answer, the stored queue, the
     // kept answer and the top list as the game reads them.
     const scores::State st = sender->Load();
-    j << ",\"scoreServer\":{\"waiting\":[";
-    bool firstRequest = true;
+    j.KeyOpen("scoreServer", '{');
+    j.KeyOpen("waiting", '[');
     for (const ScoreRequest& r : scores_.Waiting()) {
-      if (!firstRequest) j << ',';
-      firstRequest = false;
-      j << "{\"method\":" << Quote(r.method) << ",\"path\":" << Quote(r.path)
-        << ",\"body\":" << Quote(r.body) << ",\"token\":" << Quote(r.token) << '}';
+      j.Item();
+      j.Raw('{');
+      j.KeyText("method", r.method);
+      j.KeyText("path", r.path);
+      j.KeyText("body", r.body);
+      j.KeyText("token", r.token);
+      j.Raw('}');
     }
-    j << "],\"queue\":[";
-    for (size_t i = 0; i < st.queue.size(); ++i) j << (i ? "," : "") << Quote(st.queue[i]);
-    j << "],\"name\":" << Quote(st.name) << ",\"token\":" << Quote(st.token)
-      << ",\"sending\":" << Bool(sender->Sending()) << ",\"tries\":" << sender->Tries()
-      << ",\"retryIn\":"
-      << Num(std::max(0.0, sender->NextTry() - game_->scene().time.realTime))
-      << ",\"answer\":";
-    if (st.answer)
-      j << "{\"status\":" << st.answer->status << ",\"date\":" << Quote(st.answer->date)
-        << ",\"rank\":" << st.answer->rank << ",\"total\":" << st.answer->total << '}';
-    else
-      j << "null";
-    j << ",\"topDate\":" << Quote(sender->TopDate()) << ",\"top\":[";
-    for (size_t i = 0; i < sender->Top().size(); ++i) {
-      const scores::TopEntry& e = sender->Top()[i];
-      j << (i ? "," : "") << "{\"rank\":" << e.rank << ",\"name\":" << Quote(e.name)
-        << ",\"score\":" << e.score << ",\"replay\":" << Quote(e.replay) << '}';
+    j.Raw(']');
+    j.KeyOpen("queue", '[');
+    for (const std::string& q : st.queue) {
+      j.Item();
+      j.Text(q);
     }
-    j << "]}";
+    j.Raw(']');
+    j.KeyText("name", st.name);
+    j.KeyText("token", st.token);
+    j.KeyBool("sending", sender->Sending());
+    j.KeyInt("tries", sender->Tries());
+    j.KeyReal("retryIn", std::max(0.0, sender->NextTry() - game_->scene().time.realTime));
+    if (st.answer) {
+      j.KeyOpen("answer", '{');
+      j.KeyInt("status", st.answer->status);
+      j.KeyText("date", st.answer->date);
+      j.KeyInt("rank", st.answer->rank);
+      j.KeyInt("total", st.answer->total);
+      j.Raw('}');
+    } else {
+      j.KeyNull("answer");
+    }
+    j.KeyText("topDate", sender->TopDate());
+    j.KeyOpen("top", '[');
+    for (const scores::TopEntry& e : sender->Top()) {
+      j.Item();
+      j.Raw('{');
+      j.KeyInt("rank", e.rank);
+      j.KeyText("name", e.name);
+      j.KeyInt("score", e.score);
+      j.KeyText("replay", e.replay);
+      j.Raw('}');
+    }
+    j.Raw("]}");
   } else {
-    j << ",\"scoreServer\":null";
+    j.KeyNull("scoreServer");
   }
-  std::string prefs;
-  json::AppendObject(prefs, prefs_.All());
-  j << ",\"prefs\":" << prefs << ",\"events\":[";
-  first = true;
+  j.Key("prefs");
+  json::AppendObject(j.text(), prefs_.All());
+  j.KeyOpen("events", '[');
   for (const std::string& e : game_->calls().Take()) {
-    if (!first) j << ',';
-    first = false;
-    j << Quote(e);
+    j.Item();
+    j.Text(e);
   }
-  j << "]}";
+  j.Raw("]}");
   return j.str();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -179,7 +180,8 @@ class ScriptRunner {
   bool ScoreCommand(std::string_view line, Args w);
   ScoreSender* Sender() const;
 
-  bool Fail(std::string message);
+  bool Fail(std::string_view message);
+  bool Fail(std::initializer_list<std::string_view> parts);  // the parts one after another
   bool NeedStarted();
   void NewGame(uint64_t seed);
   // The watch's game: no share sheet, analytics, attribution, reminder or video client.
