@@ -148,7 +148,7 @@ void Outbox::ReadBack() {
     dropped_ += good.size() - limit_;
     good.erase(good.begin(), good.end() - static_cast<long>(limit_));
   }
-  lines_.assign(good.begin(), good.end());
+  lines_ = std::move(good);
   if (damaged == 0 && !cut) return;
   if (damaged > 0) keep_.KeepAside(r.text);
   std::string error;
