@@ -16,8 +16,11 @@ std::string Share::ShareText() const {
   const Text* shown = score.Get<Text>();
   const AppConfig* config = scene().services.config;
   const auto& link = config ? config->Get(ConfigKey::ShareLink) : std::nullopt;
-  return "I scored " + (shown ? shown->text : std::string()) + " points in Tumbleplink! " +
-         link.value_or("");
+  std::string text = "I scored ";
+  if (shown) text += shown->text;
+  text += " points in Tumbleplink! ";
+  if (link) text += *link;
+  return text;
 }
 
 std::string Share::ShareLink() const {

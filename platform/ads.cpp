@@ -190,14 +190,12 @@ bool VideoAdClient::IsInterstitialReady() {
 }
 
 void VideoAdClient::LoadInterstitial() {
-  Post(AdEvent::Failure(AdEvent::Kind::InterstitialLoadFailed, kNoFillCode,
-                        "no interstitial unit is initialised"));
+  PostFailure(AdEvent::Kind::InterstitialLoadFailed, "no interstitial unit is initialised");
 }
 
 void VideoAdClient::ShowInterstitial(std::string_view placement) {
   Log("ads client: no interstitial ready for " + std::string(placement));
-  Post(AdEvent::Failure(AdEvent::Kind::InterstitialShowFailed, kNoFillCode,
-                        "no interstitial is ready"));
+  PostFailure(AdEvent::Kind::InterstitialShowFailed, "no interstitial is ready");
 }
 
 bool VideoAdClient::IsRewardedVideoAvailable() {
@@ -206,17 +204,17 @@ bool VideoAdClient::IsRewardedVideoAvailable() {
 
 void VideoAdClient::ShowRewardedVideo(std::string_view placement) {
   if (showing_ || !available_) {
-    Post(AdEvent::Failure(AdEvent::Kind::RewardedShowFailed, kNoFillCode,
-                          showing_ ? "a video is showing already" : "no video is available"));
+    PostFailure(AdEvent::Kind::RewardedShowFailed,
+                showing_ ? "a video is showing already" : "no video is available");
     return;
   }
   showing_ = std::string(placement);
   lastPlacement_ = *showing_;
   shownAt_ = Now();
   Log("ads client: showing a rewarded video for " + lastPlacement_);
-  Post(AdEvent::Of(AdEvent::Kind::RewardedOpened));
+  Post(AdEvent::Kind::RewardedOpened);
   SetAvailability(false);
-  Post(AdEvent::Of(AdEvent::Kind::RewardedStarted));
+  Post(AdEvent::Kind::RewardedStarted);
   ShowOverlay(lastPlacement_);
 }
 
@@ -237,6 +235,27 @@ std::string VideoAdClient::CaptionOf(std::string_view placement) const {
 
 void VideoAdClient::Post(AdEvent event) {
   queue_.push_back(std::move(event));
+}
+
+// The client's own events are made in place in the queue: an AdEvent built and moved at
+// each call made the page's wasm 0.2 KB larger.
+AdEvent& VideoAdClient::Post(AdEvent::Kind kind) {
+  AdEvent& e = queue_.emplace_back();
+  e.kind = kind;
+  return e;
+}
+
+void VideoAdClient::PostFailure(AdEvent::Kind kind, const char* description) {
+  AdError& error = Post(kind).error;
+  error.code = kNoFillCode;
+  error.description = description;
+}
+
+void VideoAdClient::PostReward(const std::string& placement) {
+  AdPlacementInfo& info = Post(AdEvent::Kind::RewardedRewarded).placement;
+  info.placementName = placement;
+  info.rewardName = kRewardName;
+  info.rewardAmount = 1;
 }
 
 void VideoAdClient::Pump() {
@@ -274,16 +293,16 @@ void VideoAdClient::FinishVideo(bool watched) {
   Log(std::string("ads client: video for ") + placement +
       (watched ? " played to its end" : " closed early"));
   if (watched) {
-    Post(AdEvent::Of(AdEvent::Kind::RewardedEnded));
-    Post(AdEvent::Placement(AdEvent::Kind::RewardedRewarded, {placement, kRewardName, 1}));
+    Post(AdEvent::Kind::RewardedEnded);
+    PostReward(placement);
   }
-  Post(AdEvent::Of(AdEvent::Kind::RewardedClosed));
+  Post(AdEvent::Kind::RewardedClosed);
   VideoFinished();
 }
 
 void VideoAdClient::SetAvailability(bool available) {
   available_ = available;
-  Post(AdEvent::Availability(available));
+  Post(AdEvent::Kind::RewardedAvailabilityChanged).available = available;
 }
 
 double VideoAdClient::Now() const {
@@ -409,13 +428,13 @@ void ScriptedAdClient::SetAvailable(bool available) {
 
 void ScriptedAdClient::Watch() {
   if (Showing()) return FinishVideo(true);
-  Post(AdEvent::Placement(AdEvent::Kind::RewardedRewarded, {LastPlacement(), kRewardName, 1}));
-  Post(AdEvent::Of(AdEvent::Kind::RewardedClosed));
+  PostReward(LastPlacement());
+  Post(AdEvent::Kind::RewardedClosed);
 }
 
 void ScriptedAdClient::Close() {
   if (Showing()) return FinishVideo(false);
-  Post(AdEvent::Of(AdEvent::Kind::RewardedClosed));
+  Post(AdEvent::Kind::RewardedClosed);
 }
 
 }  // namespace tp

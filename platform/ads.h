@@ -206,6 +206,11 @@ class VideoAdClient : public AdClient {
   // early (closed alone). Does nothing while none shows.
   void FinishVideo(bool watched);
   void SetAvailability(bool available);
+  // Queues an event of the client's own: of a kind alone (the rest filled in by the caller),
+  // a failure to fill, a reward for a placement.
+  AdEvent& Post(AdEvent::Kind kind);
+  void PostFailure(AdEvent::Kind kind, const char* description);
+  void PostReward(const std::string& placement);
   double Now() const;
   void Log(const std::string& line) const;
   // Once a pump, before the queue is delivered.

@@ -111,7 +111,7 @@ void Outbox::ReadBack() {
   const TextKeep::ReadResult r = keep_.Read(kMaxReadBytes);
   if (!r.error.empty()) {
     dirty_ = true;
-    Failed(keep_.Name() + " cannot be read", r.error);
+    Failed(" cannot be read", r.error);
     return;
   }
   if (!r.exists) return;
@@ -148,7 +148,7 @@ void Outbox::ReadBack() {
     dropped_ += good.size() - limit_;
     good.erase(good.begin(), good.end() - static_cast<long>(limit_));
   }
-  lines_.assign(good.begin(), good.end());
+  lines_ = std::move(good);
   if (damaged == 0 && !cut) return;
   if (damaged > 0) keep_.KeepAside(r.text);
   std::string error;
@@ -171,10 +171,16 @@ std::string Outbox::WholeText(double time) const {
   return text;
 }
 
-void Outbox::Failed(const std::string& what, const std::string& error) {
+void Outbox::Failed(const char* what, const std::string& error) {
   if (told_) return;
   told_ = true;
-  Log("analytics: " + what + " (" + error + "); the lines are kept in memory and play goes on");
+  std::string line = "analytics: ";
+  line += keep_.Name();
+  line += what;
+  line += " (";
+  line += error;
+  line += "); the lines are kept in memory and play goes on";
+  Log(line);
 }
 
 void Outbox::Write(std::string_view kind, std::string_view name, const Properties& properties) {
@@ -199,12 +205,12 @@ void Outbox::Persist(const std::string& line) {
       dirty_ = false;
       return;
     }
-    Failed(keep_.Name() + " cannot be written", error);
+    Failed(" cannot be written", error);
     return;
   }
   if (!keep_.Append(line + "\n", error)) {
     dirty_ = true;
-    Failed(keep_.Name() + " cannot be written", error);
+    Failed(" cannot be written", error);
   }
 }
 

@@ -116,7 +116,8 @@ class Outbox {
   void ReadBack();
   std::string WholeText(double time) const;
   void Persist(const std::string& line);
-  void Failed(const std::string& what, const std::string& error);
+  // what follows the keep's name (" cannot be read").
+  void Failed(const char* what, const std::string& error);
 
   TextKeep& keep_;
   WallClock clock_;

@@ -31,10 +31,10 @@ void NotifyScheduler::ShowDue() {
   for (size_t i = 1; i < pending_.size(); ++i)
     for (size_t j = i; j > 0 && pending_[j].dueAt < pending_[j - 1].dueAt; --j)
       std::swap(pending_[j], pending_[j - 1]);
-  auto firstLater = std::find_if(pending_.begin(), pending_.end(),
-                                 [&](const Notification& n) { return n.dueAt > now; });
-  shown_.insert(shown_.end(), pending_.begin(), firstLater);
-  pending_.erase(pending_.begin(), firstLater);
+  size_t due = 0;
+  while (due < pending_.size() && !(pending_[due].dueAt > now)) ++due;
+  for (size_t i = 0; i < due; ++i) shown_.push_back(std::move(pending_[i]));
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(due));
 }
 
 void NotifyScheduler::CancelAll() {

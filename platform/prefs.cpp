@@ -46,7 +46,7 @@ void SavePoint::Commit() {
   if (!held_) return;
   // A batch opened while writes were held is part of the action: the action lands with its
   // close. One that the store holds open takes the held writes into it now.
-  if (!batches_.empty() && !batches_.front()) {
+  if (!batches_.empty() && batches_.front() == '0') {
     commitDue_ = true;
     return;
   }
@@ -113,13 +113,13 @@ std::vector<std::pair<std::string, PrefValue>> SavePoint::All() const {
 }
 
 void SavePoint::BeginBatch() {
-  batches_.push_back(!held_);
+  batches_ += held_ ? '0' : '1';
   if (!held_) store_.BeginBatch();
 }
 
 void SavePoint::EndBatch() {
   if (batches_.empty()) return;
-  const bool handedOn = batches_.back();
+  const bool handedOn = batches_.back() == '1';
   batches_.pop_back();
   if (handedOn) store_.EndBatch();
   if (batches_.empty() && commitDue_) Land();

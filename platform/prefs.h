@@ -70,9 +70,10 @@ class SavePoint final : public PreferenceStore {
   std::map<std::string, PrefValue, std::less<>> heldValues_;
   bool held_ = false;
   bool commitDue_ = false;
-  // One entry per open batch: whether it was handed on to the store (opened while nothing
-  // was held), so that its close is handed on too.
-  std::vector<bool> batches_;
+  // One character per open batch: '1' when it was handed on to the store (opened while
+  // nothing was held), so that its close is handed on too, else '0'. A string, whose code
+  // the page holds already: a vector<bool> made the page's wasm 1.0 KB larger.
+  std::string batches_;
 };
 
 // Holds a batch open for its scope.

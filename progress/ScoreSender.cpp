@@ -59,7 +59,9 @@ std::string Ordinal(int n) {
       default: break;
     }
   }
-  return Grouped(n) + suffix;
+  std::string out = Grouped(n);
+  out += suffix;
+  return out;
 }
 
 // The parts of a text between its separators (none for an empty text).
@@ -127,7 +129,10 @@ std::string NameOf(std::string_view text) {
 
 std::string MadeName(unsigned number) {
   const std::string four = std::to_string(number % 10000);
-  return "Player" + std::string(4 - four.size(), '0') + four;
+  std::string out = "Player";
+  out.append(4 - four.size(), '0');
+  out += four;
+  return out;
 }
 
 bool TokenValid(std::string_view token) {
@@ -167,9 +172,13 @@ SavedScores State::Stored() const {
   out.name = name;
   if (answer) {
     out.answer = std::to_string(answer->status);
-    if (answer->status == 200)
-      out.answer += ' ' + answer->date + ' ' + std::to_string(answer->rank) + ' ' +
-                    std::to_string(answer->total);
+    if (answer->status == 200) {
+      for (const std::string& part :
+           {answer->date, std::to_string(answer->rank), std::to_string(answer->total)}) {
+        out.answer += ' ';
+        out.answer += part;
+      }
+    }
   }
   return out;
 }
@@ -209,7 +218,11 @@ std::optional<Answer> ReadSubmitAnswer(std::string_view body) {
 }
 
 std::string RankLine(int rank, int total) {
-  return Ordinal(rank) + " of " + Grouped(total) + " today";
+  std::string out = Ordinal(rank);
+  out += " of ";
+  out += Grouped(total);
+  out += " today";
+  return out;
 }
 
 std::string CleanName(std::string_view name) {
