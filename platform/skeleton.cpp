@@ -218,7 +218,8 @@ bool SkeletonAnimation::NeedsStep() const {
 int SkeletonAnimation::Subscribe(SkeletonEventHandler handler, ObjectRef subscriber) {
   const int id = nextHandler_++;
   const bool has = subscriber.Id().generation != 0;
-  handlers_.push_back({id, subscriber, has, std::move(handler)});
+  handlers_.push_back(
+      {id, subscriber, has, std::make_shared<SkeletonEventHandler>(std::move(handler))});
   return id;
 }
 
@@ -376,7 +377,7 @@ bool SkeletonAnimation::Dispatch(const Track& track, uint64_t serial, const Skel
     const bool subscribed = std::any_of(handlers_.begin(), handlers_.end(),
                                         [&](const Handler& x) { return x.id == h.id; });
     if (!subscribed || (h.hasSubscriber && !h.subscriber)) continue;
-    h.call(entry, e);
+    (*h.call)(entry, e);
   }
   return alive();
 }

@@ -221,7 +221,7 @@ class SkeletonAnimation : public ComponentOf<SkeletonAnimation> {
     int id;
     ObjectRef subscriber;
     bool hasSubscriber;
-    SkeletonEventHandler call;
+    std::shared_ptr<SkeletonEventHandler> call;  // shared: a handler keeps its state across events
   };
   void ApplyPose();
   bool NeedsStep() const;
