@@ -9,7 +9,8 @@
 
 namespace tp {
 
-int FrameClock::Advance(Scene& scene, double elapsed, const std::function<void(float)>& tick) {
+int FrameClock::AdvanceBy(Scene& scene, double elapsed, const void* tick,
+                          void (*call)(const void*, float)) {
   pending_ += std::max(0.0, elapsed);
   // Nothing changed between the last frame and the time the scene said it would: every step
   // before then would repeat the last frame. Skip them, keeping the last to run, as it
@@ -26,7 +27,7 @@ int FrameClock::Advance(Scene& scene, double elapsed, const std::function<void(f
   pending_ = std::min(pending_, kMaxBusyGap);
   int steps = 0;
   while (pending_ >= kStep && steps < kMaxSteps) {
-    tick(static_cast<float>(kStep));
+    call(tick, static_cast<float>(kStep));
     pending_ -= kStep;
     ++steps;
   }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 
 namespace tp {
 
@@ -23,7 +23,12 @@ class FrameClock {
 
   // Adds `elapsed` real seconds since the last call and runs the steps due through tick
   // (each a frame of kStep seconds); returns how many ran.
-  int Advance(Scene& scene, double elapsed, const std::function<void(float)>& tick);
+  template <class Tick>
+  int Advance(Scene& scene, double elapsed, Tick&& tick) {
+    return AdvanceBy(scene, elapsed, &tick, [](const void* t, float dt) {
+      (*static_cast<const std::remove_reference_t<Tick>*>(t))(dt);
+    });
+  }
   // After a frame: how long the backend may wait for input before the next frame is worth
   // running, in real seconds. 0 while something moves, infinity when only input can change
   // the picture. The next Advance skips what the scene rests through.
@@ -38,6 +43,9 @@ class FrameClock {
   void Invalidate() { valid_ = false; }
 
  private:
+  // The steps run through a plain function and what it calls: no holder built per frame.
+  int AdvanceBy(Scene& scene, double elapsed, const void* tick, void (*call)(const void*, float));
+
   double pending_ = kStep;  // the first frame shows a ticked scene
   double quiet_ = 0;        // the scene's rest, as Idle last saw it
   uint64_t shown_ = 0;

@@ -39,6 +39,17 @@ void AimCamera(Scene& scene) {
 ObjectRef::ObjectRef(const GameObject* object)
     : scene_(object ? &object->scene() : nullptr), id_(object ? object->Id() : ObjectId{}) {}
 
+Component* ObjectRef::FindComponent(TypeKey type) const {
+  const GameObject* o = Get();
+  return o ? o->FindComponent(type) : nullptr;
+}
+
+Component* GameObject::FindComponent(TypeKey type) const {
+  for (const auto& c : components_)
+    if (c->type_ == type) return c.get();
+  return nullptr;
+}
+
 GameObject::GameObject(Scene& scene, ObjectId id, std::string name)
     : scene_(&scene), id_(id), name_(std::move(name)) {}
 

@@ -40,6 +40,14 @@ struct ObjectId {
   friend constexpr bool operator==(ObjectId a, ObjectId b) = default;
 };
 
+// A unique key per component type, cheaper to compare than run-time type information.
+using TypeKey = const void*;
+template <class T>
+TypeKey TypeKeyOf() {
+  static const char key = 0;
+  return &key;
+}
+
 // A checked reference to a scene object: reads as null once the object is destroyed.
 class ObjectRef {
  public:
@@ -50,6 +58,7 @@ class ObjectRef {
   GameObject* Get() const;
   template <class T>
   T* Get() const;  // the object's first component of type T, or null
+  Component* FindComponent(TypeKey type) const;  // null when the object is gone
   explicit operator bool() const { return Get() != nullptr; }
   ObjectId Id() const { return id_; }
   friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.id_ == b.id_; }
@@ -58,14 +67,6 @@ class ObjectRef {
   const Scene* scene_ = nullptr;
   ObjectId id_{};
 };
-
-// A unique key per component type, cheaper to compare than run-time type information.
-using TypeKey = const void*;
-template <class T>
-TypeKey TypeKeyOf() {
-  static const char key = 0;
-  return &key;
-}
 
 struct PointerEvent {
   Vec2 screenPosition;  // screen pixels, origin bottom-left, y up
@@ -191,10 +192,11 @@ class GameObject {
   template <class T>
   T* GetComponent() const {
     static_assert(!std::is_abstract_v<T>, "components are found by the type they were made as");
-    for (const auto& c : components_)
-      if (c->type_ == TypeKeyOf<T>()) return static_cast<T*>(c.get());
-    return nullptr;
+    return static_cast<T*>(FindComponent(TypeKeyOf<T>()));
   }
+  // The first component made as the type with this key, or null. One search for every type:
+  // the template above only casts what it finds.
+  Component* FindComponent(TypeKey type) const;
   template <class T>
   T* GetComponentInChildren() const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -386,8 +388,8 @@ inline GameObject* ObjectRef::Get() const {
 }
 template <class T>
 T* ObjectRef::Get() const {
-  GameObject* o = Get();
-  return o ? o->GetComponent<T>() : nullptr;
+  static_assert(!std::is_abstract_v<T>, "components are found by the type they were made as");
+  return static_cast<T*>(FindComponent(TypeKeyOf<T>()));
 }
 
 template <class T>

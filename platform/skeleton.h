@@ -20,12 +20,12 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/callback.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 
@@ -144,7 +144,7 @@ struct SkeletonTrackEntry {
   float AnimationTime() const;
 };
 
-using SkeletonEventHandler = std::function<void(const SkeletonTrackEntry&, const SkeletonEvent&)>;
+using SkeletonEventHandler = Callback<void(const SkeletonTrackEntry&, const SkeletonEvent&)>;
 
 // A 2D affine transform: world = [a b; c d] * local + (x, y).
 struct Affine2 {
@@ -221,7 +221,7 @@ class SkeletonAnimation : public ComponentOf<SkeletonAnimation> {
     int id;
     ObjectRef subscriber;
     bool hasSubscriber;
-    std::shared_ptr<SkeletonEventHandler> call;
+    std::shared_ptr<SkeletonEventHandler> call;  // shared: a handler keeps its state across events
   };
   void ApplyPose();
   bool NeedsStep() const;
