@@ -25,17 +25,9 @@ constexpr LabelRow kTitle{
     {"DailyTitle", kMiddle, {0, 22}, {800, 90}}, "Daily", 72, Color::Rgb(0xffffff)};
 constexpr LabelRow kDate{{"DailyDate", kMiddle, {0, -46}, {800, 50}}, "", 38, Color::Rgb(0x3a2a8c)};
 // The round's numbers: each a caption over its value.
-struct Stat {
-  LabelRow label, value;
-};
-constexpr Stat Numbers(std::string_view caption, std::string_view label, std::string_view name,
-                       Vec2 at) {
-  return {{{label, kMiddle, at, {380, 50}}, caption, 38, Color::Rgb(0xffd66b)},
-          {{name, kMiddle, at + Vec2{0, -75}, {420, 90}}, "0", 60, Color::Rgb(0xffffff)}};
-}
-constexpr Stat kStats[] = {Numbers("SCORE", "DailyScoreLabel", "DailyScore", {-200, 300}),
-                           Numbers("TODAY'S BEST", "DailyBestLabel", "DailyBest", {200, 300}),
-                           Numbers("STREAK", "DailyStreakLabel", "DailyStreak", {0, 110})};
+constexpr StatRow kStats[] = {Stat("SCORE", "DailyScoreLabel", "DailyScore", {-200, 300}),
+                              Stat("TODAY'S BEST", "DailyBestLabel", "DailyBest", {200, 300}),
+                              Stat("STREAK", "DailyStreakLabel", "DailyStreak", {0, 110})};
 constexpr LabelRow kStreakDays{
     {"DailyStreakDays", kMiddle, {0, -20}, {600, 44}}, "days in a row", 34, Color::Rgb(0xc9c0ff)};
 constexpr LabelRow kRank{{"DailyRank", kMiddle, {0, -62}, {760, 42}}, "", 32, Color::Rgb(0xffffff)};

@@ -36,19 +36,11 @@ constexpr LabelRow kTitle{{"LooseTitle", kMiddle, {0, 480 + kAbove}, {800, 100}}
                           Color::Rgb(0xffffff)};
 constexpr RoundRow kShare{"LooseShareButton", kMiddle, {0, 285 + kAbove}, "ClickShare", 120, 74};
 // The round's numbers: each a caption over its value.
-struct Stat {
-  LabelRow label, value;
-};
-constexpr Stat Numbers(std::string_view caption, std::string_view label, std::string_view name,
-                       Vec2 at) {
-  return {{{label, kMiddle, at, {380, 50}}, caption, 38, Color::Rgb(0xffd66b)},
-          {{name, kMiddle, at + Vec2{0, -75}, {420, 90}}, "0", 60, Color::Rgb(0xffffff)}};
-}
-constexpr Stat kStats[] = {
-    Numbers("SCORE", "LooseScoreLabel", "LooseScore", {-200, 320 + kAbove}),
-    Numbers("BEST", "LooseBestScoreLabel", "LooseBestScore", {200, 320 + kAbove}),
-    Numbers("BALL", "LooseMaxBallLabel", "LooseMaxBall", {-200, 110 + kAbove}),
-    Numbers("BEST BALL", "LooseBestMaxBallLabel", "LooseBestMaxBall", {200, 110 + kAbove})};
+constexpr StatRow kStats[] = {
+    Stat("SCORE", "LooseScoreLabel", "LooseScore", {-200, 320 + kAbove}),
+    Stat("BEST", "LooseBestScoreLabel", "LooseBestScore", {200, 320 + kAbove}),
+    Stat("BALL", "LooseMaxBallLabel", "LooseMaxBall", {-200, 110 + kAbove}),
+    Stat("BEST BALL", "LooseBestMaxBallLabel", "LooseBestMaxBall", {200, 110 + kAbove})};
 constexpr LabelRow kNewBest{{"LooseNewBest", kMiddle, {-200, 182 + kAbove}, {420, 56}},
                             "New best!",
                             44,

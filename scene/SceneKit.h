@@ -49,6 +49,15 @@ struct LabelRow {
   Color color;
   TextAlign align = TextAlign::Center;
 };
+// A round's number on a result panel: a yellow caption over its value in white.
+struct StatRow {
+  LabelRow label, value;
+};
+constexpr StatRow Stat(std::string_view caption, std::string_view label, std::string_view name,
+                       Vec2 at) {
+  return {{{label, kMiddle, at, {380, 50}}, caption, 38, Color::Rgb(0xffd66b)},
+          {{name, kMiddle, at + Vec2{0, -75}, {420, 90}}, "0", 60, Color::Rgb(0xffffff)}};
+}
 // A button on the panel sprite with a white label, centred on its parent: the bound
 // operation's name is its handler.
 struct ButtonRow {
