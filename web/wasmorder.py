@@ -9,13 +9,15 @@ and the name section's function-keyed maps. Imported functions keep their indice
 types, the table's slots and the exports' names stay what they were, so the page's script
 sees the same module.
 
+The other orders, for measuring one against another and for the tests: original, reverse,
+prefix (by each body's first 12 bytes) and random:SEED.
+
 It knows the first version of the format and mutable globals (what the page's wasm-opt pass
 allows) and nothing more: anything else (another opcode, a segment kind, a custom section
 that could hold code offsets) and it writes nothing and exits with status 1 and the reason.
 """
 import random
 import sys
-import zlib
 
 MAGIC = b'\0asm\1\0\0\0'
 VALTYPES = {0x7f, 0x7e, 0x7d, 0x7c}  # i32 i64 f32 f64
@@ -424,6 +426,7 @@ class Module:
 
 
 # The orders. Each takes the module and returns the defined functions' order.
+
 
 def order_original(m):
     return list(range(len(m.types)))
