@@ -535,8 +535,15 @@ def main(argv):
     except Refused as e:
         print(f'wasmorder.py: {args[0]}: {e}; nothing written', file=sys.stderr)
         return 1
-    with open(args[1], 'wb') as f:
-        f.write(out)
+    except OSError as e:
+        print(f'wasmorder.py: {e}; nothing written', file=sys.stderr)
+        return 1
+    try:
+        with open(args[1], 'wb') as f:
+            f.write(out)
+    except OSError as e:
+        print(f'wasmorder.py: {e}', file=sys.stderr)
+        return 1
     return 0
 
 
