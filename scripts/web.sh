@@ -54,6 +54,10 @@ build_site() {
   # browser to compile at their first call before the first frame (at 8 the wasm grows).
   wasm-opt "$out/tumbleplink.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
     -aimfs 6 -o "$site/tumbleplink.wasm"
+  # Its functions in the order that packs best (web/wasmorder.py): the most called first, for
+  # their one-byte call indices, then each next to the ones it shares the most byte strings
+  # with. 9.3 KB less gzip -9 (204.4 to 195.1 KB), in 2.5 s.
+  /usr/bin/python3 web/wasmorder.py "$site/tumbleplink.wasm" "$site/tumbleplink.wasm"
   # Emscripten's script with its names shortened and dead branches dropped (there is no
   # closure compiler here), its top-level ones too: what the page reads of it is Module's
   # members (index.html's Module, whose name is kept) and window.tumbleplink. Two passes and
