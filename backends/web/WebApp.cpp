@@ -136,18 +136,21 @@ EM_BOOL Frame(double now, void*) {
     ++app->frames;
     return EM_TRUE;
   }
-  if (app->frames++ == 0) {
-    tp_web_first_frame(static_cast<double>(app->renderer->Drafts()));
-  }
+  // The first picture reaches the screen only once the task that drew it is over: the work
+  // that follows a frame waits for the next one then.
+  const bool first = app->frames++ == 0;
+  if (first) tp_web_first_frame(static_cast<double>(app->renderer->Drafts()));
   // Drafts get a part of each frame until all are painted whole, each frame showing the
   // ones painted before it.
   bool refining = false;
   if (scene && app->renderer && app->renderer->Drafts() > 0 && !app->contextLost &&
       !app->paused && !app->layout.Empty()) {
-    if (app->renderer->Refine(scene->sprites(), kRefineSeconds)) app->clock.Invalidate();
+    if (!first && app->renderer->Refine(scene->sprites(), kRefineSeconds))
+      app->clock.Invalidate();
     refining = true;
   }
-  const bool working = app->config.workAhead && !app->layout.Empty() && app->config.workAhead();
+  const bool working = app->config.workAhead && !app->layout.Empty() &&
+                       (first || app->config.workAhead());
   app->frameTimes.push_back(emscripten_get_now() - start);
   if (app->frameTimes.size() > kKeptFrameTimes)
     app->frameTimes.erase(app->frameTimes.begin(), app->frameTimes.begin() + (kKeptFrameTimes / 2));

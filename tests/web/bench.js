@@ -2,7 +2,8 @@
 //   - bytes a first visit transfers, every file of the site gzip -9 (goal at most 180 KB);
 //   - navigation to the first drawn frame, served locally, first visits, median of 10, at 1x
 //     and at 4x and 6x CPU throttling (goals at most 400 ms at 4x and 600 ms at 6x);
-//     TP_BENCH_RATES=1,4 and TP_BENCH_VISITS=N choose others;
+//     TP_BENCH_RATES=1,4 and TP_BENCH_VISITS=N choose others; beside it, the next animation
+//     frame after the first one, when its picture is on the screen;
 //   - CPU time of one frame in the page (the game's steps and the draw) at 390 x 844 x 3
 //     during a chain (goal at most 2 ms).
 // Run: node tests/web/bench.js (after scripts/web.sh build; tests/web/run.sh installs).
@@ -38,19 +39,36 @@ function quantile(xs, q) {
   const rates = (process.env.TP_BENCH_RATES || '1,4,6').split(',').map(Number);
   const visits = Number(process.env.TP_BENCH_VISITS || 10);
   for (const rate of rates) {
-    const firsts = [];
+    const firsts = [], shown = [];
     for (let i = 0; i < visits; ++i) {
       const {context, page} = await h.phonePage(browser);
       const cdp = await context.newCDPSession(page);
       await cdp.send('Emulation.setCPUThrottlingRate', {rate});
+      // The first picture is on the screen once the task that drew it is over: the next
+      // animation frame's start stands for that moment.
+      await page.addInitScript(() => {
+        let at;
+        Object.defineProperty(window, 'tumbleplinkFirstFrame', {
+          configurable: true,
+          get: () => at,
+          set: (t) => {
+            at = t;
+            requestAnimationFrame(() => { window.tpFirstShown = performance.now(); });
+          },
+        });
+      });
       await h.openGame(page, `${server.url}?seed=${i + 1}&store=memory`);
       firsts.push(await page.evaluate(() => window.tumbleplinkFirstFrame));
+      shown.push(await page.evaluate(() => window.tpFirstShown));
       await cdp.detach();
       await context.close();
     }
     console.log(`navigation to the first drawn frame at ${rate}x CPU throttling: ` +
                 `median ${median(firsts).toFixed(0)} ms (min ${Math.min(...firsts).toFixed(0)}, ` +
                 `max ${Math.max(...firsts).toFixed(0)}, ${visits} fresh visits)`);
+    console.log(`  the next animation frame after it (the picture on the screen): ` +
+                `median ${median(shown).toFixed(0)} ms (min ${Math.min(...shown).toFixed(0)}, ` +
+                `max ${Math.max(...shown).toFixed(0)})`);
   }
 
   // A chain: the saved board 2;1 | 0;3 | 1;2 | 4 | 0 with a 2 at the shooter, shot at the

@@ -40,3 +40,33 @@ test('the first frame is drawn from drafts, painted whole after it: the picture 
     if (drafted.shot.data[i] !== whole.shot.data[i]) ++differ;
   h.assert.equal(differ, 0, 'the refined picture is the one painted whole');
 });
+
+// The first picture reaches the screen once the task that drew it ends, so that task paints
+// nothing after it: at the next animation frame (before the page's own second frame, whose
+// request comes later) every draft of the first frame is still a draft, and the page has
+// drawn one frame. The frames after it then paint them whole.
+test('nothing is painted whole in the first frame\'s task', async () => {
+  const {context, page} = await h.phonePage(env.browser);
+  await page.addInitScript(() => {
+    let at;
+    Object.defineProperty(window, 'tumbleplinkFirstFrame', {
+      configurable: true,
+      get: () => at,
+      set: (t) => {
+        at = t;
+        requestAnimationFrame(() => {
+          window.tpAtNextFrame = {drafts: window.tumbleplink.drafts(),
+                                  frames: window.tumbleplink.frames()};
+        });
+      },
+    });
+  });
+  await h.openGame(page, `${env.server.url}?seed=7&store=memory&ads=scripted`);
+  const next = await page.evaluate(() => window.tpAtNextFrame);
+  const firstDrafts = await page.evaluate(() => window.tumbleplinkFirstDrafts);
+  h.assert.ok(firstDrafts >= 20, `drafts in the first frame: ${firstDrafts}`);
+  h.assert.deepEqual(next, {drafts: firstDrafts, frames: 1});
+  h.assert.equal(await page.evaluate(() => window.tumbleplink.drafts()), 0);
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
