@@ -23,7 +23,7 @@ bool CopyLinkRow::ShowFor(std::string code) {
 
 void CopyLinkRow::Copy() {
   const uint64_t press = ++copies_;
-  CopyReplayLink(scene(), code_, [alive = std::weak_ptr<int>(alive_), self = this, press](bool copied) {
+  CopyReplayLink(scene(), code_, [alive = Weak<int>(alive_), self = this, press](bool copied) {
     if (alive.lock() && press == self->copies_) self->ShowCopied(copied);
   });
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/scene.h"
+#include "platform/shared.h"
 
 namespace tp {
 
@@ -33,7 +34,7 @@ class CopyLinkRow : public ComponentOf<CopyLinkRow> {
   uint64_t copies_ = 0;   // presses so far: only the last one's answer is told
   uint64_t notices_ = 0;  // lines shown so far: only the last one's time hides it
   // An answer that comes after the component has gone finds it gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Shared<int> alive_ = MakeShared<int>(0);
 };
 
 }  // namespace tp

@@ -1,5 +1,7 @@
 #include "menus/ReplayLink.h"
 
+#include "platform/shared.h"
+
 #include <memory>
 #include <optional>
 
@@ -77,7 +79,7 @@ bool CopyReplayLink(Scene& scene, std::string_view code,
   }
   if (CallLog* log = scene.services.calls) log->Record("copy:replayLink");
   // What the clipboard said within the call, if it said anything yet.
-  auto said = std::make_shared<std::optional<bool>>();
+  auto said = MakeShared<std::optional<bool>>();
   clipboard->SetText(link, [said, answered = std::move(answered)](bool copied) {
     *said = copied;
     if (answered) answered(copied);

@@ -30,7 +30,7 @@ std::string Share::ShareLink() const {
 Routine Share::TakeScreenshotAndShare() {
   if (!scene().services.share) co_return;
   // The frame in which the button was pressed, once the backend has drawn it.
-  const std::shared_ptr<const FrameCapture::Frame> frame =
+  const Shared<const FrameCapture::Frame> frame =
       scene().services.share->capture.Request();
   while (!frame->done) co_await NextFrame{};
   ShareSheet* sheet = scene().services.share;
@@ -46,7 +46,7 @@ Routine Share::TakeScreenshotAndShare() {
   ShareRequest request;
   if (written) request.AddFile(path);
   request.SetSubject(kSubject).SetText(ShareText()).SetLink(ShareLink());
-  request.SetCallback([alive = std::weak_ptr<int>(alive_), self = this](ShareResult result,
+  request.SetCallback([alive = Weak<int>(alive_), self = this](ShareResult result,
                                                                         const std::string& target) {
     if (alive.lock()) self->OnShareResult(result, target);
   });

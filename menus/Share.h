@@ -11,6 +11,7 @@
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/share.h"
+#include "platform/shared.h"
 
 namespace tp {
 
@@ -37,7 +38,7 @@ class Share : public ComponentOf<Share> {
   void OnShareResult(ShareResult result, const std::string& shareTarget);
   // Lives as long as the component: an answer that comes after the game has ended finds it
   // gone and goes nowhere.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Shared<int> alive_ = MakeShared<int>(0);
 };
 
 }  // namespace tp

@@ -22,8 +22,8 @@ AudioClip::AudioClip(std::string name, int sampleRate, std::vector<int16_t> samp
   });
 }
 
-std::shared_ptr<AudioClip> AudioClip::Stepwise(std::string name, int sampleRate, StepMaker step) {
-  auto clip = std::make_shared<AudioClip>(std::move(name), sampleRate, Maker{});
+Shared<AudioClip> AudioClip::Stepwise(std::string name, int sampleRate, StepMaker step) {
+  auto clip = MakeShared<AudioClip>(std::move(name), sampleRate, Maker{});
   clip->step_ = std::move(step);
   return clip;
 }

@@ -20,6 +20,7 @@
 
 #include "platform/callback.h"
 #include "platform/scene.h"
+#include "platform/shared.h"
 
 namespace tp {
 
@@ -30,7 +31,7 @@ class AudioClip {
   // A maker that works in steps: each call does one more and returns true once `out` holds
   // the whole clip.
   using StepMaker = Callback<bool(std::vector<int16_t>& out)>;
-  static std::shared_ptr<AudioClip> Stepwise(std::string name, int sampleRate, StepMaker step);
+  static Shared<AudioClip> Stepwise(std::string name, int sampleRate, StepMaker step);
   // A clip of samples already made.
   AudioClip(std::string name, int sampleRate, std::vector<int16_t> samples);
   AudioClip(const AudioClip&) = delete;
@@ -60,7 +61,7 @@ class AudioClip {
   mutable std::vector<int16_t> samples_;
   mutable bool made_ = false;
 };
-using AudioClipPtr = std::shared_ptr<const AudioClip>;
+using AudioClipPtr = Shared<const AudioClip>;
 
 // What a backend's mixer does. Volumes are 0..1. Calls come from the main thread.
 class AudioDevice {

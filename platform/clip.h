@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/shared.h"
 
 namespace tp {
 
@@ -52,7 +53,7 @@ struct Clip {
 
 class Animation : public ComponentOf<Animation> {
  public:
-  std::vector<std::shared_ptr<const Clip>> clips;
+  std::vector<Shared<const Clip>> clips;
 
   // Plays the clip of that name from its start; an unknown name stops what plays.
   void Play(std::string_view name);

@@ -43,14 +43,14 @@ ShareRequest& ShareRequest::SetCallback(ShareCallback c) {
   return *this;
 }
 
-std::shared_ptr<const FrameCapture::Frame> FrameCapture::Request() {
-  auto frame = std::make_shared<Frame>();
+Shared<const FrameCapture::Frame> FrameCapture::Request() {
+  auto frame = MakeShared<Frame>();
   pending_.push_back(frame);
   return frame;
 }
 
 void FrameCapture::Deliver(const Bitmap& pixels) {
-  std::vector<std::shared_ptr<Frame>> pending;
+  std::vector<Shared<Frame>> pending;
   pending.swap(pending_);
   for (auto& f : pending) {
     f->pixels = pixels;

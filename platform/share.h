@@ -29,6 +29,7 @@
 
 #include "platform/callback.h"
 #include "platform/render.h"
+#include "platform/shared.h"
 
 namespace tp {
 
@@ -65,12 +66,12 @@ class FrameCapture {
     bool done = false;
     Bitmap pixels;
   };
-  std::shared_ptr<const Frame> Request();
+  Shared<const Frame> Request();
   bool Wanted() const { return !pending_.empty(); }
   void Deliver(const Bitmap& pixels);
 
  private:
-  std::vector<std::shared_ptr<Frame>> pending_;
+  std::vector<Shared<Frame>> pending_;
 };
 
 class ShareSheet {

@@ -163,7 +163,7 @@ SkeletonAnimation::SkeletonAnimation(const SkeletonAnimation& other)
       slots_(other.slots_),
       serial_(other.serial_) {}
 
-void SkeletonAnimation::SetSkeleton(std::shared_ptr<const SkeletonData> data) {
+void SkeletonAnimation::SetSkeleton(Shared<const SkeletonData> data) {
   data_ = std::move(data);
   for (Track& t : tracks_) t = {};
   ApplyPose();
@@ -219,7 +219,7 @@ int SkeletonAnimation::Subscribe(SkeletonEventHandler handler, ObjectRef subscri
   const int id = nextHandler_++;
   const bool has = subscriber.Id().generation != 0;
   handlers_.push_back(
-      {id, subscriber, has, std::make_shared<SkeletonEventHandler>(std::move(handler))});
+      {id, subscriber, has, MakeShared<SkeletonEventHandler>(std::move(handler))});
   return id;
 }
 
@@ -333,7 +333,7 @@ void SkeletonAnimation::Advance(float dt, uint64_t frame) {
   ApplyPose();
 
   // The data stays alive while its events are delivered, whatever a handler sets.
-  const std::shared_ptr<const SkeletonData> keep = data_;
+  const Shared<const SkeletonData> keep = data_;
   for (size_t i = 0; i < tracks_.size(); ++i) {
     const Window& w = windows[i];
     Track& t = tracks_[i];

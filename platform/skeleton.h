@@ -28,6 +28,7 @@
 #include "platform/callback.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/shared.h"
 
 namespace tp {
 
@@ -168,7 +169,7 @@ class SkeletonAnimation : public ComponentOf<SkeletonAnimation> {
   int sortingOrder = 0;
 
   // Shows the data in its setup pose, with every track cleared.
-  void SetSkeleton(std::shared_ptr<const SkeletonData> data);
+  void SetSkeleton(Shared<const SkeletonData> data);
   const SkeletonData* Data() const { return data_.get(); }
 
   // Plays the named animation on the track from its start, replacing what plays there, and
@@ -221,7 +222,7 @@ class SkeletonAnimation : public ComponentOf<SkeletonAnimation> {
     int id;
     ObjectRef subscriber;
     bool hasSubscriber;
-    std::shared_ptr<SkeletonEventHandler> call;  // shared: a handler keeps its state across events
+    Shared<SkeletonEventHandler> call;  // shared: a handler keeps its state across events
   };
   void ApplyPose();
   bool NeedsStep() const;
@@ -229,7 +230,7 @@ class SkeletonAnimation : public ComponentOf<SkeletonAnimation> {
   bool Dispatch(const Track& track, uint64_t serial, const SkeletonEvent& e);
   void RegisterIfPlaying();
 
-  std::shared_ptr<const SkeletonData> data_;
+  Shared<const SkeletonData> data_;
   std::array<Track, kTracks> tracks_{};
   std::vector<BonePose> pose_;
   std::vector<SlotPose> slots_;

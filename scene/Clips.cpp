@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kImage = "BallImage";
 constexpr const char* kRing = "Circle";
 
-std::shared_ptr<Clip> Make(std::string_view name) {
-  auto c = std::make_shared<Clip>();
+Shared<Clip> Make(std::string_view name) {
+  auto c = MakeShared<Clip>();
   c->name = std::string(name);
   c->length = ClipLengthOf(name);
   return c;
@@ -29,7 +29,7 @@ void Track(Clip& c, const char* path, ClipProperty p, std::vector<ClipKey> keys)
 }
 
 // A slide of the ball's image (and ring) by (dx, dy) that shrinks a little on the way.
-std::shared_ptr<const Clip> Slide(std::string_view name, float dx, float dy, bool shrink) {
+Shared<const Clip> Slide(std::string_view name, float dx, float dy, bool shrink) {
   auto c = Make(name);
   const float L = c->length;
   for (const char* part : {kImage, kRing}) {
@@ -74,7 +74,7 @@ constexpr size_t KeysRead(std::span<const TrackRow> tracks) {
   return n;
 }
 
-std::shared_ptr<const Clip> Make(const ClipRows& rows) {
+Shared<const Clip> Make(const ClipRows& rows) {
   auto c = Make(rows.name);
   c->loop = rows.loop;
   const float L = c->length;
@@ -188,16 +188,16 @@ static_assert(KeysRead(kSelectedTracks) == std::size(kSelectedKeys) &&
               KeysRead(kHummerSelectedTracks) == std::size(kHummerSelectedKeys) &&
               KeysRead(kHummerUnSelectTracks) == std::size(kHummerUnSelectKeys));
 
-std::vector<std::shared_ptr<const Clip>> Clips(std::initializer_list<int> which) {
-  std::vector<std::shared_ptr<const Clip>> clips;
+std::vector<Shared<const Clip>> Clips(std::initializer_list<int> which) {
+  std::vector<Shared<const Clip>> clips;
   for (int i : which) clips.push_back(Make(kClips[i]));
   return clips;
 }
 
 }  // namespace
 
-std::vector<std::shared_ptr<const Clip>> BallClips(float ballSize) {
-  std::vector<std::shared_ptr<const Clip>> clips;
+std::vector<Shared<const Clip>> BallClips(float ballSize) {
+  std::vector<Shared<const Clip>> clips;
   clips.push_back(Make(kClips[kSelected]));
   // The left neighbour moves right into the centre, the right one left, the lower one up.
   clips.push_back(Slide("MoveLeftAnimation", ballSize, 0, true));
@@ -208,23 +208,23 @@ std::vector<std::shared_ptr<const Clip>> BallClips(float ballSize) {
   return clips;
 }
 
-std::shared_ptr<const Clip> FingerClip() {
+Shared<const Clip> FingerClip() {
   return Make(kClips[kFinger]);
 }
 
-std::vector<std::shared_ptr<const Clip>> MenuClips() {
+std::vector<Shared<const Clip>> MenuClips() {
   return Clips({kMenuOn, kMenuOff});
 }
 
-std::vector<std::shared_ptr<const Clip>> LevelUpTextClips() {
+std::vector<Shared<const Clip>> LevelUpTextClips() {
   return Clips({kLevelUpOn, kLevelUpOff});
 }
 
-std::shared_ptr<const Clip> NextLevelClip() {
+Shared<const Clip> NextLevelClip() {
   return Make(kClips[kNextLevel]);
 }
 
-std::vector<std::shared_ptr<const Clip>> HummerClips() {
+std::vector<Shared<const Clip>> HummerClips() {
   return Clips({kHummerIdle, kHummerSelect, kHummerSelected, kHummerUnSelect});
 }
 

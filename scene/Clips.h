@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clip.h"
+#include "platform/shared.h"
 
 namespace tp {
 
@@ -42,16 +43,16 @@ inline constexpr ClipLength kClipLengths[] = {
 float ClipLengthOf(std::string_view name);
 
 // The nine clips of a ball, with their events.
-std::vector<std::shared_ptr<const Clip>> BallClips(float ballSize);
+std::vector<Shared<const Clip>> BallClips(float ballSize);
 // The tutorial hand's loop: it slides along the shooter row to show the drag.
-std::shared_ptr<const Clip> FingerClip();
+Shared<const Clip> FingerClip();
 // A panel's two clips, for every panel of the game.
-std::vector<std::shared_ptr<const Clip>> MenuClips();
+std::vector<Shared<const Clip>> MenuClips();
 // The hammer button's four clips.
-std::vector<std::shared_ptr<const Clip>> HummerClips();
+std::vector<Shared<const Clip>> HummerClips();
 // The level-up caption's two clips.
-std::vector<std::shared_ptr<const Clip>> LevelUpTextClips();
+std::vector<Shared<const Clip>> LevelUpTextClips();
 // The level bar's level-change clip.
-std::shared_ptr<const Clip> NextLevelClip();
+Shared<const Clip> NextLevelClip();
 
 }  // namespace tp

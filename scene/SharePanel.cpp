@@ -80,14 +80,14 @@ class SharePanelController : public ComponentOf<SharePanelController> {
   void Start() override {
     // The sheet outlives the game: a change after the game has gone finds the token gone.
     if (OwnShareSheet* sheet = Sheet())
-      sheet->onChange = [alive = std::weak_ptr<int>(alive_), self = this] {
+      sheet->onChange = [alive = Weak<int>(alive_), self = this] {
         if (alive.lock()) self->Sync();
       };
     // Any sheet that keeps a share itself (ours, the page's download and clipboard) has the
     // player told where it went.
     if (ShareSheet* any = scene().services.share) {
       kept_ = any->KeptCount();
-      any->onKept = [alive = std::weak_ptr<int>(alive_), self = this] {
+      any->onKept = [alive = Weak<int>(alive_), self = this] {
         if (alive.lock()) self->ShowKept();
       };
     }
@@ -145,7 +145,7 @@ class SharePanelController : public ComponentOf<SharePanelController> {
   }
   uint64_t shown_ = 0;
   uint64_t kept_ = 0;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Shared<int> alive_ = MakeShared<int>(0);
 };
 
 }  // namespace

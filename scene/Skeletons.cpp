@@ -487,7 +487,7 @@ SkeletonAnimationData& AddAnimation(SkeletonData& d, const AnimationRows& rows) 
   return a;
 }
 
-std::shared_ptr<SkeletonData> MakeSkeleton(Sprites& sprites, std::span<const SpriteRow> spriteRows,
+Shared<SkeletonData> MakeSkeleton(Sprites& sprites, std::span<const SpriteRow> spriteRows,
                                            std::span<const BoneRow> bones,
                                            std::span<const SlotRow> slots,
                                            std::span<const AttachmentRow> attachments) {
@@ -498,7 +498,7 @@ std::shared_ptr<SkeletonData> MakeSkeleton(Sprites& sprites, std::span<const Spr
     const SpriteId id = sprites.Find(r.name);
     ids[i] = id != kNoSprite ? id : sprites.Add(SpriteDef{r.name, r.size, r.paint});
   }
-  auto d = std::make_shared<SkeletonData>();
+  auto d = MakeShared<SkeletonData>();
   for (const BoneRow& b : bones)
     d->AddBone({.name = b.name, .parent = b.parent, .position = b.position, .scale = b.scale});
   for (const SlotRow& s : slots)
@@ -937,14 +937,14 @@ void AddSparks(SkeletonAnimationData& a, SparkKeys (*keysOf)(Vec2 to, float phas
 
 }  // namespace
 
-std::shared_ptr<const SkeletonData> MakeHeroSkeleton(Sprites& sprites) {
+Shared<const SkeletonData> MakeHeroSkeleton(Sprites& sprites) {
   using namespace hero;
   auto d = MakeSkeleton(sprites, kSprites, kBones, kSlots, kAttachments);
   AddAnimation(*d, kIdle);
   return d;
 }
 
-std::shared_ptr<const SkeletonData> MakeGiftBoxSkeleton(Sprites& sprites) {
+Shared<const SkeletonData> MakeGiftBoxSkeleton(Sprites& sprites) {
   using namespace gift;
   auto d = MakeSkeleton(sprites, kSprites, kBones, kSlots, kAttachments);
   AddSparks(AddAnimation(*d, kBurstRows), [](Vec2 to, float) {
@@ -991,7 +991,7 @@ std::shared_ptr<const SkeletonData> MakeGiftBoxSkeleton(Sprites& sprites) {
 namespace {
 
 GameObject& MakeSkeletonObject(Scene& scene, GameObject* parent, std::string name,
-                               std::shared_ptr<const SkeletonData> data) {
+                               Shared<const SkeletonData> data) {
   GameObject& o = scene.CreateObject(std::move(name), parent);
   o.AddComponent<SkeletonAnimation>().SetSkeleton(std::move(data));
   return o;

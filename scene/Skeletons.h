@@ -17,12 +17,13 @@
 
 #include "platform/scene.h"
 #include "platform/skeleton.h"
+#include "platform/shared.h"
 
 namespace tp {
 
 // The skeleton data; their sprites are registered in the table on first use.
-std::shared_ptr<const SkeletonData> MakeHeroSkeleton(Sprites& sprites);
-std::shared_ptr<const SkeletonData> MakeGiftBoxSkeleton(Sprites& sprites);
+Shared<const SkeletonData> MakeHeroSkeleton(Sprites& sprites);
+Shared<const SkeletonData> MakeGiftBoxSkeleton(Sprites& sprites);
 
 // A scene object named "Hero" (or "GiftBox") carrying a SkeletonAnimation in its setup pose,
 // at the parent's origin; the caller places it and sets its animations.

@@ -388,9 +388,9 @@ std::vector<AudioClipPtr> GameSounds::All() const {
 GameSounds MakeGameSounds() {
   GameSounds s;
   for (const Effect& e : kEffects)
-    s.*e.clip = std::make_shared<AudioClip>(e.name, synth::kRate, e.make);
+    s.*e.clip = MakeShared<AudioClip>(e.name, synth::kRate, e.make);
   s.music = AudioClip::Stepwise(
-      "music", synth::kRate, [maker = std::make_shared<MusicMaker>()](std::vector<int16_t>& out) {
+      "music", synth::kRate, [maker = MakeShared<MusicMaker>()](std::vector<int16_t>& out) {
         return maker->Step(out);
       });
   return s;

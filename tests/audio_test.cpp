@@ -480,7 +480,7 @@ TEST(AudioClipSteps, StepsMakeTheSameClipAndSamplesFinishWhatStepsBegan) {
   EXPECT_EQ(ran.size(), 3u);
 
   // A clip made in one go is made by its first step.
-  auto whole = std::make_shared<AudioClip>("whole", 8000, [] { return std::vector<int16_t>{7}; });
+  auto whole = MakeShared<AudioClip>("whole", 8000, [] { return std::vector<int16_t>{7}; });
   EXPECT_TRUE(whole->MakeStep());
   EXPECT_EQ(whole->Samples().size(), 1u);
 }

@@ -30,7 +30,7 @@ struct Animated {
   GameObject& object;
   Animation& animation;
 };
-Animated MakeAnimated(Scene& scene, std::vector<std::shared_ptr<Clip>> clips, Fired& fired) {
+Animated MakeAnimated(Scene& scene, std::vector<Shared<Clip>> clips, Fired& fired) {
   GameObject& o = scene.CreateObject("Animated");
   Animation& a = testkit::AddAnimation(o, std::move(clips));
   o.AddComponent<Hooks>().event = [&fired](Hooks& self, std::string_view name) {
@@ -107,7 +107,7 @@ TEST(ClipPose, TracksApplyFromThePlayAndTheLastPoseStays) {
   GameObject& root = scene.CreateObject("Root");
   GameObject& body = scene.CreateObject("Body", &root);
   body.AddComponent<SpriteRenderer>().sprite = sprite;
-  auto clip = std::make_shared<Clip>();
+  auto clip = MakeShared<Clip>();
   clip->name = "Grow";
   clip->length = MidFrame(10.5);
   clip->tracks = {
@@ -270,7 +270,7 @@ namespace {
 TEST(ClipCopy, ACopyOfAPlayingObjectGoesOnPlayingFromWhereTheOriginalIs) {
   Scene scene;
   GameObject& original = scene.CreateObject("Original");
-  auto clip = std::make_shared<Clip>();
+  auto clip = MakeShared<Clip>();
   clip->name = "Grow";
   clip->length = 1.f;
   clip->tracks.push_back({"", ClipProperty::Scale, {{0, 1}, {1, 3}}});
@@ -291,7 +291,7 @@ TEST(ClipCopy, ACopyOfAPlayingObjectGoesOnPlayingFromWhereTheOriginalIs) {
 // The scene's clips are read from tables: each named clip is made once at its length, and a
 // key counted into the track before or after its own shows as keys out of time order.
 TEST(SceneClips, EachIsMadeOnceAtItsLengthWithTracksInTimeOrder) {
-  std::vector<std::shared_ptr<const Clip>> clips = BallClips(1.2f);
+  std::vector<Shared<const Clip>> clips = BallClips(1.2f);
   for (const auto& set : {MenuClips(), HummerClips(), LevelUpTextClips()})
     clips.insert(clips.end(), set.begin(), set.end());
   clips.push_back(FingerClip());

@@ -27,7 +27,7 @@ struct World {
   RandomSource dice;
   std::vector<ObjectRef> refs;  // objects made so far; many of them gone
   std::vector<GameObject*> templates;
-  std::vector<std::shared_ptr<Clip>> clips;
+  std::vector<Shared<Clip>> clips;
   int depth = 0;      // how deep in nested actions
   int budget = 0;     // actions left this frame
   bool roomy = true;  // whether there is room for more objects this frame

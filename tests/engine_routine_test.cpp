@@ -29,7 +29,7 @@ Routine Guarded(int* released, std::function<void()> each) {
 }
 
 // The token is held by the routine's frame: its count tells whether the frame was released.
-Routine EndsAtOnce(bool* ran, std::shared_ptr<int> token) {
+Routine EndsAtOnce(bool* ran, Shared<int> token) {
   *ran = true;
   co_return;
 }
@@ -45,7 +45,7 @@ TEST(Routines, TheFirstStageRunsInsideStart) {
 
   // One that ends in its first stage is done and released when Start returns.
   bool ran = false;
-  auto token = std::make_shared<int>(0);
+  auto token = MakeShared<int>(0);
   scene.routines().Start(&owner, EndsAtOnce(&ran, token));
   EXPECT_TRUE(ran);
   EXPECT_EQ(token.use_count(), 1);

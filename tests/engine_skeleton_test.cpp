@@ -37,7 +37,7 @@ using Fired = std::vector<std::pair<std::string, uint64_t>>;  // event name and 
 //                at 0.75 s; back fades out; no events
 struct Rig {
   SpriteId disc, dot, big;
-  std::shared_ptr<SkeletonData> data;
+  Shared<SkeletonData> data;
 };
 
 Rig MakeRig(Scene& scene) {
@@ -45,7 +45,7 @@ Rig MakeRig(Scene& scene) {
   r.disc = scene.sprites().Add({"disc", {2, 2}, nullptr});
   r.dot = scene.sprites().Add({"dot", {1, 1}, nullptr});
   r.big = scene.sprites().Add({"big", {1, 1}, nullptr});
-  auto d = std::make_shared<SkeletonData>();
+  auto d = MakeShared<SkeletonData>();
   const int root = d->AddBone({.name = "root"});
   const int arm = d->AddBone({.name = "arm", .parent = root, .position = {1, 0}});
   const int back = d->AddSlot({.name = "back", .bone = root, .attachment = "disc"});
@@ -177,7 +177,7 @@ TEST(SkeletonEvents, ALongFrameFiresEveryEventItCrossesInOrder) {
 
 TEST(SkeletonEvents, AnEventMarkedOutsideTheAnimationFiresAtItsNearerEnd) {
   Scene scene;
-  auto d = std::make_shared<SkeletonData>();
+  auto d = MakeShared<SkeletonData>();
   d->AddBone({.name = "b"});
   d->AddAnimation("A", MidFrame(5.5)).Event(5, "late").Event(-1, "early");
   auto& s = scene.CreateObject("O").AddComponent<SkeletonAnimation>();
@@ -298,7 +298,7 @@ TEST(SkeletonEvents, NeverFireForAGoneOrHiddenOwner) {
       {"a handler gives the skeleton other data at a",
        [](Scene&, Skel& s, Fired&) {
          s.skeleton.Subscribe([&s](const SkeletonTrackEntry&, const SkeletonEvent& e) {
-           if (e.name == "a") s.skeleton.SetSkeleton(std::make_shared<SkeletonData>());
+           if (e.name == "a") s.skeleton.SetSkeleton(MakeShared<SkeletonData>());
          });
        },
        {{"begin", 1}, {"a", 3}}},
@@ -493,7 +493,7 @@ TEST(SkeletonPose, CurvesShapeTheWayBetweenKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.curve));
     Scene scene;
-    auto d = std::make_shared<SkeletonData>();
+    auto d = MakeShared<SkeletonData>();
     const int b = d->AddBone({.name = "b"});
     d->AddAnimation("A", 2).Translate(b, {{0, {0, 0}, c.curve}, {1, {1, 0}}});
     GameObject& o = scene.CreateObject("O");
@@ -511,7 +511,7 @@ TEST(SkeletonPose, CurvesShapeTheWayBetweenKeys) {
 
 TEST(SkeletonPose, BoneWorldComposesTheParentChain) {
   Scene scene;
-  auto d = std::make_shared<SkeletonData>();
+  auto d = MakeShared<SkeletonData>();
   const int root = d->AddBone({.name = "root", .position = {1, 2}, .rotation = 90});
   const int child =
       d->AddBone({.name = "child", .parent = root, .position = {2, 0}, .scale = {1, 2}});
@@ -603,7 +603,7 @@ TEST(SkeletonDraw, SlotsAreDrawnInDrawOrderWithTheBonesTransformAndTheSlotsColou
 TEST(SkeletonDraw, AMirroredBoneFlipsItsSprite) {
   Scene scene;
   const SpriteId dot = scene.sprites().Add({"dot", {1, 1}, nullptr});
-  auto d = std::make_shared<SkeletonData>();
+  auto d = MakeShared<SkeletonData>();
   const int b = d->AddBone({.name = "b", .scale = {-1, 1}});
   d->AddSlot({.name = "s", .bone = b, .attachment = "dot"});
   d->AddAttachment({.name = "dot", .slot = 0, .sprite = dot, .size = {1, 0.5f}});
@@ -698,7 +698,7 @@ struct Played {
 };
 
 // Plays one animation for `seconds` in frames of 1/60 s and logs its events.
-Played Play(std::shared_ptr<const SkeletonData> data, const char* name, bool loop, double seconds,
+Played Play(Shared<const SkeletonData> data, const char* name, bool loop, double seconds,
             std::function<void(SkeletonAnimation&, const SkeletonEvent&)> at = {}) {
   Scene scene;
   auto& s = scene.CreateObject("S").AddComponent<SkeletonAnimation>();
@@ -719,7 +719,7 @@ TEST(CelebrationSkeletons, EachAnimationFiresWhatTheSequenceWaitsFor) {
   const auto hero = MakeHeroSkeleton(scene.sprites());
   const auto box = MakeGiftBoxSkeleton(scene.sprites());
   struct Case {
-    std::shared_ptr<const SkeletonData> data;
+    Shared<const SkeletonData> data;
     const char* animation;
     bool loop;
     std::vector<std::string> events;  // over three seconds
@@ -762,7 +762,7 @@ struct Snapshot {
   std::vector<int> attachments;
   std::vector<Color> colors;
 };
-Snapshot PoseAt(std::shared_ptr<const SkeletonData> data, const char* name, bool loop, float time) {
+Snapshot PoseAt(Shared<const SkeletonData> data, const char* name, bool loop, float time) {
   Scene scene;
   auto& s = scene.CreateObject("S").AddComponent<SkeletonAnimation>();
   s.SetSkeleton(data);
@@ -846,7 +846,7 @@ TEST(CelebrationSkeletons, TheHeroLandsAsHeFiresAndTheBoxStandsOpenAsItFires) {
 // a bone or slot one off, or a swap to what its slot does not hold shows here.
 TEST(CelebrationSkeletons, EveryTimelineRunsInTimeOrderOverWhatItsSkeletonHolds) {
   Scene scene;
-  const std::shared_ptr<const SkeletonData> figures[] = {MakeHeroSkeleton(scene.sprites()),
+  const Shared<const SkeletonData> figures[] = {MakeHeroSkeleton(scene.sprites()),
                                                          MakeGiftBoxSkeleton(scene.sprites())};
   const size_t sprites = scene.sprites().Count();
   MakeHeroSkeleton(scene.sprites());

@@ -71,9 +71,9 @@ class Hooks : public ComponentOf<Hooks> {
   uint64_t Frame() const { return scene().time.frame; }
 };
 
-inline std::shared_ptr<Clip> MakeClip(std::string name, float length, std::vector<ClipEvent> events,
+inline Shared<Clip> MakeClip(std::string name, float length, std::vector<ClipEvent> events,
                                       bool loop = false) {
-  auto clip = std::make_shared<Clip>();
+  auto clip = MakeShared<Clip>();
   clip->name = std::move(name);
   clip->length = length;
   clip->loop = loop;
@@ -81,7 +81,7 @@ inline std::shared_ptr<Clip> MakeClip(std::string name, float length, std::vecto
   return clip;
 }
 
-inline Animation& AddAnimation(GameObject& o, std::vector<std::shared_ptr<Clip>> clips) {
+inline Animation& AddAnimation(GameObject& o, std::vector<Shared<Clip>> clips) {
   Animation& a = o.AddComponent<Animation>();
   for (auto& c : clips) a.clips.push_back(std::move(c));
   return a;

@@ -44,8 +44,8 @@ Routine EveryFrame() {
   for (;;) co_await NextFrame{};
 }
 
-std::shared_ptr<Clip> LoopingClip() {
-  auto c = std::make_shared<Clip>();
+Shared<Clip> LoopingClip() {
+  auto c = MakeShared<Clip>();
   c->name = "Pulse";
   c->length = 1;
   c->loop = true;
