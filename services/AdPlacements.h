@@ -39,7 +39,7 @@ class AdListenerComponent : public AdListener {
   AdClient* client_ = nullptr;
 };
 
-class AdMediationController : public ComponentOf<AdMediationController>,
+class AdMediationController : public Component,
                               public AdListenerComponent {
  public:
   static constexpr const char* kRewardedUnit = "rewardedvideo";
@@ -57,7 +57,7 @@ class AdMediationController : public ComponentOf<AdMediationController>,
   void BannerAdLeftApplicationEvent() override;
 };
 
-class ShowInterstitialVideoScript : public ComponentOf<ShowInterstitialVideoScript>,
+class ShowInterstitialVideoScript : public Component,
                                     public AdListenerComponent {
  public:
   void Start() override;
@@ -75,7 +75,7 @@ class ShowInterstitialVideoScript : public ComponentOf<ShowInterstitialVideoScri
   void Load();
 };
 
-class ShowRewardedVideoScript : public ComponentOf<ShowRewardedVideoScript>,
+class ShowRewardedVideoScript : public Component,
                                 public AdListenerComponent {
  public:
   ObjectRef adButtonContinue;  // the loss panel's continue for a video
