@@ -224,8 +224,8 @@ TEST_F(BoardQueries, EveryTemplateOfTheSceneCopiesWithAllItsComponents) {
   Scene& scene = runner.game()->scene();
   GameObject* bonus = scene.Find("BonusTextManager");
   ASSERT_NE(bonus, nullptr);
-  for (ObjectRef ref : {Board().ballsObject, Board().finger,
-                        bonus->GetComponent<BonusTextManager>()->_bonusHit}) {
+  for (ObjectRef ref :
+       {Board().ballsObject, Board().finger, bonus->GetComponent<BonusTextManager>()->_bonusHit}) {
     GameObject* tpl = ref.Get();
     ASSERT_NE(tpl, nullptr);
     ASSERT_TRUE(tpl->IsTemplate());
