@@ -7,7 +7,7 @@
 
 namespace tp {
 
-class HummerController : public ComponentOf<HummerController> {
+class HummerController : public Component {
  public:
   void Start() override { HummerIdleAnimation(); }
   void HummerIdleAnimation() { Play("HummerIdleAnimation"); }

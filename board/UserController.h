@@ -20,7 +20,7 @@ namespace tp {
 
 class BallController;
 
-class UserController : public ComponentOf<UserController> {
+class UserController : public Component {
  public:
   static constexpr int kColumns = 5;
   static constexpr int kRows = 7;

@@ -11,7 +11,7 @@
 
 namespace tp {
 
-class BackGroundBabblesController : public ComponentOf<BackGroundBabblesController> {
+class BackGroundBabblesController : public Component {
  public:
   std::vector<ObjectRef> backGroundBubbles;  // at least five; the first five move
   bool _isActive = false;

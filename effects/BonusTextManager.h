@@ -35,7 +35,7 @@ struct BonusLanes {
   std::vector<std::vector<float>> ballsY;
 };
 
-class BonusTextManager : public ComponentOf<BonusTextManager> {
+class BonusTextManager : public Component {
  public:
   ObjectRef canvas;     // the UI root that receives the texts
   ObjectRef _bonusHit;  // the template text

@@ -10,7 +10,7 @@
 
 namespace tp {
 
-class CoinFlightManager : public ComponentOf<CoinFlightManager> {
+class CoinFlightManager : public Component {
  public:
   std::vector<ObjectRef> coins;  // each carries a CoinFlightController
   ObjectRef bankCoinButton;      // a UI rect: the coin counter, the flight's target
@@ -26,7 +26,7 @@ class CoinFlightManager : public ComponentOf<CoinFlightManager> {
   static Vec3 ScreenToWorld(const Camera& camera, Vec3 pos, const float* z = nullptr);
 };
 
-class CoinFlightController : public ComponentOf<CoinFlightController> {
+class CoinFlightController : public Component {
  public:
   float duration = 0.6f;         // seconds of this coin's flight
   bool onCompleteEvent = false;  // the end of this coin's flight ends the effect for all

@@ -8,7 +8,7 @@
 
 namespace tp {
 
-class LevelUpTextController : public ComponentOf<LevelUpTextController> {
+class LevelUpTextController : public Component {
  public:
   ObjectRef winAnimationManager;
 
@@ -19,7 +19,7 @@ class LevelUpTextController : public ComponentOf<LevelUpTextController> {
 };
 
 // The level bar's relay: plays its level-change clip and hands the clip's event on.
-class LevelProgressBarrImageController : public ComponentOf<LevelProgressBarrImageController> {
+class LevelProgressBarrImageController : public Component {
  public:
   ObjectRef winAnimationManager;
 

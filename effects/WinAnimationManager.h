@@ -21,7 +21,7 @@ namespace tp {
 struct SkeletonTrackEntry;
 struct SkeletonEvent;
 
-class WinAnimationManager : public ComponentOf<WinAnimationManager> {
+class WinAnimationManager : public Component {
  public:
   ObjectRef levelUp;                   // the caption; carries LevelUpTextController
   ObjectRef blockerPanel;              // covers the board while the celebration runs

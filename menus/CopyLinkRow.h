@@ -14,7 +14,7 @@
 
 namespace tp {
 
-class CopyLinkRow : public ComponentOf<CopyLinkRow> {
+class CopyLinkRow : public Component {
  public:
   ObjectRef button;
   ObjectRef notice;  // carries the Text of the line

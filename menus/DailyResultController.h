@@ -10,7 +10,7 @@
 
 namespace tp {
 
-class DailyResultController : public ComponentOf<DailyResultController> {
+class DailyResultController : public Component {
  public:
   ObjectRef root;   // the panel's shade
   ObjectRef group;  // the animated group, with "MenuOnAnimation" and "MenuOffAnimation"

@@ -9,7 +9,7 @@
 namespace tp {
 
 class HummerBankMenuButtonGroupController
-    : public ComponentOf<HummerBankMenuButtonGroupController> {
+    : public Component {
  public:
   ObjectRef hummerBankMenu;  // the shop panel's root
 

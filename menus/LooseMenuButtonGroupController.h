@@ -13,7 +13,7 @@
 
 namespace tp {
 
-class LooseMenuButtonGroupController : public ComponentOf<LooseMenuButtonGroupController> {
+class LooseMenuButtonGroupController : public Component {
  public:
   ObjectRef looseMenuUI;  // the panel's root
   ObjectRef

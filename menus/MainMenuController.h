@@ -10,7 +10,7 @@
 
 namespace tp {
 
-class MainMenuController : public ComponentOf<MainMenuController> {
+class MainMenuController : public Component {
  public:
   ObjectRef mainMenu;           // the main menu panel
   ObjectRef soundManager;       // carries SoundController
@@ -26,7 +26,7 @@ class MainMenuController : public ComponentOf<MainMenuController> {
   void HomeButtonClick();
 };
 
-class FailMenu : public ComponentOf<FailMenu> {
+class FailMenu : public Component {
  public:
   // True while the pause panel is open: one for the whole program.
   static inline bool GameIsPaused = false;

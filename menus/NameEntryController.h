@@ -13,7 +13,7 @@
 
 namespace tp {
 
-class NameEntryController : public ComponentOf<NameEntryController> {
+class NameEntryController : public Component {
  public:
   ObjectRef root;   // the panel's shade
   ObjectRef group;  // the animated group, with "MenuOnAnimation" and "MenuOffAnimation"

@@ -9,7 +9,7 @@
 
 namespace tp {
 
-class NotifyManager : public ComponentOf<NotifyManager> {
+class NotifyManager : public Component {
  public:
   // isPause: the app went to the background (true) or came back (false).
   void OnApplicationPause(bool isPause) override;

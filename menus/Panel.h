@@ -44,7 +44,7 @@ namespace tp {
 
 // On a panel's group, for a panel whose controller lives elsewhere: hides the shade when the
 // closing clip ends.
-class HideOnClipEnd : public ComponentOf<HideOnClipEnd> {
+class HideOnClipEnd : public Component {
  public:
   ObjectRef root;
   void OnAnimationEvent(std::string_view name) override { panel::ClipEvent(name, root); }

@@ -14,7 +14,7 @@
 
 namespace tp {
 
-class PricedButton : public ComponentOf<PricedButton> {
+class PricedButton : public Component {
  public:
   int price = 0;
   ObjectRef dataManager;  // carries DataManagerController, whose wallet pays

@@ -10,7 +10,7 @@
 
 namespace tp {
 
-class RateUsManager : public ComponentOf<RateUsManager> {
+class RateUsManager : public Component {
  public:
   ObjectRef rateUsMenuButtonGroup;  // carries RateUsButtonGroupController
   ObjectRef dataManager;            // carries SaveProgressController
@@ -24,7 +24,7 @@ class RateUsManager : public ComponentOf<RateUsManager> {
   std::string StorePage() const;
 };
 
-class RateUsButtonGroupController : public ComponentOf<RateUsButtonGroupController> {
+class RateUsButtonGroupController : public Component {
  public:
   ObjectRef rateUsMenu;  // the panel shown and hidden
 

@@ -15,7 +15,7 @@
 
 namespace tp {
 
-class Share : public ComponentOf<Share> {
+class Share : public Component {
  public:
   ObjectRef score;      // the score display; its text goes into the share text unchanged
   ObjectRef analytics;  // carries AnalyticsController

@@ -17,7 +17,7 @@
 
 namespace tp {
 
-class TodaysBestController : public ComponentOf<TodaysBestController> {
+class TodaysBestController : public Component {
  public:
   struct Row {
     ObjectRef root, rank, name, score, watch;  // root: the row's button

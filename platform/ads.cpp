@@ -48,7 +48,7 @@ Text& Caption(GameObject& o, std::string text, float size, Color color) {
 
 // The client's foothold in the scene: pumps its events once a frame, and tells it when the
 // scene ends so that it never touches a scene that is gone.
-class AdClientPump : public ComponentOf<AdClientPump> {
+class AdClientPump : public Component {
  public:
   VideoAdClient* client = nullptr;
   ~AdClientPump() override {

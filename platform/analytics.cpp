@@ -22,7 +22,7 @@ std::string_view Cut(std::string_view s, size_t n) {
 }
 
 // Tells the client when the app is left and comes back, and when its scene ends.
-class AnalyticsSessionWatcher : public ComponentOf<AnalyticsSessionWatcher> {
+class AnalyticsSessionWatcher : public Component {
  public:
   AnalyticsClient* client = nullptr;
   ~AnalyticsSessionWatcher() override {

@@ -2,7 +2,9 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -16,6 +18,11 @@
 #include "platform/ui.h"
 
 namespace tp {
+
+std::unique_ptr<Component> Component::Clone() const {
+  assert(!"a component that is never on a template was copied");
+  std::abort();
+}
 
 namespace {
 

@@ -109,7 +109,11 @@ class Component {
   // The app went to the background (true) or came back (false); see Scene::ApplicationPause.
   virtual void OnApplicationPause(bool /*paused*/) {}
 
-  virtual std::unique_ptr<Component> Clone() const = 0;
+  // A copy for Instantiate. Only what a template holds is copied: the engine's components and
+  // the game's that go on a template derive from ComponentOf<Self>, which makes the copy. The
+  // scene's managers and controllers, made once, derive from Component itself and have no
+  // copying code in the program; copying one stops the game.
+  virtual std::unique_ptr<Component> Clone() const;
 
   uint64_t Sequence() const { return seq_; }
   bool Started() const { return started_; }
@@ -131,7 +135,7 @@ class Component {
   bool awoken_ = false;
 };
 
-// Components derive from ComponentOf<Self> to get copying for templates.
+// Components that may go on a template derive from ComponentOf<Self> to be copied with it.
 template <class Self>
 class ComponentOf : public Component {
  public:

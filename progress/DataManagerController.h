@@ -13,7 +13,7 @@
 
 namespace tp {
 
-class DataManagerController : public ComponentOf<DataManagerController> {
+class DataManagerController : public Component {
  public:
   ObjectRef resultCount;       // UI text: the score of the round
   ObjectRef bestCount;         // UI text: the best score

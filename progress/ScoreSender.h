@@ -99,7 +99,7 @@ namespace tp {
 
 // The component that sends the queue and asks for the top list, once a frame on the game's
 // thread. It sits beside a SaveProgressController.
-class ScoreSender : public ComponentOf<ScoreSender> {
+class ScoreSender : public Component {
  public:
   void Update() override;
   double SecondsUntilChange() const override;

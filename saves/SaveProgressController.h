@@ -102,7 +102,7 @@ struct SavedScores {
   bool operator==(const SavedScores&) const = default;
 };
 
-class SaveProgressController : public ComponentOf<SaveProgressController> {
+class SaveProgressController : public Component {
  public:
   void SaveLevelNumber(int levelId) { SetInt(prefkeys::kLevelId, levelId); }
   int GetLevelNumber() const { return GetInt(prefkeys::kLevelId, 1); }

@@ -148,31 +148,59 @@ void PaintFinger(Bitmap& b) {
   const float w = W(b), h = H(b);
   const float u = std::min(w / 1.2f, h / 1.5f);  // pixels per world unit of the sprite
   auto P = [&](float x, float y) { return Vec2{w * 0.5f + x * u, h * 0.5f + y * u}; };
-  auto rect = [&](Vec2 p, float x0, float y0, float x1, float y1, float r) {
-    const Vec2 a = P(x0, y0);
-    return raster::SdRoundRect(p, a.x, a.y, (x1 - x0) * u, (y1 - y0) * u, r * u);
+  // The parts in pixels, worked out once for every pixel's distance.
+  struct Box {
+    Vec2 at;
+    float w, h, r;
   };
+  auto rect = [&](float x0, float y0, float x1, float y1, float r) {
+    return Box{P(x0, y0), (x1 - x0) * u, (y1 - y0) * u, r * u};
+  };
+  auto sdBox = [](Vec2 p, const Box& k) {
+    return raster::SdRoundRect(p, k.at.x, k.at.y, k.w, k.h, k.r);
+  };
+  const Vec2 indexA = P(-0.06f, -0.56f), indexB = P(-0.06f, 0.02f);
+  const Vec2 thumbA = P(-0.3f, 0.04f), thumbB = P(-0.08f, 0.24f);
+  const Vec2 knuckles[3] = {P(0.1f, -0.1f), P(0.22f, -0.12f), P(0.34f, -0.08f)};
+  const float indexR = 0.125f * u, knuckleR = 0.1f * u, thumbR = 0.11f * u;
+  const Box fist = rect(-0.2f, -0.1f, 0.44f, 0.44f, 0.2f);
+  const Box cuffBox = rect(-0.22f, 0.4f, 0.46f, 0.68f, 0.07f);
   auto hand = [&](float x, float y) {
     const Vec2 p{x, y};
-    float d = raster::SdSegment(p, P(-0.06f, -0.56f), P(-0.06f, 0.02f)) - 0.125f * u;  // index
-    d = std::min(d, rect(p, -0.2f, -0.1f, 0.44f, 0.44f, 0.2f));                        // fist
-    const float knuckles[3][2] = {{0.1f, -0.1f}, {0.22f, -0.12f}, {0.34f, -0.08f}};
-    for (const auto& k : knuckles) d = std::min(d, raster::SdCircle(p, P(k[0], k[1]), 0.1f * u));
-    d = std::min(d, raster::SdSegment(p, P(-0.3f, 0.04f), P(-0.08f, 0.24f)) - 0.11f * u);  // thumb
+    float d = raster::SdSegment(p, indexA, indexB) - indexR;  // index
+    d = std::min(d, sdBox(p, fist));                          // fist
+    for (const Vec2& k : knuckles) d = std::min(d, raster::SdCircle(p, k, knuckleR));
+    d = std::min(d, raster::SdSegment(p, thumbA, thumbB) - thumbR);  // thumb
     return d;
   };
-  const float x1 = w, y1 = h;
+  auto cuff = [&](float x, float y) { return sdBox({x, y}, cuffBox); };
+  // The hand's shadow, outline and face, then the cuff's outline and face.
+  auto layer = [&](int i, float x, float y) {
+    switch (i) {
+      case 0:
+        return hand(x - 0.04f * u, y - 0.05f * u) - 0.03f * u;
+      case 1:
+        return hand(x, y) - 0.04f * u;
+      case 2:
+        return hand(x, y);
+      case 3:
+        return cuff(x, y) - 0.04f * u;
+      default:
+        return cuff(x, y);
+    }
+  };
+  // Every layer through one copy of the fill's loop.
+  auto fill = [&](int i, const Paint& paint, float feather) {
+    raster::FillShape(
+        b, 0, 0, w, h, [&](float x, float y) { return layer(i, x, y); }, paint, feather);
+  };
   const Color ink = Color::Rgb(0x2A2350);
   // Shadow, outline, then the hand, lit from the upper left.
-  raster::FillShape(
-      b, 0, 0, x1, y1,
-      [&](float x, float y) { return hand(x - 0.04f * u, y - 0.05f * u) - 0.03f * u; },
-      Paint::Solid({0.03f, 0.02f, 0.12f, 0.35f}), 0.08f * u);
-  raster::FillShape(
-      b, 0, 0, x1, y1, [&](float x, float y) { return hand(x, y) - 0.04f * u; }, Paint::Solid(ink));
-  raster::FillShape(
-      b, 0, 0, x1, y1, hand,
-      Paint::Linear(P(-0.3f, -0.5f), P(0.4f, 0.45f), Color::Rgb(0xFFF6EE), Color::Rgb(0xF1C4A0)));
+  fill(0, Paint::Solid({0.03f, 0.02f, 0.12f, 0.35f}), 0.08f * u);
+  fill(1, Paint::Solid(ink), 1.f);
+  fill(2,
+       Paint::Linear(P(-0.3f, -0.5f), P(0.4f, 0.45f), Color::Rgb(0xFFF6EE), Color::Rgb(0xF1C4A0)),
+       1.f);
   // Creases between the folded fingers, the thumb's edge and a nail on the fingertip.
   const Paint crease = Paint::Solid({0.62f, 0.38f, 0.32f, 0.6f});
   for (float fx : {0.16f, 0.28f})
@@ -180,18 +208,8 @@ void PaintFinger(Bitmap& b) {
   raster::StrokeLine(b, P(-0.2f, 0.1f), P(-0.02f, 0.27f), 0.025f * u, crease);
   raster::FillEllipse(b, P(-0.06f, -0.53f), {0.07f * u, 0.055f * u}, Paint::Solid(White(0.75f)));
   // The sleeve cuff at the wrist.
-  raster::FillShape(
-      b, 0, 0, x1, y1,
-      [&](float x, float y) {
-        return rect({x, y}, -0.22f, 0.4f, 0.46f, 0.68f, 0.07f) - 0.04f * u;
-      },
-      Paint::Solid(ink));
-  raster::FillShape(
-      b, 0, 0, x1, y1,
-      [&](float x, float y) {
-        return rect({x, y}, -0.22f, 0.4f, 0.46f, 0.68f, 0.07f);
-      },
-      Paint::Linear(P(0, 0.4f), P(0, 0.68f), Color::Rgb(0x6D8BFF), Color::Rgb(0x3B4BC8)));
+  fill(3, Paint::Solid(ink), 1.f);
+  fill(4, Paint::Linear(P(0, 0.4f), P(0, 0.68f), Color::Rgb(0x6D8BFF), Color::Rgb(0x3B4BC8)), 1.f);
 }
 
 // The board backdrop: a deep blue to purple gradient with a soft glow behind the columns
@@ -339,31 +357,55 @@ void PaintHammerIcon(Bitmap& b) {
   auto box = [](Vec2 p, float x0, float y0, float x1, float y1, float r) {
     return raster::SdRoundRect(p, x0, y0, x1 - x0, y1 - y0, r);
   };
-  auto handle = [&](float x, float y) {
-    return (raster::SdSegment(local(x, y), {0, -0.12f}, {0, 0.38f}) - 0.055f) * s;
-  };
-  auto head = [&](float x, float y) {
+  // The handle, the grip and the head in white, then the striking face and a band on the
+  // grip a little darker.
+  auto layer = [&](int i, float x, float y) __attribute__((always_inline)) {
     const Vec2 p = local(x, y);
-    return std::min(box(p, -0.26f, -0.34f, 0.22f, -0.14f, 0.035f),
-                    box(p, -0.34f, -0.37f, -0.2f, -0.11f, 0.03f)) *
-           s;
+    switch (i) {
+      case 0:
+        return (raster::SdSegment(p, {0, -0.12f}, {0, 0.38f}) - 0.055f) * s;
+      case 1:
+        return box(p, -0.075f, 0.2f, 0.075f, 0.42f, 0.06f) * s;
+      case 2:
+        return std::min(box(p, -0.26f, -0.34f, 0.22f, -0.14f, 0.035f),
+                        box(p, -0.34f, -0.37f, -0.2f, -0.11f, 0.03f)) *
+               s;
+      case 3:
+        return box(p, -0.34f, -0.37f, -0.28f, -0.11f, 0.02f) * s;
+      default:
+        return box(p, -0.075f, 0.27f, 0.075f, 0.3f, 0.0f) * s;
+    }
   };
-  auto grip = [&](float x, float y) {
-    return box(local(x, y), -0.075f, 0.2f, 0.075f, 0.42f, 0.06f) * s;
-  };
+  // Each layer's upright extent: its fill looks only at the tiles near it, which pays for the
+  // shared loop's choice of layer at every pixel. They are tiles of the same grid as a fill
+  // over the whole icon (FillShape's 8-pixel tiles start feather + 1 pixels before its left
+  // and top), and the tiles left out have their centres more than kReach pixels from the
+  // layer, beyond the 7 at which a fill skips a tile: the pixels are the same.
+  constexpr float kExtent[5][4] = {{-0.055f, -0.175f, 0.055f, 0.435f},
+                                   {-0.075f, 0.2f, 0.075f, 0.42f},
+                                   {-0.34f, -0.37f, 0.22f, -0.11f},
+                                   {-0.34f, -0.37f, -0.28f, -0.11f},
+                                   {-0.075f, 0.27f, 0.075f, 0.3f}};
+  constexpr float kTile = 8.f, kPad = 2.f, kReach = 16.f;
   const Paint white = Paint::Solid(kWhite), shade = Paint::Solid({0.55f, 0.6f, 0.76f, 0.55f});
-  raster::FillShape(b, 0, 0, W(b), H(b), handle, white);
-  raster::FillShape(b, 0, 0, W(b), H(b), grip, white);
-  raster::FillShape(b, 0, 0, W(b), H(b), head, white);
-  // The striking face and a band on the grip, a little darker.
-  raster::FillShape(
-      b, 0, 0, W(b), H(b),
-      [&](float x, float y) { return box(local(x, y), -0.34f, -0.37f, -0.28f, -0.11f, 0.02f) * s; },
-      shade);
-  raster::FillShape(
-      b, 0, 0, W(b), H(b),
-      [&](float x, float y) { return box(local(x, y), -0.075f, 0.27f, 0.075f, 0.3f, 0.0f) * s; },
-      shade);
+  // Every layer through one copy of the fill's loop.
+  for (int i = 0; i < 5; ++i) {
+    const float* e = kExtent[i];
+    float x0 = W(b), y0 = H(b), x1 = 0, y1 = 0;
+    for (const float lx : {e[0], e[2]})
+      for (const float ly : {e[1], e[3]}) {
+        const float x = c.x + s * (lx * cs - ly * sn), y = c.y + s * (lx * sn + ly * cs);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    auto down = [&](float v) {
+      return std::max(0.f, kTile * std::floor((v - kReach) / kTile)) + kPad;
+    };
+    auto up = [&](float v) { return kTile * std::ceil((v + kReach) / kTile) - kPad; };
+    raster::FillShape(
+        b, down(x0), down(y0), up(x1),
+        up(y1), [&](float x, float y) __attribute__((always_inline)) { return layer(i, x, y); },
+        i < 3 ? white : shade);
+  }
 }
 
 // A faint track behind a column, brightest at the top where the balls hang.

@@ -81,7 +81,7 @@ void BuildMainMenu(SceneParts& p) {
   // with the menu.
   GameObject& notice = Label(s, &menu, kNotice);
   notice.SetActive(false);
-  struct NoticeGoesWithMenu : ComponentOf<NoticeGoesWithMenu> {
+  struct NoticeGoesWithMenu : Component {
     ObjectRef menu, notice;
     void Update() override {
       const GameObject* m = menu.Get();

@@ -42,7 +42,7 @@ constexpr LabelRow kSaved{
 
 // The panel's animated group: brings the panel in and takes it out, hiding it at the end of
 // its closing clip.
-class SharePanelGroup : public ComponentOf<SharePanelGroup> {
+class SharePanelGroup : public Component {
  public:
   ObjectRef panel;
 
@@ -71,7 +71,7 @@ std::string KeptWords(const ShareSheet::Kept& k) {
 
 // Follows the sheet: shows the panel while it holds a request open, and the saved path after
 // each save.
-class SharePanelController : public ComponentOf<SharePanelController> {
+class SharePanelController : public Component {
  public:
   ObjectRef group;  // carries SharePanelGroup
   ObjectRef text;   // the share text, as the request holds it

@@ -17,7 +17,7 @@ namespace tp {
 
 struct SceneParts;
 
-class WatchController : public ComponentOf<WatchController> {
+class WatchController : public Component {
  public:
   // The wait after the board comes to rest before the next action, in game seconds, so that
   // a watcher can follow each one.

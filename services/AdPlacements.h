@@ -39,8 +39,7 @@ class AdListenerComponent : public AdListener {
   AdClient* client_ = nullptr;
 };
 
-class AdMediationController : public ComponentOf<AdMediationController>,
-                              public AdListenerComponent {
+class AdMediationController : public Component, public AdListenerComponent {
  public:
   static constexpr const char* kRewardedUnit = "rewardedvideo";
 
@@ -57,8 +56,7 @@ class AdMediationController : public ComponentOf<AdMediationController>,
   void BannerAdLeftApplicationEvent() override;
 };
 
-class ShowInterstitialVideoScript : public ComponentOf<ShowInterstitialVideoScript>,
-                                    public AdListenerComponent {
+class ShowInterstitialVideoScript : public Component, public AdListenerComponent {
  public:
   void Start() override;
   void ShowInterstitialVideo(std::string_view placementName);
@@ -75,8 +73,7 @@ class ShowInterstitialVideoScript : public ComponentOf<ShowInterstitialVideoScri
   void Load();
 };
 
-class ShowRewardedVideoScript : public ComponentOf<ShowRewardedVideoScript>,
-                                public AdListenerComponent {
+class ShowRewardedVideoScript : public Component, public AdListenerComponent {
  public:
   ObjectRef adButtonContinue;  // the loss panel's continue for a video
   ObjectRef adButtonByHummer;  // the hammer shop's hammer for a video

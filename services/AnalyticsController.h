@@ -13,7 +13,7 @@ namespace tp {
 
 class AnalyticsClient;
 
-class AnalyticsController : public ComponentOf<AnalyticsController> {
+class AnalyticsController : public Component {
  public:
   void Awake() override;
   void Start() override;
@@ -38,7 +38,7 @@ class AnalyticsController : public ComponentOf<AnalyticsController> {
   bool Live() const;
 };
 
-class AttributionObject : public ComponentOf<AttributionObject> {
+class AttributionObject : public Component {
  public:
   void Start() override;
 };

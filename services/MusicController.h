@@ -10,7 +10,7 @@
 
 namespace tp {
 
-class MusicController : public ComponentOf<MusicController> {
+class MusicController : public Component {
  public:
   void Start() override;
   // The music toggle's press handler: flips the setting, stores 1 or 0, swaps the icon, and

@@ -15,7 +15,7 @@
 
 namespace tp {
 
-class SoundController : public ComponentOf<SoundController> {
+class SoundController : public Component {
  public:
   void Start() override;
 

@@ -12,7 +12,7 @@
 
 namespace tp {
 
-class Vibration : public ComponentOf<Vibration> {
+class Vibration : public Component {
  public:
   void Update() override;
   // While it buzzes it calls the vibrator every frame; the timed end is a routine's.

@@ -13,7 +13,7 @@
 
 namespace tp {
 
-class VibrationManager : public ComponentOf<VibrationManager> {
+class VibrationManager : public Component {
  public:
   void Start() override;
 

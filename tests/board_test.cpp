@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "effects/BonusTextManager.h"
 #include "game_fixture.h"
 #include "platform/clip.h"
 #include "platform/physics.h"
@@ -204,6 +205,32 @@ TEST(BoardTutorial, APlayerWithABestScoreSeesTheHammerAndNoFinger) {
   ASSERT_TRUE(RunAll(r, {"pref bestCount 10", "start"}));
   EXPECT_FALSE(r.game()->board()->currentFinger);
   EXPECT_TRUE(r.game()->board()->hummerPowerupButton.Get()->activeSelf());
+}
+
+// Only what a template holds is ever copied, so every component on the scene's templates
+// must copy: each template's copy has the same tree with the same kinds of component.
+void ExpectSameTree(const GameObject& a, const GameObject& b) {
+  EXPECT_EQ(a.name(), b.name());
+  ASSERT_EQ(a.Components().size(), b.Components().size()) << a.name();
+  for (size_t i = 0; i < a.Components().size(); ++i)
+    EXPECT_EQ(a.Components()[i]->Type(), b.Components()[i]->Type()) << a.name() << " " << i;
+  ASSERT_EQ(a.Children().size(), b.Children().size()) << a.name();
+  for (size_t i = 0; i < a.Children().size(); ++i)
+    ExpectSameTree(*a.scene().Get(a.Children()[i]), *b.scene().Get(b.Children()[i]));
+}
+
+TEST_F(BoardQueries, EveryTemplateOfTheSceneCopiesWithAllItsComponents) {
+  Run({"start"});
+  Scene& scene = runner.game()->scene();
+  GameObject* bonus = scene.Find("BonusTextManager");
+  ASSERT_NE(bonus, nullptr);
+  for (ObjectRef ref :
+       {Board().ballsObject, Board().finger, bonus->GetComponent<BonusTextManager>()->_bonusHit}) {
+    GameObject* tpl = ref.Get();
+    ASSERT_NE(tpl, nullptr);
+    ASSERT_TRUE(tpl->IsTemplate());
+    ExpectSameTree(*tpl, scene.Instantiate(*tpl));
+  }
 }
 
 class Landing : public GameTest {};
