@@ -205,22 +205,11 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('pagehide', function() { set(true); });
     window.addEventListener('pageshow', function() { set(document.visibilityState === 'hidden'); });
 
-    // The test hook: the runner's state and script lines on the page's own game.
-    window.tumbleplink = {
-      stateJson: function() { return tpText('tp_web_state'); },
-      state: function() { return JSON.parse(window.tumbleplink.stateJson()); },
-      run: function(line) {
-        try {
-          return tpText('tp_web_run', [String(line)]);
-        } catch (err) {
-          return 'the page could not run the line: ' + err;
-        }
-      },
-      // Real time steps the game again (after run, only script lines do).
-      resume: function() { tpCall('tp_web_clock'); },
+    // The page's probes, for tests and the benchmark (the test page adds its script lines
+    // and state line to the same object, backends/web/hook.js).
+    window.tumbleplink = Object.assign(window.tumbleplink || {}, {
       // The lifecycle the page saw: pause hook calls (true, false) and back keys, in order.
       lifecycle: function() { return JSON.parse(tpText('tp_web_lifecycle')); },
-      commands: function() { return JSON.parse(tpText('tp_web_commands')); },
       frames: function() { return tpCall('tp_web_frames'); },
       // How many sprites of the first picture are still drafts, painted whole over the frames
       // after it (the page rests only once none is left).
@@ -238,6 +227,6 @@ mergeInto(LibraryManager.library, {
       controls: function() { return JSON.parse(tpText('tp_web_controls')); },
       // Recent frames' CPU time in ms, the oldest first (the benchmark's figure).
       frameTimes: function() { return JSON.parse(tpText('tp_web_frame_times')); },
-    };
+    });
   },
 });
