@@ -14,6 +14,10 @@
 #include "scene/GameHost.h"
 #include "scene/GameScene.h"
 
+namespace tp {
+class WebAudio;
+}
+
 namespace tp::web {
 
 struct PageSetup {
@@ -41,7 +45,9 @@ bool SwitchPageGame();
 bool ScriptSteps();
 double ScriptClock();
 
-// main.cpp's: what the page offers every game, given before each frame.
+// main.cpp's: the page's Web Audio (backends/web/WebAudio.h); what the page offers every
+// game, given before each frame.
+WebAudio& PageAudio();
 void GivePageServices(Game& g);
 // One frame of 1/60 s played outside the page's loop (a first frame, a switch's frames, a
 // script's), drawn when the game wants its picture.

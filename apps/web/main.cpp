@@ -35,10 +35,7 @@
 #include "platform/analytics.h"
 #include "platform/config.h"
 #include "platform/score.h"
-#include "platform/numtext.h"
 #include "platform/prefs.h"
-#include "platform/ui.h"
-#include "platform/view.h"
 
 extern "C" {
 char* tp_web_query(const char* name);  // glue.js
@@ -104,19 +101,19 @@ void ConsoleLine(const std::string& line) {
   tp_console_log(line.c_str());
 }
 
+}  // namespace
+
 // Web Audio (backends/web/WebAudio.h), one for the page.
-tp::WebAudio& PageAudio() {
+tp::WebAudio& tp::web::PageAudio() {
   static tp::WebAudio audio;
   return audio;
 }
-
-}  // namespace
 
 // What the page offers the game's services: the console for their debug lines, a new tab
 // for an address. A game made by a script's reload gets them before its first frame.
 void tp::web::GivePageServices(tp::Game& g) {
   tp::Services& s = g.scene().services;
-  tp::WebAudio& audio = PageAudio();
+  tp::WebAudio& audio = tp::web::PageAudio();
   static tp::WebHaptics haptics;  // navigator.vibrate
   audio.Pump();
   if (!s.audio) s.audio = &audio;
@@ -140,18 +137,6 @@ void tp::web::StepPageFrame(tp::Game& g) {
   // A frame played outside the loop is drawn when the game wants its picture.
   if (page->share.capture.Wanted()) tp::DrawWebFrame();
 }
-
-namespace {
-
-// A rect as a named JSON member of the hook's answers.
-void JsonRect(std::string& j, const char* name, float x, float y, float w, float h) {
-  j += '"';
-  j += name;
-  j += "\":{\"x\":" + tp::numtext::Fixed(x, 3) + ",\"y\":" + tp::numtext::Fixed(y, 3) +
-       ",\"w\":" + tp::numtext::Fixed(w, 3) + ",\"h\":" + tp::numtext::Fixed(h, 3) + "}";
-}
-
-}  // namespace
 
 int main() {
   page = new Page{};  // lives as long as the page
@@ -248,7 +233,7 @@ int main() {
   config.clockSteps = [] { return !tp::web::ScriptSteps(); };
   config.capture = &page->share.capture;  // the frame in which the share button was pressed
   // The sounds' samples, made a few milliseconds a frame from the first frame on.
-  config.workAhead = [] { return PageAudio().MakeAhead(4); };
+  config.workAhead = [] { return tp::web::PageAudio().MakeAhead(4); };
   config.onPause = [](bool paused) {
     Lifecycle(paused ? "pause:true" : "pause:false");
     if (tp::Game* g = tp::web::PageGame()) g->scene().ApplicationPause(paused);
@@ -266,8 +251,9 @@ int main() {
   return 0;
 }
 
-// The page's probes (glue.js makes window.tumbleplink of these; the test page adds the
-// script lines, ScriptGame.cpp).
+// The page's probes of its own loop (glue.js makes window.tumbleplink of these; the test page
+// adds the script lines and its probes of the layout, the controls, the sounds and the frame
+// times, ScriptGame.cpp).
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* tp_web_lifecycle() {
@@ -285,61 +271,6 @@ EMSCRIPTEN_KEEPALIVE double tp_web_drafts() {
 
 EMSCRIPTEN_KEEPALIVE int tp_web_resting() {
   return tp::WebAppResting() ? 1 : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE const char* tp_web_sounds() {
-  page->answer = "{\"loaded\":" + std::to_string(PageAudio().Loaded()) +
-                 ",\"toMake\":" + std::to_string(PageAudio().ToMake()) + "}";
-  return page->answer.c_str();
-}
-
-// The layout the page made, in canvas pixels (origin top left): the canvas, the safe area
-// and the play view, and the pixel ratio.
-EMSCRIPTEN_KEEPALIVE const char* tp_web_layout() {
-  const tp::ViewLayout& l = tp::WebLayout();
-  std::string& j = page->answer;
-  j = "{\"width\":" + std::to_string(l.width) + ",\"height\":" + std::to_string(l.height) +
-      ",\"dpr\":" + tp::numtext::Fixed(tp::WebPixelRatio(), 3) + ",";
-  const auto box = [&](const char* name, const tp::ViewRect& r) {
-    JsonRect(j, name, static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
-             static_cast<float>(r.h));
-  };
-  box("safe", l.safe);
-  j += ',';
-  box("play", l.play);
-  j += '}';
-  return j.c_str();
-}
-
-// Every shown control: its handler, its rect in canvas pixels (origin top left) and whether a
-// press at its centre reaches it.
-EMSCRIPTEN_KEEPALIVE const char* tp_web_controls() {
-  std::string& j = page->answer;
-  j = "[";
-  if (tp::Game* g = tp::web::PageGame()) {
-    const tp::ViewLayout& l = tp::WebLayout();
-    for (const tp::ShownControl& c : tp::ShownControls(g->scene())) {
-      if (j.size() > 1) j += ',';
-      const tp::Rect r = l.ToArea(c.rect);
-      j += "{\"handler\":\"" + c.button->handler + "\",";
-      JsonRect(j, "rect", r.x, r.y, r.w, r.h);
-      j += std::string(",\"pressable\":") + (c.pressable ? "true" : "false") + "}";
-    }
-  }
-  j += "]";
-  return j.c_str();
-}
-
-// Recent frames' CPU time in ms, as a JSON array.
-EMSCRIPTEN_KEEPALIVE const char* tp_web_frame_times() {
-  std::string& j = page->answer;
-  j = "[";
-  for (const double t : tp::WebFrameTimes()) {
-    if (j.size() > 1) j += ',';
-    j += tp::numtext::Fixed(t, 4);
-  }
-  j += "]";
-  return j.c_str();
 }
 
 }  // extern "C"

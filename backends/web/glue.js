@@ -205,8 +205,9 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('pagehide', function() { set(true); });
     window.addEventListener('pageshow', function() { set(document.visibilityState === 'hidden'); });
 
-    // The page's probes, for tests and the benchmark (the test page adds its script lines
-    // and state line to the same object, backends/web/hook.js).
+    // The page's probes of its loop, for tests and the benchmark (the test page adds its
+    // script lines, its state line and its probes of the game to the same object,
+    // apps/web/hook.js).
     window.tumbleplink = Object.assign(window.tumbleplink || {}, {
       // The lifecycle the page saw: pause hook calls (true, false) and back keys, in order.
       lifecycle: function() { return JSON.parse(tpText('tp_web_lifecycle')); },
@@ -216,17 +217,6 @@ mergeInto(LibraryManager.library, {
       drafts: function() { return tpCall('tp_web_drafts'); },
       // True while the page rests (nothing moves, no frame asked for).
       resting: function() { return tpCall('tp_web_resting') !== 0; },
-      // The game's sounds the page holds, and how many of them are not made yet (the page
-      // makes them between frames): {loaded, toMake}.
-      sounds: function() { return JSON.parse(tpText('tp_web_sounds')); },
-      // How the game lies on the canvas, in canvas pixels (origin top left): {width, height,
-      // dpr, safe, play}, each rect {x, y, w, h}.
-      layout: function() { return JSON.parse(tpText('tp_web_layout')); },
-      // Every shown control: [{handler, rect, pressable}], rects in canvas pixels; pressable
-      // when a press at its centre reaches it.
-      controls: function() { return JSON.parse(tpText('tp_web_controls')); },
-      // Recent frames' CPU time in ms, the oldest first (the benchmark's figure).
-      frameTimes: function() { return JSON.parse(tpText('tp_web_frame_times')); },
     });
   },
 });

@@ -321,6 +321,25 @@ async function touchControl(page, handler) {
   await page.touchscreen.tap((c.rect.x + c.rect.w / 2) / dpr, (c.rect.y + c.rect.h / 2) / dpr);
 }
 
+// Where the test site shows the control bound to handler once the game at query (the address's
+// ?...) is open, in CSS pixels: the players' site, which has no probe of its controls, lays
+// the same game out alike on the same screen.
+async function placeOfControl(browser, query, handler) {
+  const server = await serve(site);
+  const {context, page} = await phonePage(browser);
+  try {
+    await openGame(page, server.url + query);
+    const controls = await page.evaluate(() => window.tumbleplink.controls());
+    const dpr = (await page.evaluate(() => window.tumbleplink.layout())).dpr;
+    const c = controls.find((x) => x.handler === handler && x.pressable);
+    assert.ok(c, `${handler} is shown`);
+    return {x: (c.rect.x + c.rect.w / 2) / dpr, y: (c.rect.y + c.rect.h / 2) / dpr};
+  } finally {
+    await context.close();
+    await server.stop();
+  }
+}
+
 // A copy of the site with a config.json of its own; the caller removes the folder.
 function siteWithConfig(config) {
   const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'tp-site-'));
@@ -368,4 +387,4 @@ const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
 module.exports = {playerSite, useSiteAndBrowser, closeMenu, nextFrames, worldToCss, fitPlayView, layOut, pageLayout, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, decodePng, fs, path};
-Object.assign(module.exports, {touchControl, generator, siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});
+Object.assign(module.exports, {placeOfControl, touchControl, generator, siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});

@@ -88,6 +88,7 @@ test('the manifest is installable: name, standalone or fullscreen, portrait, col
 });
 
 test('with the server stopped, a reload still starts the game', async () => {
+  const play = await h.placeOfControl(browser, '?seed=62&store=memory', 'StartButtonClick');
   const server = await h.serve(h.playerSite);
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, `${server.url}?seed=61&store=memory`);
@@ -118,11 +119,14 @@ test('with the server stopped, a reload still starts the game', async () => {
   await server.stop();
   await h.assert.rejects(fetch(server.url), 'the server is down');
   await page.reload();
-  await h.openGame(page, `${server.url}?seed=62&store=memory`);
-  // The game started: its main menu's Play button is shown, and a touch on it closes the menu.
-  await h.touchControl(page, 'StartButtonClick');
-  await page.waitForFunction(() => !window.tumbleplink.controls().some(
-      (c) => c.handler === 'StartButtonClick'), null, {timeout: 10000});
+  await h.openGame(page, `${server.url}?seed=62`);
+  // The game started and plays: a touch on Play, one on a column, and the shot is stored.
+  await page.touchscreen.tap(play.x, play.y);
+  await page.waitForTimeout(300);
+  const column = await h.worldToCss(page, h.columnsX[1], -4);
+  await h.touchDrag(page, column, column, 1);
+  await page.waitForFunction(() => (JSON.parse(localStorage.getItem('tumbleplink.prefs') || '{}')
+                                        .replay || '').length > 0, null, {timeout: 20000});
   h.assert.deepEqual(page.errors, []);
   await context.close();
 });

@@ -48,15 +48,14 @@ test('the players\' site plays a round by touches alone, as the runner does', as
   const lines = ['menu', 'start', 'tap StartButtonClick', 'settle'];
   for (const c of columns) lines.push(`shoot ${c}`, 'settle', 'state');
   const expected = h.simStates(lines.join('\n') + '\n', seed).map((l) => JSON.parse(l).prefs);
+  const play = await h.placeOfControl(env.browser, `?seed=${seed}&store=memory`, 'StartButtonClick');
   const server = await h.serve(h.playerSite);
   const {context, page} = await h.phonePage(env.browser);
   try {
     await h.openGame(page, `${server.url}?seed=${seed}`);
     h.assert.equal(await page.evaluate(() => typeof window.tumbleplink.run), 'undefined',
                    'no script lines on the players\' page');
-    await h.touchControl(page, 'StartButtonClick');
-    await page.waitForFunction(() => !window.tumbleplink.controls().some(
-        (c) => c.handler === 'StartButtonClick'), null, {timeout: 10000});
+    await page.touchscreen.tap(play.x, play.y);
     const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('tumbleplink.prefs') || '{}'));
     for (let k = 0; k < columns.length; ++k) {
       await page.waitForTimeout(300);  // the board takes presses again
