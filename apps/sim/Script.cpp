@@ -296,11 +296,6 @@ bool ScriptRunner::Frame() {
   return error_.empty();
 }
 
-bool ScriptRunner::LeaveWatchIfAsked() {
-  if (!game() || !game()->watch() || !game()->LeaveAsked()) return false;
-  return host_.SwitchIfAsked();
-}
-
 bool ScriptRunner::SwitchIfAsked() {
   return host_.SwitchIfAsked();
 }

@@ -2,7 +2,9 @@
 // the real scene on the headless backend and prints the game's state as one line of JSON.
 // See the README for the commands and the state keys; both are a public interface.
 // The commands are a table (Commands()), one entry per verb with its arguments and help line;
-// the runner plays on its own headless backend, the browser page on its own game loop.
+// the runner plays on its own headless backend, the test page (apps/web/ScriptGame.cpp) on
+// its own game loop. The games themselves are made by a GameHost (scene/GameHost.h), as the
+// players' page makes its own.
 #pragma once
 
 #include <cstdint>
@@ -144,10 +146,9 @@ class ScriptRunner {
   // damaged watch code's message goes, and the watch's game's; none: nothing is written.
   void UseLog(Callback<void(const std::string&)> log) { host_.UseLog(std::move(log)); }
   // After a frame: when the watch's "Play this board" was pressed, ends the watch and opens
-  // the player's own game on its board (Game::PlayBoardOf); true when it did.
-  bool LeaveWatchIfAsked();
-  // After a frame: that, or a watch of "Today's best" asked for in the player's game opened
-  // in its place (GameHost::SwitchIfAsked); true when the game changed.
+  // the player's own game on its board (Game::PlayBoardOf); when the player's game asked for
+  // a watch of "Today's best", opens it in its place (GameHost::SwitchIfAsked). True when
+  // the game changed. (Each frame the runner plays does this itself.)
   bool SwitchIfAsked();
   // The wall clock whose date tells whether a daily code is today's at "Play this board"
   // (the page's own while real time steps it); none: the runner's clock.
