@@ -2,7 +2,8 @@
 # The browser game.
 #   scripts/web.sh build           installs what is missing (apt-get), builds the site into
 #                                  build/web/site/ (index.html, the .js and .wasm, the manifest,
-#                                  the service worker, the icons)
+#                                  the service worker, the icons), and the test site, the same
+#                                  with the test hook's .js and .wasm, into build/web/site-test/
 #   scripts/web.sh serve [PORT]    builds it if needed and serves it on 127.0.0.1 (default
 #                                  port 8760); --lan serves it to the local network, for a phone
 set -euo pipefail
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 build="${TP_WEB_BUILD:-$root/build/web}"  # TP_WEB_BUILD: build in another folder
 site="$build/site"
+test_site="$build/site-test"  # the test page (tests/web): the site with the test hook
 
 install_missing() {
   local want=(emscripten nodejs python3 python3-fonttools fonts-dejavu-core libstb-dev cmake make zopfli terser binaryen webp)
@@ -93,6 +95,16 @@ build_site() {
   sed -e "s/@VERSION@/$version/" -e "s|@FILES@|$list|" web/sw.js > "$out/sw.js"
   /usr/bin/python3 web/minify.py js "$out/sw.js" "$site/sw.js"
   echo "web: site in ${site#$root/} (version $version)"
+  # The test page: the same files, but the page's .wasm and .js linked with the runner's
+  # script language and the test hook (as emcc made them: no test measures their size), and
+  # a worker of their own version.
+  rm -rf "$test_site"
+  cp -r "$site" "$test_site"
+  cp "$out/test/tumbleplink.wasm" "$out/test/tumbleplink.js" "$test_site/"
+  version="$(cd "$test_site" && cat "${files[@]}" | sha256sum | cut -c1-16)"
+  sed -e "s/@VERSION@/$version/" -e "s|@FILES@|$list|" web/sw.js > "$out/test/sw.js"
+  /usr/bin/python3 web/minify.py js "$out/test/sw.js" "$test_site/sw.js"
+  echo "web: test site in ${test_site#$root/} (version $version)"
 }
 
 case "${1:-}" in

@@ -168,7 +168,20 @@ Button* ShownButton(Scene& scene, std::string_view handler, bool& covered) {
 }  // namespace
 
 ScriptRunner::ScriptRunner(PreferenceStore& prefs, uint64_t seed, Print print, FrameHook frame)
-    : prefs_(prefs), seed_(seed), print_(std::move(print)), frame_(std::move(frame)) {}
+    : prefs_(prefs),
+      seed_(seed),
+      print_(std::move(print)),
+      frame_(std::move(frame)),
+      host_(prefs, seed) {
+  host_.UseServices([this] { return Outside(); });
+  // The runner's own frames play on its headless backend, made for each game.
+  host_.OnMade([this](Game& g) {
+    if (!frame_) backend_ = std::make_unique<HeadlessBackend>(g.scene());
+  });
+  host_.OnEnding([this] { backend_.reset(); });
+  host_.UseStep([this] { return Frame(); });
+  host_.UseDateClock([this] { return dateClock_ ? dateClock_() : ClockNow(); });
+}
 
 ScriptRunner::~ScriptRunner() = default;
 
@@ -250,36 +263,23 @@ bool ScriptRunner::Fail(std::initializer_list<std::string_view> parts) {
 }
 
 bool ScriptRunner::NeedStarted() {
-  return game_ ? true : Fail("the game has not started (use start)");
+  return game() ? true : Fail("the game has not started (use start)");
 }
 
-void ScriptRunner::NewGame(uint64_t seed) {
-  game_ = std::make_unique<Game>(prefs_, seed);
-  if (adClient_)
-    adClient_->Attach(game_->scene());
-  else
-    ads_.Attach(game_->scene());
-  game_->scene().services.share = &shareSheet();
-  game_->scene().services.clipboard = &clipboard();
-  game_->scene().services.textInput = &textInput();
-  game_->scene().services.linkBase = linkBase_;
-  game_->scene().services.notify = &notifier();
-  game_->scene().services.clock = [this] { return ClockNow(); };
-  analytics().Attach(game_->scene());
-  game_->scene().services.attribution = &attribution();
-  if (config_) game_->scene().services.config = config_;
-  game_->scene().services.scores = scoreClient();
-  // The runner stands in for the desktop (its pictures are the desktop's): Escape. The page,
-  // which plays through this runner, names its own key after this.
-  game_->scene().services.backKeyName = "Esc";
-  if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
-}
-
-void ScriptRunner::NewWatch(const replay::Round& round) {
-  game_ = Game::Watch(round, seed_);
-  if (log_) game_->scene().services.log = log_;
-  game_->scene().services.backKeyName = "Esc";
-  if (!frame_) backend_ = std::make_unique<HeadlessBackend>(game_->scene());
+HostServices ScriptRunner::Outside() {
+  HostServices s;
+  s.ads = adClient_ ? adClient_ : &ads_;
+  s.share = &shareSheet();
+  s.clipboard = &clipboard();
+  s.textInput = &textInput();
+  s.linkBase = linkBase_;
+  s.notify = &notifier();
+  s.clock = [this] { return ClockNow(); };
+  s.analytics = &analytics();
+  s.attribution = &attribution();
+  s.config = config_;
+  s.scores = scoreClient();
+  return s;
 }
 
 bool ScriptRunner::Frame() {
@@ -287,47 +287,22 @@ bool ScriptRunner::Frame() {
   if (backend_)
     backend_->Frame();
   else
-    frame_(*game_);
-  const std::string& e = game_->scene().random.Error();
+    frame_(*game());
+  const std::string& e = game()->scene().random.Error();
   if (!e.empty()) return Fail(std::string_view(e));
-  if (game_->watch() && game_->LeaveAsked()) return LeaveWatchIfAsked() && error_.empty();
-  if (!game_->watch()) {
-    if (const std::optional<std::string> code = game_->WatchAsked()) {
-      // A round of "Today's best": the player's game goes after its frame and the watch comes.
-      const replay::ReadResult read = replay::Read(*code);
-      if (!read) {
-        if (log_) log_("replay: " + read.error);
-        game_->ForgetWatchAsked();
-        return true;
-      }
-      backend_.reset();
-      game_.reset();
-      NewWatch(*read.round);
-      game_->Start();
-      return Frame();
-    }
-  }
-  return true;
+  // A game that asked to go for another (a watch, or the player's from a watch) goes after
+  // its frame; the new one's first frames are played through this one.
+  host_.SwitchIfAsked();
+  return error_.empty();
 }
 
-bool ScriptRunner::LeaveWatchIfAsked() {
-  if (!game_ || !game_->watch()) return false;
-  const std::optional<replay::Round> round = game_->LeaveAsked();
-  if (!round) return false;
-  // The watch's frame has ended: its game goes, and the player's own comes on the store.
-  backend_.reset();
-  game_.reset();
-  NewGame(seed_);
-  game_->Start();
-  if (!Frame()) return true;
-  game_->PlayBoardOf(*round, replay::DayOf(dateClock_ ? dateClock_() : ClockNow()));
-  Frame();
-  return true;
+bool ScriptRunner::SwitchIfAsked() {
+  return host_.SwitchIfAsked();
 }
 
 Vec2 ScriptRunner::WorldToScreen(Vec2 world) const {
   if (backend_) return backend_->WorldToScreen(world);
-  const Vec3 s = game_->scene().camera.WorldToScreenPoint({world.x, world.y, 0});
+  const Vec3 s = game()->scene().camera.WorldToScreenPoint({world.x, world.y, 0});
   return {s.x, s.y};
 }
 
@@ -340,16 +315,16 @@ void ScriptRunner::StepSeconds(double seconds) {
 bool ScriptRunner::Settle() {
   constexpr int kLimit = 120 * 60;
   for (int i = 0; i < kLimit; ++i) {
-    if (game_->Settled()) return true;
+    if (game()->Settled()) return true;
     if (!Frame()) return false;
   }
-  return game_->Settled();
+  return game()->Settled();
 }
 
 bool ScriptRunner::Tap(Vec2 world) {
-  game_->scene().PointerDown(WorldToScreen(world));
+  game()->scene().PointerDown(WorldToScreen(world));
   if (!Frame()) return false;
-  game_->scene().PointerUp(WorldToScreen(world));
+  game()->scene().PointerUp(WorldToScreen(world));
   return Frame();
 }
 
@@ -385,8 +360,8 @@ bool ScriptRunner::Random(std::string_view, Args w) {
     values.push_back(static_cast<int>(*v));
   }
   for (int v : values) {
-    if (game_)
-      game_->scene().random.Queue(v);
+    if (game())
+      game()->scene().random.Queue(v);
     else
       queuedRandom_.push_back(v);
   }
@@ -394,7 +369,7 @@ bool ScriptRunner::Random(std::string_view, Args w) {
 }
 
 bool ScriptRunner::Pref(std::string_view line, Args w) {
-  if (game_) return Fail("pref must come before start");
+  if (game()) return Fail("pref must come before start");
   if (w.size() < 3) return Fail("pref takes a key and an integer or a quoted text");
   const std::string key(w[1]);
   // The value is the rest of the line, so a quoted text may hold spaces.
@@ -413,7 +388,7 @@ bool ScriptRunner::Pref(std::string_view line, Args w) {
 }
 
 bool ScriptRunner::Menu(std::string_view, Args) {
-  if (game_) return Fail("menu must come before start");
+  if (game()) return Fail("menu must come before start");
   openMenu_ = true;
   return true;
 }
@@ -421,69 +396,57 @@ bool ScriptRunner::Menu(std::string_view, Args) {
 bool ScriptRunner::Daily(std::string_view, Args w) {
   const std::optional<int> day = replay::DayFromDate(w[1]);
   if (!day) return Fail("daily takes a date YYYY-MM-DD from 1970-01-01 on");
-  if (!game_) {
+  if (!game()) {
     daily_ = day;
     return true;
   }
   // On a running game (the page's is always running): as the Daily button opens today's.
-  UserController* board = game_->board();
+  UserController* board = game()->board();
   if (!board) return Fail("daily: the game has no board");
   board->AskDaily(*day);
   return Frame();
 }
 
 bool ScriptRunner::WatchCommand(std::string_view, Args w) {
-  if (game_) return Fail("watch must come before start");
+  if (game()) return Fail("watch must come before start");
   WatchNext(w[1]);
   return true;
 }
 
 bool ScriptRunner::Start(std::string_view, Args) {
-  if (game_) return Fail("the game has already started");
-  bool damaged = false;
-  if (watchCode_) {
-    const std::string code = std::move(*watchCode_);
-    watchCode_.reset();
-    const replay::ReadResult read = replay::Read(code);
-    if (read) {
-      NewWatch(*read.round);
-      game_->Start();
-      return Frame();
-    }
-    // The player's own game, on the main menu, saying why no watch opened.
-    if (log_) log_("replay: " + read.error);
-    damaged = true;
+  if (game()) return Fail("the game has already started");
+  const std::optional<std::string> code = std::move(watchCode_);
+  watchCode_.reset();
+  const GameHost::Opened opened = host_.Open(code);
+  if (opened == GameHost::Opened::Watch) {
+    game()->Start();
+    return Frame();
   }
-  NewGame(seed_);
-  if (daily_ && !damaged)
-    if (UserController* board = game_->board()) board->openOnStart = daily_;
-  for (int v : queuedRandom_) game_->scene().random.Queue(v);
+  if (daily_ && opened == GameHost::Opened::Player)
+    if (UserController* board = game()->board()) board->openOnStart = daily_;
+  for (int v : queuedRandom_) game()->scene().random.Queue(v);
   queuedRandom_.clear();
-  // Scripts go straight to the board; `menu` first opens on the main menu, as the game does.
-  if (damaged)
-    game_->OpenMainMenuSaying("This replay link is damaged");
-  else if (openMenu_)
-    game_->OpenMainMenu();
-  game_->Start();
+  // Scripts go straight to the board; `menu` first opens on the main menu, as the game does
+  // (a damaged code's game is on it already).
+  if (opened == GameHost::Opened::Player && openMenu_) game()->OpenMainMenu();
+  game()->Start();
   return Frame();
 }
 
 bool ScriptRunner::Reload(std::string_view, Args) {
   // As a restart of the app: the scene ends and a new one starts on the same store.
-  const std::vector<int> left = game_->scene().random.TakeQueued();
+  const std::vector<int> left = game()->scene().random.TakeQueued();
   // The app opens again where the player was: the daily round of the day it was on.
   std::optional<int> daily;
-  if (const UserController* board = game_->board(); board && !board->Watching())
+  if (const UserController* board = game()->board(); board && !board->Watching())
     daily = board->DailyDay();
   shareSheet().Forget();  // a sheet goes with the app that opened it
   clipboard_.Forget();    // and so do the clipboard's answers still to come
-  backend_.reset();
-  game_.reset();
   ++reloads_;
-  NewGame(seed_ + reloads_);
-  for (int v : left) game_->scene().random.Queue(v);
-  if (UserController* board = game_->board()) board->openOnStart = daily;
-  game_->Start();
+  host_.NewGame(seed_ + reloads_);
+  for (int v : left) game()->scene().random.Queue(v);
+  if (UserController* board = game()->board()) board->openOnStart = daily;
+  game()->Start();
   return Frame();
 }
 
@@ -493,16 +456,16 @@ bool ScriptRunner::Pointer(std::string_view, Args w) {
   if (!x || !y) return Fail({w[0], " takes two numbers (world x and y)"});
   const Vec2 p{static_cast<float>(*x), static_cast<float>(*y)};
   if (w[0] == "press")
-    game_->scene().PointerDown(WorldToScreen(p));
+    game()->scene().PointerDown(WorldToScreen(p));
   else
-    game_->scene().PointerMove(WorldToScreen(p));
+    game()->scene().PointerMove(WorldToScreen(p));
   lastPointer_ = p;
   return Frame();
 }
 
 bool ScriptRunner::Release(std::string_view, Args) {
   // Released where the pointer last was.
-  game_->scene().PointerUp(WorldToScreen(lastPointer_));
+  game()->scene().PointerUp(WorldToScreen(lastPointer_));
   return Frame();
 }
 
@@ -510,21 +473,21 @@ bool ScriptRunner::Shoot(std::string_view, Args w) {
   auto c = Int(w[1]);
   if (!c || *c < 0 || *c >= UserController::kColumns)
     return Fail("shoot takes a column from 0 to 4");
-  const UserController* board = game_->board();
+  const UserController* board = game()->board();
   const float x = board ? board->ballPos[*c][0].x : 0.f;
   return Tap({x, -4.f});
 }
 
 bool ScriptRunner::TapControl(std::string_view, Args w) {
   bool covered = false;
-  Button* b = ShownButton(game_->scene(), w[1], covered);
+  Button* b = ShownButton(game()->scene(), w[1], covered);
   if (!b && covered) return Fail({"the control bound to ", w[1], " is covered"});
   if (!b) return Fail({"no control bound to ", w[1], " is shown"});
   auto* rt = b->gameObject().GetComponent<RectTransform>();
   const Vec2 screen = rt->ScreenRect().Center();
-  game_->scene().PointerDown(screen);
+  game()->scene().PointerDown(screen);
   if (!Frame()) return false;
-  game_->scene().PointerUp(screen);
+  game()->scene().PointerUp(screen);
   return Frame();
 }
 
@@ -532,7 +495,7 @@ bool ScriptRunner::TapBall(std::string_view, Args w) {
   auto i = Int(w[1]);
   auto j = Int(w[2]);
   if (!i || !j) return Fail("ball takes a column and a row");
-  const UserController* board = game_->board();
+  const UserController* board = game()->board();
   const BallController* ball = board && *i >= 0 && *i < 5 && *j >= 0 && *j < 7
                                    ? board->Ball(static_cast<int>(*i), static_cast<int>(*j))
                                    : nullptr;
@@ -559,14 +522,14 @@ bool ScriptRunner::State(std::string_view, Args) {
 }
 
 bool ScriptRunner::Back(std::string_view, Args) {
-  game_->scene().BackKey();
+  game()->scene().BackKey();
   return Frame();
 }
 
 bool ScriptRunner::Pause(std::string_view, Args w) {
   const int pause = OneOf(w[1], "false\0true\0");
   if (pause < 0) return Fail("pause takes true or false");
-  game_->scene().ApplicationPause(pause == 1);
+  game()->scene().ApplicationPause(pause == 1);
   return true;
 }
 
@@ -634,7 +597,7 @@ ScoreClient* ScriptRunner::scoreClient() {
 }
 
 ScoreSender* ScriptRunner::Sender() const {
-  GameObject* main = game_ ? game_->scene().Find("Main") : nullptr;
+  GameObject* main = game() ? game()->scene().Find("Main") : nullptr;
   return main ? main->GetComponent<ScoreSender>() : nullptr;
 }
 
@@ -643,7 +606,7 @@ bool ScriptRunner::ScoreCommand(std::string_view line, Args w) {
   const int what = OneOf(n > 1 ? w[1] : "", "on\0answer\0name\0top\0wait\0");
   if (what == 0 && n == 2) {
     scoresOn_ = true;
-    if (game_) game_->scene().services.scores = scoreClient();
+    if (game()) game()->scene().services.scores = scoreClient();
     return true;
   }
   if (!((what == 1 || what == 2) && n >= 3) && !(what == 3 && n <= 3) && !(what == 4 && n == 2))
@@ -694,7 +657,7 @@ bool ScriptRunner::ReplayCommand(std::string_view, Args w) {
 bool ScriptRunner::PlayReplay(std::string_view code) {
   const replay::ReadResult read = replay::Read(code);
   if (!read) return Fail({"replay: ", read.error});
-  UserController* board = game_->board();
+  UserController* board = game()->board();
   if (!board) return Fail("replay: the game has no board");
   board->OpenReplay(*read.round);
   if (!Settle()) return error_.empty() ? Fail("replay: the board did not settle") : false;
@@ -725,9 +688,9 @@ int ScriptRunner::Run(std::istream& in, std::ostream& err) {
 
 std::string ScriptRunner::StateJson() {
   StateLine j;
-  Scene& scene = game_->scene();
-  const UserController* board = game_->board();
-  const DataManagerController* data = game_->data();
+  Scene& scene = game()->scene();
+  const UserController* board = game()->board();
+  const DataManagerController* data = game()->data();
   auto found = [&scene](const char* name) { return scene.Find(name) != nullptr; };
   auto shown = [](const GameObject* o) { return o && o->activeInHierarchy(); };
   j.KeyOpen("columns", '[');
@@ -821,7 +784,7 @@ std::string ScriptRunner::StateJson() {
     const std::string code = board ? board->ReplayCode() : std::string();
     j.Key("replay").TextOrNull(code, !code.empty());
   }
-  if (const WatchController* w = game_->watch()) {
+  if (const WatchController* w = game()->watch()) {
     j.KeyOpen("watch", '{');
     j.KeyInt("index", static_cast<long long>(w->Index()));
     j.KeyInt("total", static_cast<long long>(w->Total()));
@@ -975,7 +938,7 @@ std::string ScriptRunner::StateJson() {
       j.KeyNull("textField");
     }
   }
-  if (const ScoreSender* sender = Sender(); sender && game_->scene().services.scores) {
+  if (const ScoreSender* sender = Sender(); sender && game()->scene().services.scores) {
     // The score client: the requests waiting for the script's answer, the stored queue, the
     // kept answer and the top list as the game reads them.
     const scores::State st = sender->Load();
@@ -1001,7 +964,7 @@ std::string ScriptRunner::StateJson() {
     j.KeyText("token", st.token);
     j.KeyBool("sending", sender->Sending());
     j.KeyInt("tries", sender->Tries());
-    j.KeyReal("retryIn", std::max(0.0, sender->NextTry() - game_->scene().time.realTime));
+    j.KeyReal("retryIn", std::max(0.0, sender->NextTry() - game()->scene().time.realTime));
     if (st.answer) {
       j.KeyOpen("answer", '{');
       j.KeyInt("status", st.answer->status);
@@ -1030,7 +993,7 @@ std::string ScriptRunner::StateJson() {
   j.Key("prefs");
   json::AppendObject(j.text(), prefs_.All());
   j.KeyOpen("events", '[');
-  for (const std::string& e : game_->calls().Take()) {
+  for (const std::string& e : game()->calls().Take()) {
     j.Item();
     j.Text(e);
   }

@@ -2,7 +2,9 @@
 // the real scene on the headless backend and prints the game's state as one line of JSON.
 // See the README for the commands and the state keys; both are a public interface.
 // The commands are a table (Commands()), one entry per verb with its arguments and help line;
-// the runner plays on its own headless backend, the browser page on its own game loop.
+// the runner plays on its own headless backend, the test page (apps/web/ScriptGame.cpp) on
+// its own game loop. The games themselves are made by a GameHost (scene/GameHost.h), as the
+// players' page makes its own.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@
 #include "platform/prefs.h"
 #include "platform/share.h"
 #include "board/Replay.h"
+#include "scene/GameHost.h"
 #include "scene/GameScene.h"
 
 namespace tp {
@@ -72,7 +75,7 @@ class ScriptRunner {
   int Run(std::istream& in, std::ostream& err);
   const std::string& Error() const { return error_; }
 
-  Game* game() { return game_.get(); }
+  Game* game() const { return host_.game(); }
   // Null when a frame hook plays the frames.
   HeadlessBackend* backend() { return backend_.get(); }
   // The ad client the scripts drive (`ad ...`); it plays in each game the runner starts.
@@ -141,10 +144,12 @@ class ScriptRunner {
   void WatchNext(std::string_view code) { watchCode_ = std::string(code); }
   // The runner's debug log (the runner's standard error, the page's console), where a
   // damaged watch code's message goes, and the watch's game's; none: nothing is written.
-  void UseLog(Callback<void(const std::string&)> log) { log_ = std::move(log); }
+  void UseLog(Callback<void(const std::string&)> log) { host_.UseLog(std::move(log)); }
   // After a frame: when the watch's "Play this board" was pressed, ends the watch and opens
-  // the player's own game on its board (Game::PlayBoardOf); true when it did.
-  bool LeaveWatchIfAsked();
+  // the player's own game on its board (Game::PlayBoardOf); when the player's game asked for
+  // a watch of "Today's best", opens it in its place (GameHost::SwitchIfAsked). True when
+  // the game changed. (Each frame the runner plays does this itself.)
+  bool SwitchIfAsked();
   // The wall clock whose date tells whether a daily code is today's at "Play this board"
   // (the page's own while real time steps it); none: the runner's clock.
   void UseDateClock(Callback<double()> now) { dateClock_ = std::move(now); }
@@ -183,9 +188,8 @@ class ScriptRunner {
   bool Fail(std::string_view message);
   bool Fail(std::initializer_list<std::string_view> parts);  // the parts one after another
   bool NeedStarted();
-  void NewGame(uint64_t seed);
-  // The watch's game: no share sheet, analytics, attribution, reminder or video client.
-  void NewWatch(const replay::Round& round);
+  // What the runner's player's games are given, as the runner's choices stand.
+  HostServices Outside();
   bool Frame();
   bool Tap(Vec2 world);
   Vec2 WorldToScreen(Vec2 world) const;
@@ -216,15 +220,15 @@ class ScriptRunner {
   ScriptedScoreClient scores_;  // outlives the games it plays in
   ScoreClient* scoresIn_ = nullptr;
   bool scoresOn_ = false;  // `score on`
-  std::unique_ptr<Game> game_;
+  // The backend of the host's game, let go of before the game goes.
   std::unique_ptr<HeadlessBackend> backend_;
+  GameHost host_;  // its games go before every client above, which they use
   std::vector<int> queuedRandom_;
   Vec2 lastPointer_{};
   uint64_t reloads_ = 0;
   bool openMenu_ = false;  // `menu`: the first scene opens on the main menu
   std::optional<int> daily_;  // `daily DATE`: the day whose daily round the scene opens on
   std::optional<std::string> watchCode_;  // `watch CODE`: the first scene is its watch
-  Callback<void(const std::string&)> log_;
   Callback<double()> dateClock_;
   uint64_t frames_ = 0;    // played by the runner, for its clock
   std::string error_;

@@ -1,6 +1,7 @@
 // The browser game: the game's one scene on the browser backend, its progress in
-// localStorage, and the test hook window.tumbleplink (backends/web/glue.js) that runs the
-// runner's script lines on the page's own game.
+// localStorage, and the page's probes on window.tumbleplink (backends/web/glue.js). The game
+// is kept by PlayerGame.cpp on the players' page and by ScriptGame.cpp, the runner's script
+// lines behind the test hook, on the test page (apps/web/PageGame.h).
 //
 // Address parameters, for tests and bug reports: ?seed=N (the game's random seed, as the
 // runner's --seed; by default the clock's) and ?store=memory (a fresh store in memory,
@@ -8,10 +9,8 @@
 // round (the runner's `watch CODE`): the code is handed to the strict reader alone, never
 // into a script line, and a damaged one opens the main menu saying so. ?paint=whole paints
 // the first picture's art whole instead of as drafts (the picture a test compares with).
-// Once a line has run through the hook, real time no longer steps the game: only the
-// script's lines do, in fixed 1/60 s steps, so a script plays as it does in the runner
-// (window.tumbleplink.resume() hands the stepping back to real time).
-// Dependencies: backends/web, apps/sim/Script (the runner's script language), the game.
+// ?ads=scripted plays no video: the scripted client, which the test page's `ad` lines drive.
+// Dependencies: backends/web, the game, and one keeper of it (PageGame.h).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -22,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/sim/Script.h"
+#include "apps/web/PageGame.h"
 #include "backends/web/LocalStore.h"
 #include "backends/web/StorageKeep.h"
 #include "backends/web/WebApp.h"
@@ -36,10 +35,7 @@
 #include "platform/analytics.h"
 #include "platform/config.h"
 #include "platform/score.h"
-#include "platform/numtext.h"
 #include "platform/prefs.h"
-#include "platform/ui.h"
-#include "platform/view.h"
 
 extern "C" {
 char* tp_web_query(const char* name);  // glue.js
@@ -52,10 +48,6 @@ namespace {
 
 struct Page {
   std::unique_ptr<tp::PreferenceStore> prefs;
-  std::string printed;  // what script lines print, handed to the console after each
-  std::unique_ptr<tp::ScriptRunner> runner;
-  bool scripted = false;
-  bool watching = false;  // the address holds ?replay=
   std::string lifecycle = "[";  // JSON array, closed when read
   std::string answer;           // what a hook call hands back
   tp::AppConfig config;         // config.json beside the page
@@ -102,24 +94,26 @@ void Lifecycle(const char* event) {
 // The outside clients' wall clock: the runner's while script lines step the game, so that
 // the hook's state lines are the runner's; else the browser's.
 double PageClock() {
-  return page->scripted ? page->runner->ClockNow() : tp::SystemWallSeconds();
+  return tp::web::ScriptSteps() ? tp::web::ScriptClock() : tp::SystemWallSeconds();
 }
 
 void ConsoleLine(const std::string& line) {
   tp_console_log(line.c_str());
 }
 
+}  // namespace
+
 // Web Audio (backends/web/WebAudio.h), one for the page.
-tp::WebAudio& PageAudio() {
+tp::WebAudio& tp::web::PageAudio() {
   static tp::WebAudio audio;
   return audio;
 }
 
 // What the page offers the game's services: the console for their debug lines, a new tab
 // for an address. A game made by a script's reload gets them before its first frame.
-void GivePageServices(tp::Game& g) {
+void tp::web::GivePageServices(tp::Game& g) {
   tp::Services& s = g.scene().services;
-  tp::WebAudio& audio = PageAudio();
+  tp::WebAudio& audio = tp::web::PageAudio();
   static tp::WebHaptics haptics;  // navigator.vibrate
   audio.Pump();
   if (!s.audio) s.audio = &audio;
@@ -136,15 +130,13 @@ void GivePageServices(tp::Game& g) {
     s.openUrl = [](const std::string& address) { return tp_web_open_url(address.c_str()) != 0; };
 }
 
-// A rect as a named JSON member of the hook's answers.
-void JsonRect(std::string& j, const char* name, float x, float y, float w, float h) {
-  j += '"';
-  j += name;
-  j += "\":{\"x\":" + tp::numtext::Fixed(x, 3) + ",\"y\":" + tp::numtext::Fixed(y, 3) +
-       ",\"w\":" + tp::numtext::Fixed(w, 3) + ",\"h\":" + tp::numtext::Fixed(h, 3) + "}";
+void tp::web::StepPageFrame(tp::Game& g) {
+  GivePageServices(g);
+  tp::ApplyWebView(g.scene());
+  g.Tick(1.f / 60.f);
+  // A frame played outside the loop is drawn when the game wants its picture.
+  if (page->share.capture.Wanted()) tp::DrawWebFrame();
 }
-
-}  // namespace
 
 int main() {
   page = new Page{};  // lives as long as the page
@@ -177,30 +169,24 @@ int main() {
   }
   page->config = tp::ParseConfig(configText, {}, "config.json");
   for (const std::string& line : page->config.problems) tp_console_log(line.c_str());
-  page->runner = std::make_unique<tp::ScriptRunner>(
-      *page->prefs, seed, [](std::string_view text) { page->printed += text; },
-      [](tp::Game& g) {
-        GivePageServices(g);
-        tp::ApplyWebView(g.scene());
-        g.Tick(1.f / 60.f);
-        // A frame a script played is drawn when the game wants its picture.
-        if (page->share.capture.Wanted()) tp::DrawWebFrame();
-      });
-
-  page->runner->UseLog(ConsoleLine);
-  page->runner->UseDateClock(PageClock);
+  tp::web::PageSetup setup;
+  setup.prefs = page->prefs.get();
+  setup.seed = seed;
+  setup.log = ConsoleLine;
+  setup.dateClock = PageClock;
   // A replay link: the start opens its watch. Outside input: only replay::Read sees it.
   const std::string replayCode = Query("replay", present);
-  page->watching = present;
-  if (present) page->runner->WatchNext(replayCode);
+  if (present) setup.replay = replayCode;
 
+  tp::HostServices& services = setup.services;
   page->reminders = std::make_unique<tp::WebNotifier>(PageClock, ConsoleLine);
-  page->runner->UseNotifier(page->reminders.get());
-  page->runner->UseShareSheet(&page->share);
+  services.notify = page->reminders.get();
+  services.share = &page->share;
   page->address = tp::PageAddress();
-  page->runner->UseClipboard(&page->clipboard);
-  page->runner->UseTextInput(&page->keys);
-  page->runner->UseLinkBase(page->address);
+  services.clipboard = &page->clipboard;
+  services.textInput = &page->keys;
+  services.linkBase = page->address;
+  services.clock = PageClock;
   if (memory || !tp::StorageKeep::Available()) {
     page->outboxKeep = std::make_unique<tp::MemoryKeep>();
     page->userKeep = std::make_unique<tp::MemoryKeep>();
@@ -212,109 +198,67 @@ int main() {
   page->analytics =
       std::make_unique<tp::AnalyticsClient>(*page->outbox, *page->userKeep, ConsoleLine);
   page->attribution = std::make_unique<tp::AttributionClient>(*page->outbox, ConsoleLine);
-  page->runner->UseAnalytics(page->analytics.get(), page->attribution.get());
   // The analytics client starts as its game is made, before the game's first frame.
-  page->runner->UseConfig(&page->config);
+  services.analytics = page->analytics.get();
+  services.attribution = page->attribution.get();
+  services.config = &page->config;
   // The daily board's server, when config.json names one: fetch.
   if (const auto& server = page->config.Get(tp::ConfigKey::ScoreServer))
     if (const auto base = tp::ScoreServerBase(*server)) {
       page->scores = std::make_unique<tp::WebScoreClient>(*base);
-      page->runner->UseScoreClient(page->scores.get());
+      services.scores = page->scores.get();
     }
   const bool scriptedAds = Query("ads", present) == "scripted" && present;
   if (!scriptedAds) {
     page->ads = std::make_unique<tp::SimulatedAdClient>(
         [](const std::string& line) { tp_console_log(line.c_str()); });
-    page->runner->UseAdClient(page->ads.get());
+    services.ads = page->ads.get();
   }
+  tp::web::MakePageGame(std::move(setup));
 
   tp::WebAppConfig config;
   config.scene = [] {
-    tp::Game* g = page->runner->game();
+    tp::Game* g = tp::web::PageGame();
     return g ? &g->scene() : nullptr;
   };
   config.tick = [](float dt) {
-    if (tp::Game* g = page->runner->game()) {
-      GivePageServices(*g);
+    if (tp::Game* g = tp::web::PageGame()) {
+      tp::web::GivePageServices(*g);
       g->Tick(dt);
     }
   };
   config.draw = [](tp::DrawList& list) {
-    if (tp::Game* g = page->runner->game()) g->Draw(list);
+    if (tp::Game* g = tp::web::PageGame()) g->Draw(list);
   };
-  config.clockSteps = [] { return !page->scripted; };
+  config.clockSteps = [] { return !tp::web::ScriptSteps(); };
   config.capture = &page->share.capture;  // the frame in which the share button was pressed
   // The sounds' samples, made a few milliseconds a frame from the first frame on.
-  config.workAhead = [] { return PageAudio().MakeAhead(4); };
+  config.workAhead = [] { return tp::web::PageAudio().MakeAhead(4); };
   config.onPause = [](bool paused) {
     Lifecycle(paused ? "pause:true" : "pause:false");
-    if (tp::Game* g = page->runner->game()) g->scene().ApplicationPause(paused);
+    if (tp::Game* g = tp::web::PageGame()) g->scene().ApplicationPause(paused);
   };
   config.onBack = [] {
     Lifecycle("back");
-    if (tp::Game* g = page->runner->game()) g->scene().BackKey();
+    if (tp::Game* g = tp::web::PageGame()) g->scene().BackKey();
   };
-  config.onReady = [] {
-    // The page opens on the main menu, as the desktop game does; a script's reload starts
-    // on the board, as the runner's does.
-    // A watch opens on its board (a damaged link on the main menu, saying so).
-    for (const char* line : {"menu", "start"})
-      if ((!page->watching || std::string_view(line) == "start") && !page->runner->RunLine(line))
-        tp_console_log(page->runner->Error().c_str());
-  };
-  // "Play this board" in a watch: the player's own game is made once the frame is over.
-  config.afterFrame = [] { return page->runner->LeaveWatchIfAsked(); };
+  config.onReady = tp::web::OpenPageGame;
+  // A game that asked for another ("Play this board" in a watch, a watch of "Today's best"):
+  // the new one is made once the frame is over.
+  config.afterFrame = tp::web::SwitchPageGame;
   config.drafts = !(Query("paint", present) == "whole" && present);
   tp::RunWebApp(std::move(config));
   return 0;
 }
 
-// The test hook's side in the game (glue.js makes window.tumbleplink of these).
+// The page's probes of its own loop (glue.js makes window.tumbleplink of these; the test page
+// adds the script lines and its probes of the layout, the controls, the sounds and the frame
+// times, ScriptGame.cpp).
 extern "C" {
-
-// Runs one script line; "" when it ran, else what is wrong. What the line prints goes to the
-// console.
-EMSCRIPTEN_KEEPALIVE const char* tp_web_run(const char* line) {
-  page->scripted = true;
-  page->answer = page->runner->RunLine(line ? line : "") ? "" : page->runner->Error();
-  tp::WakeWebApp();  // the line may have changed the picture
-  std::string& printed = page->printed;
-  if (!printed.empty()) {
-    if (printed.back() == '\n') printed.pop_back();
-    tp_console_log(printed.c_str());
-    printed.clear();
-  }
-  return page->answer.c_str();
-}
-
-// Hands the stepping back to real time after script lines (for tests that press the page
-// as a player would once a line set the game up).
-EMSCRIPTEN_KEEPALIVE void tp_web_clock() {
-  page->scripted = false;
-  tp::WakeWebApp();
-}
-
-EMSCRIPTEN_KEEPALIVE const char* tp_web_state() {
-  page->answer = page->runner->game() ? page->runner->StateJson() : "null";
-  return page->answer.c_str();
-}
 
 EMSCRIPTEN_KEEPALIVE const char* tp_web_lifecycle() {
   page->answer = page->lifecycle + "]";
   return page->answer.c_str();
-}
-
-EMSCRIPTEN_KEEPALIVE const char* tp_web_commands() {
-  std::string& j = page->answer;
-  j = "[";
-  for (const tp::ScriptCommand& c : tp::ScriptRunner::Commands()) {
-    if (j.size() > 1) j += ',';
-    j += "{\"verb\":\"" + std::string(c.verb) + "\",\"args\":\"";
-    for (const char ch : c.args) j += ch == '"' ? std::string("\\\"") : std::string(1, ch);
-    j += "\",\"help\":\"" + std::string(c.help) + "\"}";
-  }
-  j += "]";
-  return j.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE double tp_web_frames() {
@@ -327,61 +271,6 @@ EMSCRIPTEN_KEEPALIVE double tp_web_drafts() {
 
 EMSCRIPTEN_KEEPALIVE int tp_web_resting() {
   return tp::WebAppResting() ? 1 : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE const char* tp_web_sounds() {
-  page->answer = "{\"loaded\":" + std::to_string(PageAudio().Loaded()) +
-                 ",\"toMake\":" + std::to_string(PageAudio().ToMake()) + "}";
-  return page->answer.c_str();
-}
-
-// The layout the page made, in canvas pixels (origin top left): the canvas, the safe area
-// and the play view, and the pixel ratio.
-EMSCRIPTEN_KEEPALIVE const char* tp_web_layout() {
-  const tp::ViewLayout& l = tp::WebLayout();
-  std::string& j = page->answer;
-  j = "{\"width\":" + std::to_string(l.width) + ",\"height\":" + std::to_string(l.height) +
-      ",\"dpr\":" + tp::numtext::Fixed(tp::WebPixelRatio(), 3) + ",";
-  const auto box = [&](const char* name, const tp::ViewRect& r) {
-    JsonRect(j, name, static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
-             static_cast<float>(r.h));
-  };
-  box("safe", l.safe);
-  j += ',';
-  box("play", l.play);
-  j += '}';
-  return j.c_str();
-}
-
-// Every shown control: its handler, its rect in canvas pixels (origin top left) and whether a
-// press at its centre reaches it.
-EMSCRIPTEN_KEEPALIVE const char* tp_web_controls() {
-  std::string& j = page->answer;
-  j = "[";
-  if (tp::Game* g = page->runner->game()) {
-    const tp::ViewLayout& l = tp::WebLayout();
-    for (const tp::ShownControl& c : tp::ShownControls(g->scene())) {
-      if (j.size() > 1) j += ',';
-      const tp::Rect r = l.ToArea(c.rect);
-      j += "{\"handler\":\"" + c.button->handler + "\",";
-      JsonRect(j, "rect", r.x, r.y, r.w, r.h);
-      j += std::string(",\"pressable\":") + (c.pressable ? "true" : "false") + "}";
-    }
-  }
-  j += "]";
-  return j.c_str();
-}
-
-// Recent frames' CPU time in ms, as a JSON array.
-EMSCRIPTEN_KEEPALIVE const char* tp_web_frame_times() {
-  std::string& j = page->answer;
-  j = "[";
-  for (const double t : tp::WebFrameTimes()) {
-    if (j.size() > 1) j += ',';
-    j += tp::numtext::Fixed(t, 4);
-  }
-  j += "]";
-  return j.c_str();
 }
 
 }  // extern "C"

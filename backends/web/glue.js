@@ -205,39 +205,18 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('pagehide', function() { set(true); });
     window.addEventListener('pageshow', function() { set(document.visibilityState === 'hidden'); });
 
-    // The test hook: the runner's state and script lines on the page's own game.
-    window.tumbleplink = {
-      stateJson: function() { return tpText('tp_web_state'); },
-      state: function() { return JSON.parse(window.tumbleplink.stateJson()); },
-      run: function(line) {
-        try {
-          return tpText('tp_web_run', [String(line)]);
-        } catch (err) {
-          return 'the page could not run the line: ' + err;
-        }
-      },
-      // Real time steps the game again (after run, only script lines do).
-      resume: function() { tpCall('tp_web_clock'); },
+    // The page's probes of its loop, for tests and the benchmark (the test page adds its
+    // script lines, its state line and its probes of the game to the same object,
+    // apps/web/hook.js).
+    window.tumbleplink = Object.assign(window.tumbleplink || {}, {
       // The lifecycle the page saw: pause hook calls (true, false) and back keys, in order.
       lifecycle: function() { return JSON.parse(tpText('tp_web_lifecycle')); },
-      commands: function() { return JSON.parse(tpText('tp_web_commands')); },
       frames: function() { return tpCall('tp_web_frames'); },
       // How many sprites of the first picture are still drafts, painted whole over the frames
       // after it (the page rests only once none is left).
       drafts: function() { return tpCall('tp_web_drafts'); },
       // True while the page rests (nothing moves, no frame asked for).
       resting: function() { return tpCall('tp_web_resting') !== 0; },
-      // The game's sounds the page holds, and how many of them are not made yet (the page
-      // makes them between frames): {loaded, toMake}.
-      sounds: function() { return JSON.parse(tpText('tp_web_sounds')); },
-      // How the game lies on the canvas, in canvas pixels (origin top left): {width, height,
-      // dpr, safe, play}, each rect {x, y, w, h}.
-      layout: function() { return JSON.parse(tpText('tp_web_layout')); },
-      // Every shown control: [{handler, rect, pressable}], rects in canvas pixels; pressable
-      // when a press at its centre reaches it.
-      controls: function() { return JSON.parse(tpText('tp_web_controls')); },
-      // Recent frames' CPU time in ms, the oldest first (the benchmark's figure).
-      frameTimes: function() { return JSON.parse(tpText('tp_web_frame_times')); },
-    };
+    });
   },
 });

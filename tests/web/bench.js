@@ -6,6 +6,8 @@
 //     frame after the first one, when its picture is on the screen;
 //   - CPU time of one frame in the page (the game's steps and the draw) at 390 x 844 x 3
 //     during a chain (goal at most 2 ms).
+// The bytes and the first frames are the players' site's (what is served); the chain, whose
+// board a script line sets up, is played on the test site.
 // Run: node tests/web/bench.js (after scripts/web.sh build; tests/web/run.sh installs).
 'use strict';
 const zlib = require('node:zlib');
@@ -23,8 +25,8 @@ function quantile(xs, q) {
 (async () => {
   let total = 0;
   const sizes = [];
-  for (const f of h.fs.readdirSync(h.site).sort()) {
-    const bytes = h.fs.readFileSync(h.path.join(h.site, f));
+  for (const f of h.fs.readdirSync(h.playerSite).sort()) {
+    const bytes = h.fs.readFileSync(h.path.join(h.playerSite, f));
     const gz = zlib.gzipSync(bytes, {level: 9}).length;
     total += gz;
     sizes.push(`${f} ${(gz / 1000).toFixed(1)}`);
@@ -32,7 +34,7 @@ function quantile(xs, q) {
   console.log(`load average ${require('node:os').loadavg().map((x) => x.toFixed(1)).join(' ')} on ${require('node:os').cpus().length} cores`);
   console.log(`first visit, gzip -9: ${(total / 1000).toFixed(1)} KB (${sizes.join(', ')})`);
 
-  const server = await h.serve();
+  const server = await h.serve(h.playerSite);
   const browser = await h.launch();
   // Fresh visits (a new profile each) at 1x and with chromium's CPU throttling, the usual
   // stand-in for a phone: 4x for a mid-range one, 6x for a low-end one.
@@ -71,13 +73,15 @@ function quantile(xs, q) {
                 `max ${Math.max(...shown).toFixed(0)})`);
   }
 
+  await server.stop();
+  const testServer = await h.serve();
   // A chain: the saved board 2;1 | 0;3 | 1;2 | 4 | 0 with a 2 at the shooter, shot at the
   // middle, merges twice; its frames are those from the shot to the settled board.
   const {context, page} = await h.phonePage(browser);
-  await page.goto(`${server.url}?store=memory`);
+  await page.goto(`${testServer.url}?store=memory`);
   await page.evaluate(() => localStorage.setItem('tumbleplink.prefs', JSON.stringify(
       {currentLevelData: '2;1;|0;3;|1;2;|4;|0;|', currentBallValue: 2})));
-  await h.openGame(page, `${server.url}?seed=1`);
+  await h.openGame(page, `${testServer.url}?seed=1`);
   await h.closeMenu(page);
   await page.waitForTimeout(1500);  // start-up art rasterised, entry animations done
   const times = [];
@@ -95,7 +99,7 @@ function quantile(xs, q) {
     await page.evaluate(() => localStorage.setItem('tumbleplink.prefs', JSON.stringify(
         {currentLevelData: '2;1;|0;3;|1;2;|4;|0;|', currentBallValue: 2})));
     await page.reload();
-    await h.openGame(page, `${server.url}?seed=1`);
+    await h.openGame(page, `${testServer.url}?seed=1`);
     await h.closeMenu(page);
     await page.waitForTimeout(1500);
   }
@@ -104,7 +108,7 @@ function quantile(xs, q) {
               `(${times.length} frames)`);
   await context.close();
   await browser.close();
-  await server.stop();
+  await testServer.stop();
 })().catch((e) => {
   console.error(e);
   process.exit(1);

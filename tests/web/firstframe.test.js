@@ -1,11 +1,12 @@
 // The first frame comes before the art is painted whole: its sprites and texts are drafts,
 // painted at a fraction of their size, which the frames after it paint whole; then the page
-// rests, showing the very picture a page painting everything whole from the start shows.
+// rests, showing the very picture a page painting everything whole from the start shows. On
+// the players' site, what is served.
 'use strict';
 const {test} = require('node:test');
 const h = require('./helpers');
 
-const env = h.useSiteAndBrowser();
+const env = h.useSiteAndBrowser(h.playerSite);  // what players receive
 
 // The page at rest once its art is whole: how many drafts its first frame had, and its pixels.
 async function restingPicture(url) {

@@ -8,7 +8,10 @@ const path = require('node:path');
 const {chromium} = require('playwright-core');
 
 const root = path.resolve(__dirname, '../..');
-const site = process.env.TP_WEB_SITE || path.join(root, 'build/web/site');
+// The test site (the page with the test hook: script lines, the state line), which most tests
+// drive, and the players' site, what is served: the tests of what players receive use it.
+const site = process.env.TP_WEB_SITE || path.join(root, 'build/web/site-test');
+const playerSite = process.env.TP_WEB_PLAYER_SITE || path.join(root, 'build/web/site');
 const sim = process.env.TP_SIM || path.join(root, 'build/test/tumbleplink-sim');
 const browserPath = process.env.TP_CHROMIUM || '/usr/lib/chromium/chromium';
 
@@ -50,13 +53,14 @@ async function serve(dir = site) {
   })};
 }
 
-// For a test file: serves the site and launches the browser before its tests, and closes
-// both after them. The returned object's server and browser are set once the hook has run.
-function useSiteAndBrowser() {
+// For a test file: serves the site (the test site unless another is named) and launches the
+// browser before its tests, and closes both after them. The returned object's server and
+// browser are set once the hook has run.
+function useSiteAndBrowser(dir = site) {
   const {before, after} = require('node:test');
   const env = {server: null, browser: null};
   before(async () => {
-    env.server = await serve();
+    env.server = await serve(dir);
     env.browser = await launch();
   });
   after(async () => {
@@ -113,10 +117,12 @@ async function phonePage(browser, options = {}) {
 
 // Opens the game and waits for its first frame, a started game and its first picture's art
 // painted whole (the first frame is drawn from drafts, painted whole in the frames after it).
+// The players' page has no state line: its first frame is drawn from a started game.
 async function openGame(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => window.tumbleplink && window.tumbleplinkFirstFrame > 0 &&
-                                   window.tumbleplink.stateJson() !== 'null' &&
+                                   (!window.tumbleplink.stateJson ||
+                                    window.tumbleplink.stateJson() !== 'null') &&
                                    window.tumbleplink.drafts() === 0, null,
                              {timeout: 30000});
 }
@@ -315,6 +321,25 @@ async function touchControl(page, handler) {
   await page.touchscreen.tap((c.rect.x + c.rect.w / 2) / dpr, (c.rect.y + c.rect.h / 2) / dpr);
 }
 
+// Where the test site shows the control bound to handler once the game at query (the address's
+// ?...) is open, in CSS pixels: the players' site, which has no probe of its controls, lays
+// the same game out alike on the same screen.
+async function placeOfControl(browser, query, handler) {
+  const server = await serve(site);
+  const {context, page} = await phonePage(browser);
+  try {
+    await openGame(page, server.url + query);
+    const controls = await page.evaluate(() => window.tumbleplink.controls());
+    const dpr = (await page.evaluate(() => window.tumbleplink.layout())).dpr;
+    const c = controls.find((x) => x.handler === handler && x.pressable);
+    assert.ok(c, `${handler} is shown`);
+    return {x: (c.rect.x + c.rect.w / 2) / dpr, y: (c.rect.y + c.rect.h / 2) / dpr};
+  } finally {
+    await context.close();
+    await server.stop();
+  }
+}
+
 // A copy of the site with a config.json of its own; the caller removes the folder.
 function siteWithConfig(config) {
   const dir = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'tp-site-'));
@@ -360,6 +385,6 @@ async function setInsets(page, insets) {
 
 const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
-module.exports = {useSiteAndBrowser, closeMenu, nextFrames, worldToCss, fitPlayView, layOut, pageLayout, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
+module.exports = {playerSite, useSiteAndBrowser, closeMenu, nextFrames, worldToCss, fitPlayView, layOut, pageLayout, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, decodePng, fs, path};
-Object.assign(module.exports, {touchControl, generator, siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});
+Object.assign(module.exports, {placeOfControl, touchControl, generator, siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});

@@ -1,6 +1,7 @@
 // Installable and offline: the manifest names the game, portrait, its colours and icons of
 // 192 and 512 pixels, each a file of the type it says; the service worker caches every file of the site, so with the server
-// stopped a reload still starts the game; a new build's worker replaces the old cache.
+// stopped a reload still starts the game; a new build's worker replaces the old cache. All of
+// it on the players' site, what is served.
 'use strict';
 const {test, before, after} = require('node:test');
 const h = require('./helpers');
@@ -66,7 +67,7 @@ after(async () => {
 });
 
 test('the manifest is installable: name, standalone or fullscreen, portrait, colours, icons', async () => {
-  const m = JSON.parse(h.fs.readFileSync(h.path.join(h.site, 'manifest.webmanifest'), 'utf8'));
+  const m = JSON.parse(h.fs.readFileSync(h.path.join(h.playerSite, 'manifest.webmanifest'), 'utf8'));
   h.assert.equal(m.name, 'Tumbleplink');
   h.assert.ok(m.short_name);
   h.assert.ok(['standalone', 'fullscreen'].includes(m.display));
@@ -77,17 +78,18 @@ test('the manifest is installable: name, standalone or fullscreen, portrait, col
     const icon = m.icons.find((i) => i.sizes === `${size}x${size}`);
     h.assert.ok(icon, `an icon of ${size}`);
     // A browser takes the icon by the type the manifest gives, and its size from the file.
-    const picture = pictureSize(h.fs.readFileSync(h.path.join(h.site, icon.src)));
+    const picture = pictureSize(h.fs.readFileSync(h.path.join(h.playerSite, icon.src)));
     h.assert.deepEqual(picture, {type: icon.type, width: size, height: size}, icon.src);
   }
   // The site is these files and nothing else.
-  h.assert.deepEqual(h.fs.readdirSync(h.site).sort(),
+  h.assert.deepEqual(h.fs.readdirSync(h.playerSite).sort(),
                      ['config.json', 'icon-192.png', 'icon-512.webp', 'index.html', 'manifest.webmanifest', 'sw.js',
                       'tumbleplink.js', 'tumbleplink.wasm']);
 });
 
 test('with the server stopped, a reload still starts the game', async () => {
-  const server = await h.serve();
+  const play = await h.placeOfControl(browser, '?seed=62&store=memory', 'StartButtonClick');
+  const server = await h.serve(h.playerSite);
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, `${server.url}?seed=61&store=memory`);
   // Installed and in control of the page, with every file of the site in its cache.
@@ -117,10 +119,14 @@ test('with the server stopped, a reload still starts the game', async () => {
   await server.stop();
   await h.assert.rejects(fetch(server.url), 'the server is down');
   await page.reload();
-  await h.openGame(page, `${server.url}?seed=62&store=memory`);
-  await h.run(page, 'shoot 1', 'settle');
-  const s = await page.evaluate(() => window.tumbleplink.state());
-  h.assert.equal(s.columns.filter((c) => c.length > 0).length, 5);
+  await h.openGame(page, `${server.url}?seed=62`);
+  // The game started and plays: a touch on Play, one on a column, and the shot is stored.
+  await page.touchscreen.tap(play.x, play.y);
+  await page.waitForTimeout(300);
+  const column = await h.worldToCss(page, h.columnsX[1], -4);
+  await h.touchDrag(page, column, column, 1);
+  await page.waitForFunction(() => (JSON.parse(localStorage.getItem('tumbleplink.prefs') || '{}')
+                                        .replay || '').length > 0, null, {timeout: 20000});
   h.assert.deepEqual(page.errors, []);
   await context.close();
 });
@@ -128,7 +134,7 @@ test('with the server stopped, a reload still starts the game', async () => {
 test('a new build replaces the old cache on the next visit', async () => {
   // A copy of the site whose worker has another version, served on the same address.
   const copy = h.fs.mkdtempSync('/tmp/tp-site-');
-  for (const f of h.fs.readdirSync(h.site)) h.fs.copyFileSync(h.path.join(h.site, f), h.path.join(copy, f));
+  for (const f of h.fs.readdirSync(h.playerSite)) h.fs.copyFileSync(h.path.join(h.playerSite, f), h.path.join(copy, f));
   const server = await h.serve(copy);
   const {context, page} = await h.phonePage(browser);
   await h.openGame(page, `${server.url}?store=memory`);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the browser tests (tests/web/*.test.js, node's test runner) against the built site in
-# Debian's chromium driven by playwright-core, as a phone. Installs what is missing: chromium
+# Debian's chromium driven by playwright-core, as a phone: the test site (build/web/site-test/),
+# and the players' site (build/web/site/) for what players receive. Installs what is missing: chromium
 # and node from apt, playwright-core from npm as package-lock.json pins it (it never downloads
 # a browser); builds the site (scripts/web.sh build) and, when no runner is given by TP_SIM
 # or built by scripts/test.sh, the runner the tests compare with.
@@ -28,8 +29,10 @@ if [ ! -f node_modules/playwright-core/package.json ]; then
 fi
 
 scripts/web.sh build >/dev/null
-# The site of that build (TP_WEB_BUILD names another build folder than build/web).
-export TP_WEB_SITE="${TP_WEB_SITE:-${TP_WEB_BUILD:-$root/build/web}/site}"
+# The sites of that build (TP_WEB_BUILD names another build folder than build/web): the test
+# site, with the test hook, which most tests drive, and the players' site, what is served.
+export TP_WEB_SITE="${TP_WEB_SITE:-${TP_WEB_BUILD:-$root/build/web}/site-test}"
+export TP_WEB_PLAYER_SITE="${TP_WEB_PLAYER_SITE:-${TP_WEB_BUILD:-$root/build/web}/site}"
 
 if [ -z "${TP_SIM:-}" ]; then
   if [ -x build/test/tumbleplink-sim ]; then

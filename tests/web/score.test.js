@@ -50,6 +50,44 @@ test("the menu's Today's best comes by fetch and its hostile names stay text", a
   await context.close();
 });
 
+test("a round of Today's best touched in real time opens its watch, and Play this board leaves it", async () => {
+  // A round of the runner's: a few shots from a seeded start, as its code.
+  const lines = ['start'];
+  for (const c of [0, 1, 2, 3]) lines.push(`shoot ${c}`, 'settle');
+  lines.push('state');
+  const states = h.simStates(lines.join('\n') + '\n', 3);
+  const code = JSON.parse(states[states.length - 1]).replay;
+  const {context, page} = await pageOnServer();
+  await page.route(`${server}/**`, (r) => {
+    const date = new URL(r.request().url()).pathname.split('/')[3];
+    r.fulfill({status: 200, contentType: 'application/json',
+               headers: {'Access-Control-Allow-Origin': '*'},
+               body: JSON.stringify({date, total: 1, entries: [
+                 {rank: 1, name: 'Ann', score: 40, replay: code}]})});
+  });
+  await h.openGame(page, `${env.server.url}?seed=5&store=memory`);
+  // Touches alone, real time stepping the game: no script line.
+  await h.touchControl(page, 'TodaysBestOpen');
+  await page.waitForFunction(() => window.tumbleplink.controls().some(
+      (c) => c.handler === 'TodaysBestWatch1' && c.pressable));
+  await page.waitForTimeout(500);  // the panel's entry played out
+  await h.touchControl(page, 'TodaysBestWatch1');
+  await page.waitForFunction(() => window.tumbleplink.state().watch !== null, null, {timeout: 10000});
+  const watching = await page.evaluate(() => window.tumbleplink.state());
+  h.assert.equal(watching.watch.total, 4);
+  h.assert.equal(watching.mainMenu, false);
+  await page.waitForFunction(() => window.tumbleplink.controls().some(
+      (c) => c.handler === 'PlayThisBoard' && c.pressable), null, {timeout: 60000});
+  await page.waitForTimeout(500);
+  await h.touchControl(page, 'PlayThisBoard');
+  await page.waitForFunction(() => window.tumbleplink.state().watch === null, null, {timeout: 10000});
+  const playing = await page.evaluate(() => window.tumbleplink.state());
+  h.assert.equal(playing.mainMenu, false);
+  h.assert.equal(playing.score, 0, 'a new round on the code\'s first board');
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a score server that cannot be reached leaves the menu playing without a list', async () => {
   const {context, page} = await pageOnServer();
   let asked = 0;

@@ -38,3 +38,38 @@ for (const c of cases) {
     await context.close();
   });
 }
+
+// The players' site (no test hook, no state line): the menu's Play button and five shots,
+// each a touch, play the round the runner plays for the same seed and presses, as the
+// store the page keeps in localStorage tells after each shot.
+test('the players\' site plays a round by touches alone, as the runner does', async () => {
+  const seed = 24;
+  const columns = [1, 3, 0, 4, 2];
+  const lines = ['menu', 'start', 'tap StartButtonClick', 'settle'];
+  for (const c of columns) lines.push(`shoot ${c}`, 'settle', 'state');
+  const expected = h.simStates(lines.join('\n') + '\n', seed).map((l) => JSON.parse(l).prefs);
+  const play = await h.placeOfControl(env.browser, `?seed=${seed}&store=memory`, 'StartButtonClick');
+  const server = await h.serve(h.playerSite);
+  const {context, page} = await h.phonePage(env.browser);
+  try {
+    await h.openGame(page, `${server.url}?seed=${seed}`);
+    h.assert.equal(await page.evaluate(() => typeof window.tumbleplink.run), 'undefined',
+                   'no script lines on the players\' page');
+    await page.touchscreen.tap(play.x, play.y);
+    const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('tumbleplink.prefs') || '{}'));
+    for (let k = 0; k < columns.length; ++k) {
+      await page.waitForTimeout(300);  // the board takes presses again
+      const at = await h.worldToCss(page, h.columnsX[columns[k]], -4);
+      await h.touchDrag(page, at, at, 1);
+      await page.waitForFunction((code) => JSON.parse(localStorage.getItem('tumbleplink.prefs') || '{}')
+                                     .replay === code, expected[k].replay, {timeout: 20000});
+      const now = await stored();
+      for (const key of ['replay', 'count', 'currentLevelData', 'currentBallValue', 'bestCount'])
+        h.assert.deepEqual(now[key], expected[k][key], `shot ${k + 1}: ${key}`);
+    }
+    h.assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+    await server.stop();
+  }
+});
