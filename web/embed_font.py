@@ -19,6 +19,8 @@ chars.add(0xFFFD)  # what a malformed byte shows
 
 options = subset.Options()
 options.layout_features = []  # no shaping is done
+# Nor are the layout tables read (no features are kept in them): their headers go too.
+options.drop_tables += ["GSUB", "GPOS", "GDEF"]
 options.hinting = False
 options.name_IDs = []
 options.notdef_outline = True
