@@ -36,6 +36,7 @@
 #include "platform/prefs.h"
 #include "platform/wallclock.h"
 #include "board/Replay.h"
+#include "scene/GameHost.h"
 #include "scene/GameScene.h"
 #include "scene/Icon.h"
 
@@ -147,101 +148,62 @@ int main(int argc, char** argv) {
   if (const auto& server = appConfig.Get(tp::ConfigKey::ScoreServer))
     if (const auto base = tp::ScoreServerBase(*server))
       scoreClient = std::make_unique<tp::CurlScoreClient>(*base);
-  // What every game of the window gets: the log, the configuration, the mixer, the haptics
-  // and the back key's name.
-  auto giveCommon = [&](tp::Game& g) {
+  // The window's games are kept by a GameHost, as the runner's and the page's are: the
+  // player's own with every outside client, a replay code's watch on a store of its own
+  // (no share sheet, analytics, reminder or video client; the code reaches the reader alone).
+  std::optional<tp::ScreenInfo> lastScreen;  // outlives the host, which ends its game last
+  tp::GameHost host(*prefs, seed);
+  host.UseLog(debugLog);
+  host.UseServices([&] {
+    tp::HostServices s;
+    s.ads = &ads;
+    s.share = &share;
+    s.clipboard = &clipboard;
+    s.textInput = &keys;
+    s.notify = &reminders;
+    s.clock = tp::SystemWallSeconds;  // the player's day for the daily round
+    s.analytics = &analytics;
+    s.attribution = &attribution;
+    s.config = &appConfig;
+    s.scores = scoreClient.get();
+    return s;
+  });
+  // What every game of the window gets besides: the log, the configuration, the mixer and the
+  // haptics; the player's own the desktop's opener, to which SDL hands the address as an
+  // argument, never to a shell. A game that takes the window from another starts on its screen.
+  host.OnEnding([&] { lastScreen = host.game()->scene().screen; });
+  host.OnMade([&](tp::Game& g) {
     g.scene().services.log = debugLog;
     g.scene().services.config = &appConfig;
     g.scene().services.audio = &audio;
     g.scene().services.haptics = &haptics;
-    g.scene().services.backKeyName = "Esc";
-    g.scene().services.clock = tp::SystemWallSeconds;  // the player's day for the daily round
-  };
-  // The player's own game, with every outside client; made once.
-  auto makePlayer = [&] {
-    auto g = std::make_unique<tp::Game>(*prefs, seed);
-    giveCommon(*g);
-    g->scene().services.share = &share;
-    g->scene().services.clipboard = &clipboard;
-    g->scene().services.textInput = &keys;
-    g->scene().services.scores = scoreClient.get();
-    g->scene().services.notify = &reminders;
-    analytics.Attach(g->scene());
-    g->scene().services.attribution = &attribution;
-    ads.Attach(g->scene());
-    // SDL hands the address to the desktop's opener as an argument, never to a shell.
-    g->scene().services.openUrl = [](const std::string& address) {
-      return SDL_OpenURL(address.c_str()) == 0;
-    };
-    return g;
-  };
-  // --replay: the watch's game on a store of its own, with no share sheet, analytics,
-  // reminder or video client. The code reaches the reader alone.
-  std::unique_ptr<tp::Game> game;
-  std::string damaged;  // the reader's message for a code it refused
-  if (replayCode) {
-    const tp::replay::ReadResult read = tp::replay::Read(*replayCode);
-    if (read) {
-      game = tp::Game::Watch(*read.round, seed);
-      giveCommon(*game);
-    } else {
-      damaged = read.error;
-    }
-  }
-  if (!game) game = makePlayer();
+    g.scene().services.clock = tp::SystemWallSeconds;
+    if (!g.watch())
+      g.scene().services.openUrl = [](const std::string& address) {
+        return SDL_OpenURL(address.c_str()) == 0;
+      };
+    if (lastScreen) g.scene().SetScreen(*lastScreen);
+  });
+  // The frames a switch plays itself (the new game's first, and after "Play this board" lays
+  // the code's board, the next).
+  host.UseStep([&] {
+    host.game()->Tick(1.f / 60.f);
+    return true;
+  });
+  const tp::GameHost::Opened opened = host.Open(replayCode);
   config.onReady = [&] {
-    if (game->watch()) {
-      game->Start();
-      return;
-    }
-    if (replayCode) {
-      debugLog("replay: " + damaged);
-      game->OpenMainMenuSaying("This replay link is damaged");
-    } else {
-      game->OpenMainMenu();
-    }
-    game->Start();
+    if (opened == tp::GameHost::Opened::Player) host.game()->OpenMainMenu();
+    host.game()->Start();
   };
   // "Play this board": the watch's frame is over; the player's game takes the window.
   // A watch button of "Today's best": the player's game goes after its frame, the watch comes.
-  auto openAskedWatch = [&] {
-    const std::optional<std::string> code = game->WatchAsked();
-    if (!code) return false;
-    const tp::replay::ReadResult read = tp::replay::Read(*code);
-    if (!read) {
-      debugLog("replay: " + read.error);
-      game->ForgetWatchAsked();
-      return false;
-    }
-    const tp::ScreenInfo screen = game->scene().screen;
-    game.reset();
-    game = tp::Game::Watch(*read.round, seed);
-    giveCommon(*game);
-    game->scene().SetScreen(screen);
-    game->Start();
-    return true;
-  };
-  config.afterFrame = [&] {
-    if (!game->watch()) return openAskedWatch();
-    const std::optional<tp::replay::Round> round = game->LeaveAsked();
-    if (!round) return false;
-    const tp::ScreenInfo screen = game->scene().screen;
-    game.reset();
-    game = makePlayer();
-    // The window's screen, as the watch had it, for the new game's first frame, in which the
-    // board lays itself out; the code's board then replaces it.
-    game->scene().SetScreen(screen);
-    game->Start();
-    game->Tick(1.f / 60.f);
-    game->PlayBoardOf(*round, tp::replay::DayOf(tp::SystemWallSeconds()));
-    return true;
-  };
+  config.afterFrame = [&] { return host.SwitchIfAsked(); };
   // Escape is the back key: it opens and closes the pause; closing the window quits.
-  config.onBack = [&] { game->scene().BackKey(); };
-  config.onPause = [&](bool paused) { game->scene().ApplicationPause(paused); };
+  config.onBack = [&] { host.game()->scene().BackKey(); };
+  config.onPause = [&](bool paused) { host.game()->scene().ApplicationPause(paused); };
   config.capture = &share.capture;  // the frame in which the share button was pressed
   config.textInput = &keys;
   return tp::RunSdlApp(
-      config, [&] { return &game->scene(); }, [&](float dt) { game->Tick(dt); },
-      [&](tp::DrawList& list) { game->Draw(list); });
+      config, [&] { return &host.game()->scene(); }, [&](float dt) { host.game()->Tick(dt); },
+      [&](tp::DrawList& list) { host.game()->Draw(list); });
 }
