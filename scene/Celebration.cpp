@@ -109,25 +109,25 @@ void BuildCelebration(SceneParts& p) {
     cf.onCompleteEvent = &c == &kCoinSpots[std::size(kCoinSpots) - 1];
     cf.vibrationManager = p.vibrationManager;
     cf.soundManager = p.soundManager;
-    cf.coinFlightManager = coinsUp.Ref();
+    Wire(cf.coinFlightManager, coinsUp);
     GameObject& picture = Sprite(s, "CoinImage", hud_.coin, {c.x, c.y, 0}, kCoins, &coin);
     picture.localScale = {0.6f, 0.6f, 1};
     coin.SetActive(false);
     flight.coins.push_back(coin.Ref());
   }
 
-  win.levelUp = caption.Ref();
-  win.blockerPanel = blocker.Ref();
-  win.unBlockerPanel = choice.Ref();
+  Wire(win.levelUp, caption);
+  Wire(win.blockerPanel, blocker);
+  Wire(win.unBlockerPanel, choice);
   win.LevelProgressBarImage = p.levelBar;
   win.dataManager = p.dataManager;
   win.rateUsManager = p.rateUsManager;
   win.soundManager = p.soundManager;
-  win.coinsUp = coinsUp.Ref();
-  win.x3Text = x3.Ref();
-  win.heroJumpAnimation = hero.Ref();
-  win.giftBoxSkeletonAnimation = gift.Ref();
-  win.giftBoxAnimationObject = gift.Ref();
+  Wire(win.coinsUp, coinsUp);
+  Wire(win.x3Text, x3);
+  Wire(win.heroJumpAnimation, hero);
+  Wire(win.giftBoxSkeletonAnimation, gift);
+  Wire(win.giftBoxAnimationObject, gift);
   win.interstitialVideo = p.ads;
   if (GameObject* bar = p.levelBar.Get()) {
     bar->AddComponent<Animation>().clips = {NextLevelClip()};

@@ -41,7 +41,7 @@ void BuildRateUsPanel(SceneParts& p) {
 
   GameObject& manager = s.CreateObject("RateUsManager");
   auto& rm = manager.AddComponent<RateUsManager>();
-  rm.rateUsMenuButtonGroup = group.Ref();
+  Wire(rm.rateUsMenuButtonGroup, group);
   rm.dataManager = p.dataManager;
   const ObjectRef rmRef = manager.Ref();
   TextButton(s, &group, kRate, [rmRef] {
@@ -54,7 +54,7 @@ void BuildRateUsPanel(SceneParts& p) {
     if (auto* r = rmRef.Get<RateUsManager>()) r->NoRate();
   });
   panel.SetActive(false);
-  p.rateUsManager = manager.Ref();
+  Wire(p.rateUsManager, manager);
 }
 
 }  // namespace tp
