@@ -193,9 +193,9 @@ void BuildBoard(SceneParts& p) {
   Wire(board.line, line);
   Wire(board.finger, finger);
   Wire(board.hummerPowerupButton, hammer);
-  board.vibrationManager = p.vibrationManager;
-  board.soundManager = p.soundManager;
-  board.interstitialVideo = p.ads;
+  Wire(board.vibrationManager, p.vibrationManager);
+  Wire(board.soundManager, p.soundManager);
+  Wire(board.interstitialVideo, p.ads);
   Wire(dm.hummerCountText, hammerCount);
   Wire(dm.hummerButtonPlus, plus);
   Wire(p.main, main);

@@ -95,7 +95,7 @@ void BuildCelebration(SceneParts& p) {
   // own place of a small heap, and fly at their own pace; the slowest ends the flight.
   GameObject& coinsUp = s.CreateObject("CoinsUp");
   auto& flight = coinsUp.AddComponent<CoinFlightManager>();
-  flight.bankCoinButton = p.coinIcon;
+  Wire(flight.bankCoinButton, p.coinIcon);
   struct CoinSpot {
     float x, y, duration;
   };
@@ -107,8 +107,8 @@ void BuildCelebration(SceneParts& p) {
     auto& cf = coin.AddComponent<CoinFlightController>();
     cf.duration = c.duration;
     cf.onCompleteEvent = &c == &kCoinSpots[std::size(kCoinSpots) - 1];
-    cf.vibrationManager = p.vibrationManager;
-    cf.soundManager = p.soundManager;
+    Wire(cf.vibrationManager, p.vibrationManager);
+    Wire(cf.soundManager, p.soundManager);
     Wire(cf.coinFlightManager, coinsUp);
     GameObject& picture = Sprite(s, "CoinImage", hud_.coin, {c.x, c.y, 0}, kCoins, &coin);
     picture.localScale = {0.6f, 0.6f, 1};
@@ -119,16 +119,16 @@ void BuildCelebration(SceneParts& p) {
   Wire(win.levelUp, caption);
   Wire(win.blockerPanel, blocker);
   Wire(win.unBlockerPanel, choice);
-  win.LevelProgressBarImage = p.levelBar;
-  win.dataManager = p.dataManager;
-  win.rateUsManager = p.rateUsManager;
-  win.soundManager = p.soundManager;
+  Wire(win.LevelProgressBarImage, p.levelBar);
+  Wire(win.dataManager, p.dataManager);
+  Wire(win.rateUsManager, p.rateUsManager);
+  Wire(win.soundManager, p.soundManager);
   Wire(win.coinsUp, coinsUp);
   Wire(win.x3Text, x3);
   Wire(win.heroJumpAnimation, hero);
   Wire(win.giftBoxSkeletonAnimation, gift);
   Wire(win.giftBoxAnimationObject, gift);
-  win.interstitialVideo = p.ads;
+  Wire(win.interstitialVideo, p.ads);
   if (GameObject* bar = p.levelBar.Get()) {
     bar->AddComponent<Animation>().clips = {NextLevelClip()};
     bar->AddComponent<LevelProgressBarrImageController>().winAnimationManager = winRef;

@@ -65,7 +65,7 @@ void BuildDailyPanel(SceneParts& p) {
   }
   Label(s, &group, kStreakDays);
   Wire(panel._rank, Label(s, &group, kRank));
-  panel.scores = p.main;
+  Wire(panel.scores, p.main);
   // The share, between the score and the best, as on the loss panel.
   const ObjectRef shareRef = p.share;
   RoundButton(s, &group, kShare, hud_.iconShare, [shareRef] {
@@ -85,8 +85,8 @@ void BuildDailyPanel(SceneParts& p) {
   root.SetActive(false);
   Wire(board.dailyPanel, group);
   board.endlessOnly = p.endlessOnly;
-  board.dailyTag = p.dailyTag;
-  board.dailyTagDate = p.dailyTagDate;
+  Wire(board.dailyTag, p.dailyTag);
+  Wire(board.dailyTagDate, p.dailyTagDate);
 }
 
 }  // namespace tp

@@ -97,12 +97,12 @@ void Game::Build(const replay::Round* watch) {
   GameObject& dataManager = s.CreateObject("DataManager");
   auto& dm = dataManager.AddComponent<DataManagerController>();
   dataManager.AddComponent<SaveProgressController>();
-  dm.resultCount = p.score;
-  dm.bestCount = p.best;
-  dm.currentLevelText = p.currentLevel;
-  dm.nextLevelText = p.nextLevel;
-  dm.coinCountText = p.coins;
-  dm.progressBar = p.levelBar;
+  Wire(dm.resultCount, p.score);
+  Wire(dm.bestCount, p.best);
+  Wire(dm.currentLevelText, p.currentLevel);
+  Wire(dm.nextLevelText, p.nextLevel);
+  Wire(dm.coinCountText, p.coins);
+  Wire(dm.progressBar, p.levelBar);
   dm.winAnimationStart = [w = winAnimation.Ref()] {
     if (auto* c = w.Get<WinAnimationManager>()) c->WinAnimationStart();
   };
@@ -179,7 +179,7 @@ void Game::Build(const replay::Round* watch) {
   Wire(p.mainMenuController, menus);
 
   BuildBoard(p);
-  main_ = p.main;
+  Wire(main_, p.main);
   // A share hands over the replay link of the round on the board.
   if (auto* share = p.share.Get<Share>())
     share->replayCode = [board = p.main] {
@@ -201,7 +201,7 @@ void Game::Build(const replay::Round* watch) {
   BuildRateUsPanel(p);
   BuildCelebration(p);
   BuildMainMenu(p);
-  mainMenu_ = p.mainMenu;
+  Wire(mainMenu_, p.mainMenu);
   if (auto* mm = p.mainMenuController.Get<MainMenuController>()) {
     mm->openEndless = [board = p.main] {
       if (auto* u = board.Get<UserController>()) u->OpenEndless();
@@ -216,7 +216,7 @@ void Game::Build(const replay::Round* watch) {
     // Before the board's start, the round it is to open on counts.
     return u && (u->DailyDay().has_value() || u->openOnStart.has_value());
   };
-  menuNotice_ = p.menuNotice;
+  Wire(menuNotice_, p.menuNotice);
   // A celebration due from an earlier run waits for the board to show.
   winAnimation.GetComponent<WinAnimationManager>()->mainMenu = p.mainMenu;
   BuildSharePanel(p);

@@ -133,9 +133,9 @@ void BuildMainMenu(SceneParts& p) {
   best.SetActive(false);  // until the controller knows there is a score server
   menu.SetActive(false);
   Wire(mm.mainMenu, menu);
-  mm.soundManager = p.soundManager;
-  mm.interstitialVideo = p.ads;
-  mm.dataManager = p.dataManager;
+  Wire(mm.soundManager, p.soundManager);
+  Wire(mm.interstitialVideo, p.ads);
+  Wire(mm.dataManager, p.dataManager);
   Wire(p.mainMenu, menu);
 
   // The pause: the back key opens it and closes it; no button resumes.

@@ -42,7 +42,7 @@ void BuildRateUsPanel(SceneParts& p) {
   GameObject& manager = s.CreateObject("RateUsManager");
   auto& rm = manager.AddComponent<RateUsManager>();
   Wire(rm.rateUsMenuButtonGroup, group);
-  rm.dataManager = p.dataManager;
+  Wire(rm.dataManager, p.dataManager);
   const ObjectRef rmRef = manager.Ref();
   TextButton(s, &group, kRate, [rmRef] {
     if (auto* r = rmRef.Get<RateUsManager>()) r->RateUs();

@@ -10,6 +10,10 @@ void Wire(ObjectRef& to, const GameObject& object) {
   to = object.Ref();
 }
 
+void Wire(ObjectRef& to, const ObjectRef& from) {
+  to = from;
+}
+
 GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,
                    GameObject* parent, Color color) {
   GameObject& o = s.CreateObject(std::string(name), parent);

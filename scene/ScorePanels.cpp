@@ -88,9 +88,9 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
   // The controller stays awake with the panel hidden: it shows the menu's button.
   auto& top = s.CreateObject("TodaysBestKeeper").AddComponent<TodaysBestController>();
   group.AddComponent<HideOnClipEnd>().root = topRoot;
-  top.root = topRoot;
+  Wire(top.root, topRoot);
   Wire(top.group, group);
-  top.scores = p.main;
+  Wire(top.scores, p.main);
   GameObject& band = *group.FindChild("TodaysBestPanelTitleBand");
   Wire(top.date, Label(s, &band, kDate));
   const ObjectRef topRef = top.gameObject().Ref();
@@ -139,9 +139,9 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
   ObjectRef nameRoot;
   GameObject& nameGroup = Panel(p, "NamePanel", 760, "Your name", nameRoot);
   auto& entry = nameGroup.AddComponent<NameEntryController>();
-  entry.root = nameRoot;
+  Wire(entry.root, nameRoot);
   Wire(entry.group, nameGroup);
-  entry.scores = p.main;
+  Wire(entry.scores, p.main);
   Label(s, &nameGroup, kNameLine);
   GameObject& field = Picture(s, &nameGroup, kField, p.art.panel);
   field.GetComponent<Image>()->color = Color::Rgb(0x1c1450);
@@ -157,7 +157,7 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
     if (auto* e = entryRef.Get<NameEntryController>()) e->Confirm();
   });
   Wire(entry.ok, ok);
-  top.nameEntry = entryRef;
+  Wire(top.nameEntry, entryRef);
   // The daily result panel asks for the name before its round is first sent.
   if (auto* board = p.main.Get<UserController>())
     if (auto* daily = board->dailyPanel.Get<DailyResultController>()) daily->nameEntry = entryRef;

@@ -91,7 +91,7 @@ void BuildTopBar(SceneParts& p) {
   p.endlessOnly = {coinIcon.Ref(),     coins.Ref(),        track.Ref(),     fill.Ref(),
                    currentBadge.Ref(), currentLevel.Ref(), nextBadge.Ref(), nextLevel.Ref()};
   p.canvas = &canvas;
-  p.share = shareRef;
+  Wire(p.share, shareRef);
   Wire(p.coinIcon, coinIcon);
   Wire(p.coins, coins);
   Wire(p.score, score);

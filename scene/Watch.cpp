@@ -164,8 +164,8 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
   GameObject& watch = s.CreateObject("Watch");
   auto& w = watch.AddComponent<WatchController>();
   w.round = round;
-  w.board = p.main;
-  w.dataManager = p.dataManager;
+  Wire(w.board, p.main);
+  Wire(w.dataManager, p.dataManager);
   w.playSprite = p.hud.iconPlay;
   w.pauseSprite = p.hud.iconPause;
   const ObjectRef ref = watch.Ref();
