@@ -123,15 +123,17 @@ GameObject* GameObject::FindChild(std::string_view path) const {
   return const_cast<GameObject*>(at);
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
-  component->owner_ = this;
-  component->seq_ = scene_->NextSeq();
-  Component* raw = component.get();
-  components_.push_back(std::move(component));
+Component& GameObject::Adopt(Component* raw, TypeKey type, bool hasUpdate) {
+  raw->type_ = type;
+  raw->hasUpdate_ = hasUpdate;
+  raw->owner_ = this;
+  raw->seq_ = scene_->NextSeq();
+  components_.emplace_back(raw);
   if (scene_->running_ && !template_) {
     std::vector<Component*> one{raw};
     scene_->RunAwake(one);
   }
+  return *raw;
 }
 
 Scene::Scene()

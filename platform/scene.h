@@ -181,15 +181,12 @@ class GameObject {
   // A child by name, or a path of names separated by '/'.
   GameObject* FindChild(std::string_view path) const;
 
+  // Only the making is the type's own: the rest is one call for every type.
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
-    auto component = std::make_unique<T>(std::forward<Args>(args)...);
-    T& ref = *component;
-    component->type_ = TypeKeyOf<T>();
     // A type that does not override Update has nothing to do every frame: the frame skips it.
-    component->hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
-    Attach(std::move(component));
-    return ref;
+    return static_cast<T&>(Adopt(new T(std::forward<Args>(args)...), TypeKeyOf<T>(),
+                                 !std::is_same_v<decltype(&T::Update), void (Component::*)()>));
   }
   // The first component made as exactly T. (By the type it was made as, not by run-time type
   // information, which the page is built without.)
@@ -207,7 +204,8 @@ class GameObject {
 
  private:
   friend class Scene;
-  void Attach(std::unique_ptr<Component> component);
+  // Takes over a component just made with new, as made as the type with this key.
+  Component& Adopt(Component* component, TypeKey type, bool hasUpdate);
 
   Scene* scene_;
   ObjectId id_;

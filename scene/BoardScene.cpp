@@ -187,19 +187,19 @@ void BuildBoard(SceneParts& p) {
   hummerPanel.GetComponent<RectTransform>()->frame = RectTransform::Frame::Safe;
   hummerPanel.GetComponent<Image>()->color = Color::Rgb(0xff8a3d);
   Label(s, &hummerPanel, kHammerBannerText);
-  board.hummerPanel = hummerPanel.Ref();
+  Wire(board.hummerPanel, hummerPanel);
 
-  board.ballsObject = ball.Ref();
-  board.line = line.Ref();
-  board.finger = finger.Ref();
-  board.hummerPowerupButton = hammer.Ref();
-  board.vibrationManager = p.vibrationManager;
-  board.soundManager = p.soundManager;
-  board.interstitialVideo = p.ads;
-  dm.hummerCountText = hammerCount.Ref();
-  dm.hummerButtonPlus = plus.Ref();
-  p.main = main.Ref();
-  p.hammerButton = hammer.Ref();
+  Wire(board.ballsObject, ball);
+  Wire(board.line, line);
+  Wire(board.finger, finger);
+  Wire(board.hummerPowerupButton, hammer);
+  Wire(board.vibrationManager, p.vibrationManager);
+  Wire(board.soundManager, p.soundManager);
+  Wire(board.interstitialVideo, p.ads);
+  Wire(dm.hummerCountText, hammerCount);
+  Wire(dm.hummerButtonPlus, plus);
+  Wire(p.main, main);
+  Wire(p.hammerButton, hammer);
 }
 
 }  // namespace tp

@@ -95,7 +95,7 @@ void BuildCelebration(SceneParts& p) {
   // own place of a small heap, and fly at their own pace; the slowest ends the flight.
   GameObject& coinsUp = s.CreateObject("CoinsUp");
   auto& flight = coinsUp.AddComponent<CoinFlightManager>();
-  flight.bankCoinButton = p.coinIcon;
+  Wire(flight.bankCoinButton, p.coinIcon);
   struct CoinSpot {
     float x, y, duration;
   };
@@ -107,28 +107,28 @@ void BuildCelebration(SceneParts& p) {
     auto& cf = coin.AddComponent<CoinFlightController>();
     cf.duration = c.duration;
     cf.onCompleteEvent = &c == &kCoinSpots[std::size(kCoinSpots) - 1];
-    cf.vibrationManager = p.vibrationManager;
-    cf.soundManager = p.soundManager;
-    cf.coinFlightManager = coinsUp.Ref();
+    Wire(cf.vibrationManager, p.vibrationManager);
+    Wire(cf.soundManager, p.soundManager);
+    Wire(cf.coinFlightManager, coinsUp);
     GameObject& picture = Sprite(s, "CoinImage", hud_.coin, {c.x, c.y, 0}, kCoins, &coin);
     picture.localScale = {0.6f, 0.6f, 1};
     coin.SetActive(false);
     flight.coins.push_back(coin.Ref());
   }
 
-  win.levelUp = caption.Ref();
-  win.blockerPanel = blocker.Ref();
-  win.unBlockerPanel = choice.Ref();
-  win.LevelProgressBarImage = p.levelBar;
-  win.dataManager = p.dataManager;
-  win.rateUsManager = p.rateUsManager;
-  win.soundManager = p.soundManager;
-  win.coinsUp = coinsUp.Ref();
-  win.x3Text = x3.Ref();
-  win.heroJumpAnimation = hero.Ref();
-  win.giftBoxSkeletonAnimation = gift.Ref();
-  win.giftBoxAnimationObject = gift.Ref();
-  win.interstitialVideo = p.ads;
+  Wire(win.levelUp, caption);
+  Wire(win.blockerPanel, blocker);
+  Wire(win.unBlockerPanel, choice);
+  Wire(win.LevelProgressBarImage, p.levelBar);
+  Wire(win.dataManager, p.dataManager);
+  Wire(win.rateUsManager, p.rateUsManager);
+  Wire(win.soundManager, p.soundManager);
+  Wire(win.coinsUp, coinsUp);
+  Wire(win.x3Text, x3);
+  Wire(win.heroJumpAnimation, hero);
+  Wire(win.giftBoxSkeletonAnimation, gift);
+  Wire(win.giftBoxAnimationObject, gift);
+  Wire(win.interstitialVideo, p.ads);
   if (GameObject* bar = p.levelBar.Get()) {
     bar->AddComponent<Animation>().clips = {NextLevelClip()};
     bar->AddComponent<LevelProgressBarrImageController>().winAnimationManager = winRef;

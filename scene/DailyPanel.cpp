@@ -50,13 +50,13 @@ void BuildDailyPanel(SceneParts& p) {
   GameObject& root = Shade(s, &canvas, kDailyMenuShade);
   GameObject& group = PanelGroup(s, &root, kGroup);
   auto& panel = group.AddComponent<DailyResultController>();
-  panel.root = root.Ref();
-  panel.group = group.Ref();
+  Wire(panel.root, root);
+  Wire(panel.group, group);
   // The title's band, in the daily button's orange.
   GameObject& band = Picture(s, &group, kBand, art_.panel, /*raycastTarget=*/false);
   band.GetComponent<Image>()->color = Color::Rgb(0xff8a3d);
   Label(s, &band, kTitle);
-  panel._day = Label(s, &band, kDate).Ref();
+  Wire(panel._day, Label(s, &band, kDate));
 
   ObjectRef* const fields[] = {&panel._score, &panel._best, &panel._streak};
   for (size_t i = 0; i < std::size(kStats); ++i) {
@@ -64,8 +64,8 @@ void BuildDailyPanel(SceneParts& p) {
     *fields[i] = Label(s, &group, kStats[i].value).Ref();
   }
   Label(s, &group, kStreakDays);
-  panel._rank = Label(s, &group, kRank).Ref();
-  panel.scores = p.main;
+  Wire(panel._rank, Label(s, &group, kRank));
+  Wire(panel.scores, p.main);
   // The share, between the score and the best, as on the loss panel.
   const ObjectRef shareRef = p.share;
   RoundButton(s, &group, kShare, hud_.iconShare, [shareRef] {
@@ -73,7 +73,7 @@ void BuildDailyPanel(SceneParts& p) {
   });
   GameObject& copyRow = Ui(s, &group, kCopyRow);
   BuildCopyLinkRow(s, copyRow, "DailyCopyReplayLink", Color::Rgb(0x2f8cff));
-  panel.copyLinkRow = copyRow.Ref();
+  Wire(panel.copyLinkRow, copyRow);
   TextButton(s, &group, kPlayAgain, [mainRef] {
     if (auto* u = mainRef.Get<UserController>()) u->PlayDailyAgain();
   });
@@ -83,10 +83,10 @@ void BuildDailyPanel(SceneParts& p) {
     if (auto* m = menuRef.Get<MainMenuController>()) m->HomeButtonClick();
   });
   root.SetActive(false);
-  board.dailyPanel = group.Ref();
+  Wire(board.dailyPanel, group);
   board.endlessOnly = p.endlessOnly;
-  board.dailyTag = p.dailyTag;
-  board.dailyTagDate = p.dailyTagDate;
+  Wire(board.dailyTag, p.dailyTag);
+  Wire(board.dailyTagDate, p.dailyTagDate);
 }
 
 }  // namespace tp

@@ -97,17 +97,17 @@ void Game::Build(const replay::Round* watch) {
   GameObject& dataManager = s.CreateObject("DataManager");
   auto& dm = dataManager.AddComponent<DataManagerController>();
   dataManager.AddComponent<SaveProgressController>();
-  dm.resultCount = p.score;
-  dm.bestCount = p.best;
-  dm.currentLevelText = p.currentLevel;
-  dm.nextLevelText = p.nextLevel;
-  dm.coinCountText = p.coins;
-  dm.progressBar = p.levelBar;
+  Wire(dm.resultCount, p.score);
+  Wire(dm.bestCount, p.best);
+  Wire(dm.currentLevelText, p.currentLevel);
+  Wire(dm.nextLevelText, p.nextLevel);
+  Wire(dm.coinCountText, p.coins);
+  Wire(dm.progressBar, p.levelBar);
   dm.winAnimationStart = [w = winAnimation.Ref()] {
     if (auto* c = w.Get<WinAnimationManager>()) c->WinAnimationStart();
   };
   winAnimation.GetComponent<WinAnimationManager>()->dataManager = dataManager.Ref();
-  dataManager_ = dataManager.Ref();
+  Wire(dataManager_, dataManager);
 
   // --- Sound, music and haptics. The clips are the process's one set, made when a mixer
   // first loads them; the toggles' icons go to the controllers for the menu's buttons.
@@ -136,7 +136,7 @@ void Game::Build(const replay::Round* watch) {
   for (const auto& [to, from] : kClips) sound.*to = sounds.*from;
   sound.onSoundImage = toggles.soundOn;
   sound.offSoundImage = toggles.soundOff;
-  dm.soundManager = soundManager.Ref();
+  Wire(dm.soundManager, soundManager);
   GameObject& musicManager = s.CreateObject("MusicManager");
   auto& musicSource = musicManager.AddComponent<AudioSource>();
   musicSource.clip = sounds.music;
@@ -148,7 +148,7 @@ void Game::Build(const replay::Round* watch) {
   music.offMusicImage = toggles.musicOff;
   GameObject& vibrationManager = s.CreateObject("VibrationManager");
   auto& vibration = vibrationManager.AddComponent<VibrationManager>();
-  vibration.dataManager = dataManager.Ref();
+  Wire(vibration.dataManager, dataManager);
   vibration.onVibroImage = toggles.vibroOn;
   vibration.offVibroImage = toggles.vibroOff;
   vibrationManager.AddComponent<Vibration>();
@@ -159,7 +159,7 @@ void Game::Build(const replay::Round* watch) {
       Ui(s, "BonusHit", p.canvas, {0, 0}, {0, 0}, {300, 80}, /*isTemplate=*/true);
   Label(bonusHit, "+0", 58, Color::Rgb(0xfff3a0));
   bonus.canvas = p.canvas->Ref();
-  bonus._bonusHit = bonusHit.Ref();
+  Wire(bonus._bonusHit, bonusHit);
 
   GameObject& ads = s.CreateObject("AdsManager");
   if (!watch) {  // no advert or video comes from a watch
@@ -167,19 +167,19 @@ void Game::Build(const replay::Round* watch) {
     ads.AddComponent<ShowInterstitialVideoScript>();
     ads.AddComponent<ShowRewardedVideoScript>();
   }
-  p.analytics = analytics.Ref();
-  p.winAnimation = winAnimation.Ref();
-  p.dataManager = dataManager.Ref();
-  p.soundManager = soundManager.Ref();
-  p.musicManager = musicManager.Ref();
-  p.vibrationManager = vibrationManager.Ref();
-  p.ads = ads.Ref();
+  Wire(p.analytics, analytics);
+  Wire(p.winAnimation, winAnimation);
+  Wire(p.dataManager, dataManager);
+  Wire(p.soundManager, soundManager);
+  Wire(p.musicManager, musicManager);
+  Wire(p.vibrationManager, vibrationManager);
+  Wire(p.ads, ads);
   GameObject& menus = s.CreateObject("MainMenuController");
   menus.AddComponent<MainMenuController>();
-  p.mainMenuController = menus.Ref();
+  Wire(p.mainMenuController, menus);
 
   BuildBoard(p);
-  main_ = p.main;
+  Wire(main_, p.main);
   // A share hands over the replay link of the round on the board.
   if (auto* share = p.share.Get<Share>())
     share->replayCode = [board = p.main] {
@@ -201,7 +201,7 @@ void Game::Build(const replay::Round* watch) {
   BuildRateUsPanel(p);
   BuildCelebration(p);
   BuildMainMenu(p);
-  mainMenu_ = p.mainMenu;
+  Wire(mainMenu_, p.mainMenu);
   if (auto* mm = p.mainMenuController.Get<MainMenuController>()) {
     mm->openEndless = [board = p.main] {
       if (auto* u = board.Get<UserController>()) u->OpenEndless();
@@ -216,7 +216,7 @@ void Game::Build(const replay::Round* watch) {
     // Before the board's start, the round it is to open on counts.
     return u && (u->DailyDay().has_value() || u->openOnStart.has_value());
   };
-  menuNotice_ = p.menuNotice;
+  Wire(menuNotice_, p.menuNotice);
   // A celebration due from an earlier run waits for the board to show.
   winAnimation.GetComponent<WinAnimationManager>()->mainMenu = p.mainMenu;
   BuildSharePanel(p);

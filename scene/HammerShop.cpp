@@ -92,9 +92,9 @@ void BuildHammerShop(SceneParts& p) {
                                                  close.Ref()};
   shopGroup.GetComponent<StackLayout>()->Arrange();
   shop.SetActive(false);
-  dm.hummerCountText1 = shopHammers.Ref();
-  dm.coinCountText1 = shopCoins.Ref();
-  board.bankMenu = shop.Ref();
+  Wire(dm.hummerCountText1, shopHammers);
+  Wire(dm.coinCountText1, shopCoins);
+  Wire(board.bankMenu, shop);
 }
 
 }  // namespace tp

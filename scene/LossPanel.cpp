@@ -70,8 +70,8 @@ void BuildLossPanel(SceneParts& p) {
   GameObject& loose = Shade(s, &canvas, kLooseMenuShade);
   GameObject& group = PanelGroup(s, &loose, kGroup);
   auto& lg = group.AddComponent<LooseMenuButtonGroupController>();
-  lg.looseMenuUI = loose.Ref();
-  lg.looseMenuButtonGroup = group.Ref();
+  Wire(lg.looseMenuUI, loose);
+  Wire(lg.looseMenuButtonGroup, group);
   Label(s, &group, kTitle);
   // Sharing the round's score, between the score and the best score.
   const ObjectRef shareRef = p.share;
@@ -87,7 +87,7 @@ void BuildLossPanel(SceneParts& p) {
   // Under the score, shown only when this round beat the best.
   GameObject& newBest = Label(s, &group, kNewBest);
   newBest.SetActive(false);
-  lg._newBest = newBest.Ref();
+  Wire(lg._newBest, newBest);
   // The lost round's replay link, under the numbers: the row's top stands where the
   // continue's top would stand without it (-120 + 130 / 2), and a copy's answer takes the
   // button's place for a few seconds.
@@ -97,7 +97,7 @@ void BuildLossPanel(SceneParts& p) {
   };
   GameObject& copyRow = Ui(s, &group, kCopyRowRect);
   BuildCopyLinkRow(s, copyRow, "CopyReplayLink", Color::Rgb(0x6a4fe0));
-  lg._copyLinkRow = copyRow.Ref();
+  Wire(lg._copyLinkRow, copyRow);
   GameObject& cont = TextButton(s, &group, kContinue, [mainRef] {
     if (auto* u = mainRef.Get<UserController>()) u->ByContinue();
   });
@@ -134,7 +134,7 @@ void BuildLossPanel(SceneParts& p) {
                                              giveUp.Ref()};
   group.GetComponent<StackLayout>()->Arrange();
   loose.SetActive(false);
-  board.looseMenuUI = loose.Ref();
+  Wire(board.looseMenuUI, loose);
 }
 
 }  // namespace tp

@@ -92,13 +92,13 @@ void BuildMainMenu(SceneParts& p) {
     double SecondsUntilChange() const override { return std::numeric_limits<double>::infinity(); }
   };
   auto& follows = s.CreateObject("MenuNoticeKeeper").AddComponent<NoticeGoesWithMenu>();
-  follows.menu = menu.Ref();
-  follows.notice = notice.Ref();
-  p.menuNotice = notice.Ref();
+  Wire(follows.menu, menu);
+  Wire(follows.notice, notice);
+  Wire(p.menuNotice, notice);
   // The switches of sound, music and vibration.
   // Each switch is pressed through its controller and shows its state on its button.
   auto toggle = [&](const Toggle& row, Callback<void()> press, ObjectRef& buttonImage) {
-    buttonImage = RoundButton(s, &menu, row.button, kNoSprite, std::move(press)).Ref();
+    Wire(buttonImage, RoundButton(s, &menu, row.button, kNoSprite, std::move(press)));
     Label(s, &menu, row.label);
   };
   const ObjectRef sound = p.soundManager, music = p.musicManager, vibro = p.vibrationManager;
@@ -129,14 +129,14 @@ void BuildMainMenu(SceneParts& p) {
   GameObject& best = TextButton(s, &menu, kTodaysBest, [topRef = top.gameObject().Ref()] {
     if (auto* t = topRef.Get<TodaysBestController>()) t->Open();
   });
-  top.button = best.Ref();
+  Wire(top.button, best);
   best.SetActive(false);  // until the controller knows there is a score server
   menu.SetActive(false);
-  mm.mainMenu = menu.Ref();
-  mm.soundManager = p.soundManager;
-  mm.interstitialVideo = p.ads;
-  mm.dataManager = p.dataManager;
-  p.mainMenu = menu.Ref();
+  Wire(mm.mainMenu, menu);
+  Wire(mm.soundManager, p.soundManager);
+  Wire(mm.interstitialVideo, p.ads);
+  Wire(mm.dataManager, p.dataManager);
+  Wire(p.mainMenu, menu);
 
   // The pause: the back key opens it and closes it; no button resumes.
   GameObject& pause = Shade(s, &canvas, kPauseMenuShade);
@@ -146,9 +146,9 @@ void BuildMainMenu(SceneParts& p) {
   pause.SetActive(false);
   GameObject& failMenu = s.CreateObject("FailMenu");
   auto& fail = failMenu.AddComponent<FailMenu>();
-  fail.pauseMenuUI = pause.Ref();
-  fail.pauseHint = hint.Ref();
-  p.pauseMenu = pause.Ref();
+  Wire(fail.pauseMenuUI, pause);
+  Wire(fail.pauseHint, hint);
+  Wire(p.pauseMenu, pause);
 }
 
 }  // namespace tp

@@ -41,8 +41,8 @@ void BuildRateUsPanel(SceneParts& p) {
 
   GameObject& manager = s.CreateObject("RateUsManager");
   auto& rm = manager.AddComponent<RateUsManager>();
-  rm.rateUsMenuButtonGroup = group.Ref();
-  rm.dataManager = p.dataManager;
+  Wire(rm.rateUsMenuButtonGroup, group);
+  Wire(rm.dataManager, p.dataManager);
   const ObjectRef rmRef = manager.Ref();
   TextButton(s, &group, kRate, [rmRef] {
     if (auto* r = rmRef.Get<RateUsManager>()) r->RateUs();
@@ -54,7 +54,7 @@ void BuildRateUsPanel(SceneParts& p) {
     if (auto* r = rmRef.Get<RateUsManager>()) r->NoRate();
   });
   panel.SetActive(false);
-  p.rateUsManager = manager.Ref();
+  Wire(p.rateUsManager, manager);
 }
 
 }  // namespace tp

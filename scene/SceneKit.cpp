@@ -6,6 +6,14 @@
 
 namespace tp::scenekit {
 
+void Wire(ObjectRef& to, const GameObject& object) {
+  to = object.Ref();
+}
+
+void Wire(ObjectRef& to, const ObjectRef& from) {
+  to = from;
+}
+
 GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,
                    GameObject* parent, Color color) {
   GameObject& o = s.CreateObject(std::string(name), parent);
@@ -139,7 +147,7 @@ void BuildCopyLinkRow(Scene& s, GameObject& row, std::string_view handler, Color
       Ui(s, std::string(handler) + "Notice", &row, {0.5f, 0.5f}, {0, 0}, {size.x + 160, size.y});
   Label(notice, "", 40, Color::Rgb(0xffd66b));
   notice.SetActive(false);
-  copy.notice = notice.Ref();
+  Wire(copy.notice, notice);
 }
 
 }  // namespace tp::scenekit

@@ -85,6 +85,11 @@ struct RoundRow {
   float iconSize = 92;
 };
 
+// Points a controller's reference at an object, or where another points: one call where each
+// assignment would make the reference and copy it, or copy it.
+void Wire(ObjectRef& to, const GameObject& object);
+void Wire(ObjectRef& to, const ObjectRef& from);
+
 GameObject& Sprite(Scene& s, std::string_view name, SpriteId sprite, Vec3 at, int order,
                    GameObject* parent = nullptr, Color color = {});
 GameObject& Ui(Scene& s, std::string_view name, GameObject* parent, Vec2 anchor, Vec2 pos,

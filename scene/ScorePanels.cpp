@@ -65,7 +65,7 @@ GameObject& Panel(SceneParts& p, std::string_view name, float height, std::strin
   Scene& s = p.s;
   const std::string n(name);
   GameObject& root = Shade(s, name, p.canvas, {0.02f, 0.01f, 0.08f, 0.78f});
-  rootOut = root.Ref();
+  Wire(rootOut, root);
   GameObject& group = PanelGroup(s, &root, {n + "Group", kMiddle, {0, 0}, {940, height}});
   GameObject& band =
       Picture(s, &group, {n + "TitleBand", kMiddle, {0, height * 0.5f - 85}, {940, 170}},
@@ -88,16 +88,16 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
   // The controller stays awake with the panel hidden: it shows the menu's button.
   auto& top = s.CreateObject("TodaysBestKeeper").AddComponent<TodaysBestController>();
   group.AddComponent<HideOnClipEnd>().root = topRoot;
-  top.root = topRoot;
-  top.group = group.Ref();
-  top.scores = p.main;
+  Wire(top.root, topRoot);
+  Wire(top.group, group);
+  Wire(top.scores, p.main);
   GameObject& band = *group.FindChild("TodaysBestPanelTitleBand");
-  top.date = Label(s, &band, kDate).Ref();
+  Wire(top.date, Label(s, &band, kDate));
   const ObjectRef topRef = top.gameObject().Ref();
   RoundButton(s, &group, kClose, p.hud.iconHome, [topRef] {
     if (auto* t = topRef.Get<TodaysBestController>()) t->Close();
   });
-  top.status = Label(s, &group, kStatus).Ref();
+  Wire(top.status, Label(s, &group, kStatus));
   for (size_t i = 0; i < top.rows.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     const float y = kFirstRow - kPitch * static_cast<float>(i);
@@ -112,7 +112,7 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
       if (auto* t = topRef.Get<TodaysBestController>()) t->WatchRow(i);
     };
     TodaysBestController::Row& r = top.rows[i];
-    r.root = row.Ref();
+    Wire(r.root, row);
     GameObject& rank = Ui(s, "TodaysBestRank" + n, &row, {0.5f, 0.5f}, {-360, 0}, {100, 60});
     Label(rank, "", 40, Color::Rgb(0xffd66b), TextAlign::Right);
     GameObject& name = Ui(s, "TodaysBestName" + n, &row, {0.5f, 0.5f}, {-80, 0}, {420, 60});
@@ -124,13 +124,13 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
     auto& watchImage = watch.AddComponent<Image>();
     watchImage.sprite = p.hud.iconPlay;
     watchImage.raycastTarget = false;
-    r.rank = rank.Ref();
-    r.name = name.Ref();
-    r.score = score.Ref();
-    r.watch = watch.Ref();
+    Wire(r.rank, rank);
+    Wire(r.name, name);
+    Wire(r.score, score);
+    Wire(r.watch, watch);
     row.SetActive(false);
   }
-  top.nameLine = Label(s, &group, kYou).Ref();
+  Wire(top.nameLine, Label(s, &group, kYou));
   TextButton(s, &group, kChangeName, [topRef] {
     if (auto* t = topRef.Get<TodaysBestController>()) t->ChangeName();
   });
@@ -139,25 +139,25 @@ TodaysBestController& BuildScorePanels(SceneParts& p) {
   ObjectRef nameRoot;
   GameObject& nameGroup = Panel(p, "NamePanel", 760, "Your name", nameRoot);
   auto& entry = nameGroup.AddComponent<NameEntryController>();
-  entry.root = nameRoot;
-  entry.group = nameGroup.Ref();
-  entry.scores = p.main;
+  Wire(entry.root, nameRoot);
+  Wire(entry.group, nameGroup);
+  Wire(entry.scores, p.main);
   Label(s, &nameGroup, kNameLine);
   GameObject& field = Picture(s, &nameGroup, kField, p.art.panel);
   field.GetComponent<Image>()->color = Color::Rgb(0x1c1450);
-  entry.field = field.Ref();
+  Wire(entry.field, field);
   // The text from the field's left edge (NameEntryController keeps its caret there too).
-  entry.text = Label(s, &field, kFieldText).Ref();
+  Wire(entry.text, Label(s, &field, kFieldText));
   GameObject& caret = Picture(s, &field, kCaret, p.art.shade, /*raycastTarget=*/false);
   caret.GetComponent<Image>()->color = Color::Rgb(0xffd66b);
-  entry.caret = caret.Ref();
+  Wire(entry.caret, caret);
   Label(s, &nameGroup, kNameRule);
   const ObjectRef entryRef = nameGroup.Ref();
   GameObject& ok = TextButton(s, &nameGroup, kOk, [entryRef] {
     if (auto* e = entryRef.Get<NameEntryController>()) e->Confirm();
   });
-  entry.ok = ok.Ref();
-  top.nameEntry = entryRef;
+  Wire(entry.ok, ok);
+  Wire(top.nameEntry, entryRef);
   // The daily result panel asks for the name before its round is first sent.
   if (auto* board = p.main.Get<UserController>())
     if (auto* daily = board->dailyPanel.Get<DailyResultController>()) daily->nameEntry = entryRef;

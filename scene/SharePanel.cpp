@@ -163,8 +163,8 @@ void BuildSharePanel(SceneParts& p) {
 
   GameObject& manager = s.CreateObject("SharePanelManager");
   auto& controller = manager.AddComponent<SharePanelController>();
-  controller.group = group.Ref();
-  controller.text = text.Ref();
+  Wire(controller.group, group);
+  Wire(controller.text, text);
   const ObjectRef c = manager.Ref();
   TextButton(s, &group, kSave, [c] {
     if (auto* m = c.Get<SharePanelController>()) m->SavePicture();
@@ -181,7 +181,7 @@ void BuildSharePanel(SceneParts& p) {
   // bottom, for a few seconds.
   GameObject& saved = Label(s, &canvas, kSaved);
   saved.SetActive(false);
-  controller.saved = saved.Ref();
+  Wire(controller.saved, saved);
 }
 
 }  // namespace tp

@@ -75,7 +75,7 @@ void BuildTopBar(SceneParts& p) {
   // Sharing the score: at the right end of the level bar, where no number grows into it.
   GameObject& shareObject = s.CreateObject("Share");
   auto& share = shareObject.AddComponent<Share>();
-  share.score = score.Ref();
+  Wire(share.score, score);
   const ObjectRef shareRef = shareObject.Ref();
   RoundButton(s, &bar, kShare, hud_.iconShare, [shareRef] {
     if (auto* sh = shareRef.Get<Share>()) sh->ClickShare();
@@ -86,19 +86,19 @@ void BuildTopBar(SceneParts& p) {
   dailyTag.SetActive(false);
   GameObject& dailyTagDate = Label(s, &bar, kDailyTagDate);
   dailyTagDate.SetActive(false);
-  p.dailyTag = dailyTag.Ref();
-  p.dailyTagDate = dailyTagDate.Ref();
+  Wire(p.dailyTag, dailyTag);
+  Wire(p.dailyTagDate, dailyTagDate);
   p.endlessOnly = {coinIcon.Ref(),     coins.Ref(),        track.Ref(),     fill.Ref(),
                    currentBadge.Ref(), currentLevel.Ref(), nextBadge.Ref(), nextLevel.Ref()};
   p.canvas = &canvas;
-  p.share = shareRef;
-  p.coinIcon = coinIcon.Ref();
-  p.coins = coins.Ref();
-  p.score = score.Ref();
-  p.best = best.Ref();
-  p.levelBar = fill.Ref();
-  p.currentLevel = currentLevel.Ref();
-  p.nextLevel = nextLevel.Ref();
+  Wire(p.share, shareRef);
+  Wire(p.coinIcon, coinIcon);
+  Wire(p.coins, coins);
+  Wire(p.score, score);
+  Wire(p.best, best);
+  Wire(p.levelBar, fill);
+  Wire(p.currentLevel, currentLevel);
+  Wire(p.nextLevel, nextLevel);
 }
 
 }  // namespace tp

@@ -164,8 +164,8 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
   GameObject& watch = s.CreateObject("Watch");
   auto& w = watch.AddComponent<WatchController>();
   w.round = round;
-  w.board = p.main;
-  w.dataManager = p.dataManager;
+  Wire(w.board, p.main);
+  Wire(w.dataManager, p.dataManager);
   w.playSprite = p.hud.iconPlay;
   w.pauseSprite = p.hud.iconPause;
   const ObjectRef ref = watch.Ref();
@@ -188,9 +188,9 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
   GameObject& fast = RoundButton(s, &bar, kFast, kNoSprite, call(&WatchController::ToggleFast));
   fast.FindChild("Icon")->SetActive(false);
   Label(s, &fast, kFastLabel);
-  w.progress = line.Ref();
+  Wire(w.progress, line);
   w.playIcon = ObjectRef(play.FindChild("Icon"));
-  w.fastButton = fast.Ref();
+  Wire(w.fastButton, fast);
 
   // The end: the round's score and the way into the player's own game, over a lighter
   // shade than the loss panel's so that the board's end shows through.
@@ -201,9 +201,9 @@ void BuildWatch(SceneParts& p, const replay::Round& round) {
   GameObject& score = Label(s, &group, kEndScore);
   TextButton(s, &group, kPlayThisBoard, call(&WatchController::PlayThisBoard));
   end.SetActive(false);
-  w.endPanel = end.Ref();
-  w.endGroup = group.Ref();
-  w.endScore = score.Ref();
+  Wire(w.endPanel, end);
+  Wire(w.endGroup, group);
+  Wire(w.endScore, score);
 }
 
 }  // namespace tp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -394,6 +395,54 @@ TEST(SceneInstantiate, UnderItsOwnTreeCopiesTheTreeAsItWas) {
     EXPECT_EQ(parent->Children().back(), copy.Id());
     EXPECT_EQ(awake, 1);
   }
+}
+
+// Logs its creation hook under the name it was made with.
+class Waking : public ComponentOf<Waking> {
+ public:
+  Waking(std::vector<std::string>* log, std::string name) : log_(log), name_(std::move(name)) {}
+  void Awake() override { log_->push_back(name_ + " awake"); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+// Changes something every frame.
+class Ticking : public ComponentOf<Ticking> {
+ public:
+  void Update() override { ++updates; }
+  int updates = 0;
+};
+
+TEST(SceneAdd, WakesAtOnceInTheRunningSceneIsFoundAsMadeAndOnlyAnUpdateKeepsTheSceneBusy) {
+  Scene scene;
+  std::vector<std::string> log;
+  GameObject& o = scene.CreateObject("Thing");
+  Waking& early = o.AddComponent<Waking>(&log, "early");
+  EXPECT_TRUE(log.empty()) << "before Begin the creation hook waits";
+  scene.Begin();
+  EXPECT_EQ(log, (std::vector<std::string>{"early awake"}));
+
+  // Added to the running scene: awake before the caller's next line; on a template, never.
+  Waking& late = o.AddComponent<Waking>(&log, "late");
+  EXPECT_EQ(log, (std::vector<std::string>{"early awake", "late awake"}));
+  scene.CreateTemplate("Pattern").AddComponent<Waking>(&log, "template");
+  EXPECT_EQ(log.size(), 2u);
+  EXPECT_EQ(o.GetComponent<Waking>(), &early);
+  EXPECT_EQ(o.Components().back().get(), &late);
+  EXPECT_TRUE(late.Is<Waking>());
+  EXPECT_FALSE(late.Is<Ticking>());
+  EXPECT_EQ(o.GetComponent<Ticking>(), nullptr);
+
+  // Components without an Update of their own leave a started scene at rest; one with it
+  // runs every frame and keeps the scene busy.
+  Frames(scene, 1);
+  EXPECT_TRUE(std::isinf(scene.SecondsUntilChange()));
+  Ticking& ticking = o.AddComponent<Ticking>();
+  EXPECT_EQ(o.GetComponent<Ticking>(), &ticking);
+  Frames(scene, 3);
+  EXPECT_EQ(ticking.updates, 3);
+  EXPECT_EQ(scene.SecondsUntilChange(), 0);
 }
 
 TEST(SceneInstantiate, CreationHooksRunBeforeTheCallersNextLineAndSeeChildren) {
