@@ -1,8 +1,9 @@
 // The one who keeps the player's game: makes it with the outside services it is given, opens
 // a replay code's watch in its place, and after a frame ends a game that asked to go for
-// another (a watch of "Today's best", or "Play this board" in a watch). The runner and the
-// browser page both make their games here, so that they make them alike; each plays the
-// frames its own way (the host steps one only inside a switch, through the owner's step).
+// another (a watch of "Today's best", or "Play this board" in a watch). The desktop, the
+// runner and the browser page all make their games here, so that they make them alike; each
+// plays the frames its own way (the host steps one only inside a switch, through the owner's
+// step).
 #pragma once
 
 #include <cstdint>
