@@ -13,13 +13,6 @@
 
 namespace tp {
 
-// The page builds this file for speed (apps/web/CMakeLists.txt) for the one loop a pixel,
-// InkRect; the rest runs once a sprite, a text or a draw, and is kept small (clang's
-// minsize).
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((minsize)), apply_to = function)
-#endif
-
 namespace {
 
 // A texture may serve sizes up to this much larger than itself before it is repainted...
@@ -42,20 +35,17 @@ uint64_t SpriteKey(SpriteId id, float w, float h) {
 
 }  // namespace
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
-
-// (Never inlined into the size-kept Rasterise, which would take this loop into its mode.)
-[[gnu::noinline]] PixelRect InkRect(const Bitmap& b) {
+// The page builds this file for size (apps/web/CMakeLists.txt), where std::min and std::max
+// stay calls: the loop a pixel compares on its own.
+PixelRect InkRect(const Bitmap& b) {
   int x0 = b.width, y0 = b.height, x1 = -1, y1 = -1;
   for (int y = 0; y < b.height; ++y) {
     const uint8_t* row = &b.pixels[static_cast<size_t>(y) * b.width * 4];
     for (int x = 0; x < b.width; ++x)
       if (row[x * 4 + 3]) {
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
+        x0 = x < x0 ? x : x0;
+        x1 = x > x1 ? x : x1;
+        y0 = y < y0 ? y : y0;
         y1 = y;
       }
   }
@@ -66,10 +56,6 @@ uint64_t SpriteKey(SpriteId id, float w, float h) {
   y1 = std::min(b.height - 1, y1 + 1);
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((minsize)), apply_to = function)
-#endif
 
 bool CoversView(const DrawCmd& c, float viewW, float viewH) {
   return c.kind == DrawCmd::Kind::Sprite && c.rotation == 0.f && c.fill >= 1.f &&
@@ -494,9 +480,5 @@ void LayerRules::Reset() {
   layer_.clear();
   lastLead_.clear();
 }
-
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
 
 }  // namespace tp

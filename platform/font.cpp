@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,31 +43,31 @@ namespace tp {
 namespace {
 
 // One glyph, w by h at sub-pixel shift, rasterised into `glyph` and its coverage put into the
-// alpha of dst at (x, y); overlaps keep the inkier. (Never inlined into the size-kept layout,
-// which would take the rasteriser's code into its own mode.)
-[[gnu::noinline]] void InkGlyph(const stbtt_fontinfo& info, std::vector<unsigned char>& glyph,
-                                int index, int w, int h, float scale, float shift, Bitmap& dst,
-                                int x, int y) {
-  glyph.assign(static_cast<size_t>(w) * h, 0);
+// alpha of dst at (x, y); overlaps keep the inkier. The page builds this file for size
+// (apps/web/CMakeLists.txt), where a vector's fill and std::max stay a call a byte: so the
+// buffer is cleared by memset and the loop compares on its own.
+void InkGlyph(const stbtt_fontinfo& info, std::vector<unsigned char>& glyph, int index, int w,
+              int h, float scale, float shift, Bitmap& dst, int x, int y) {
+  const size_t n = static_cast<size_t>(w) * h;
+  if (glyph.size() < n) glyph.resize(n);
+  std::memset(glyph.data(), 0, n);
   stbtt_MakeGlyphBitmapSubpixel(&info, glyph.data(), w, h, w, scale, scale, shift, 0, index);
   for (int j = 0; j < h; ++j) {
     uint8_t* a = &dst.pixels[(static_cast<size_t>(y + j) * dst.width + x) * 4 + 3];
     const unsigned char* g = glyph.data() + static_cast<size_t>(j) * w;
-    for (int i = 0; i < w; ++i, a += 4) *a = std::max(*a, g[i]);
+    for (int i = 0; i < w; ++i, a += 4)
+      if (g[i] > *a) *a = g[i];
   }
 }
 
-// The text's colour: white, its coverage in the alpha.
-[[gnu::noinline]] void Whiten(Bitmap& b) {
-  for (size_t i = 0; i < b.pixels.size(); i += 4)
-    b.pixels[i] = b.pixels[i + 1] = b.pixels[i + 2] = 255;
+// The text's colour: white, its coverage in the alpha (through a pointer: the vector's
+// operator[] is a call too).
+void Whiten(Bitmap& b) {
+  uint8_t* p = b.pixels.data();
+  for (size_t i = 0, n = b.pixels.size(); i < n; i += 4) p[i] = p[i + 1] = p[i + 2] = 255;
 }
 
 }  // namespace
-
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((minsize)), apply_to = function)
-#endif
 
 struct Font::Impl {
   std::vector<unsigned char> data;
@@ -339,9 +340,5 @@ void Font::Draw(Bitmap& dst, std::string_view text, float px, float x, float y, 
   raster::CompositeMask(dst, img.bitmap, static_cast<int>(std::lround(x - img.anchorX)),
                         static_cast<int>(std::lround(y - img.anchorY)), color);
 }
-
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
 
 }  // namespace tp
