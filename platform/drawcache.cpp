@@ -35,15 +35,17 @@ uint64_t SpriteKey(SpriteId id, float w, float h) {
 
 }  // namespace
 
+// The page builds this file for size (apps/web/CMakeLists.txt), where std::min and std::max
+// stay calls: the loop a pixel compares on its own.
 PixelRect InkRect(const Bitmap& b) {
   int x0 = b.width, y0 = b.height, x1 = -1, y1 = -1;
   for (int y = 0; y < b.height; ++y) {
     const uint8_t* row = &b.pixels[static_cast<size_t>(y) * b.width * 4];
     for (int x = 0; x < b.width; ++x)
       if (row[x * 4 + 3]) {
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
+        x0 = x < x0 ? x : x0;
+        x1 = x > x1 ? x : x1;
+        y0 = y < y0 ? y : y0;
         y1 = y;
       }
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,38 @@ extern const unsigned long kTumbleplinkFontSize;
 #endif
 
 namespace tp {
+
+// The page builds this file for speed (apps/web/CMakeLists.txt) for the glyphs' rasterising
+// and inking; the rest (the search for the font, the layout, the metrics) runs once a text
+// or a glyph, and is kept small (clang's minsize, from Font::Impl on).
+namespace {
+
+// One glyph, w by h at sub-pixel shift, rasterised into `glyph` and its coverage put into the
+// alpha of dst at (x, y); overlaps keep the inkier. The page builds this file for size
+// (apps/web/CMakeLists.txt), where a vector's fill and std::max stay a call a byte: so the
+// buffer is cleared by memset and the loop compares on its own.
+void InkGlyph(const stbtt_fontinfo& info, std::vector<unsigned char>& glyph, int index, int w,
+              int h, float scale, float shift, Bitmap& dst, int x, int y) {
+  const size_t n = static_cast<size_t>(w) * h;
+  if (glyph.size() < n) glyph.resize(n);
+  std::memset(glyph.data(), 0, n);
+  stbtt_MakeGlyphBitmapSubpixel(&info, glyph.data(), w, h, w, scale, scale, shift, 0, index);
+  for (int j = 0; j < h; ++j) {
+    uint8_t* a = &dst.pixels[(static_cast<size_t>(y + j) * dst.width + x) * 4 + 3];
+    const unsigned char* g = glyph.data() + static_cast<size_t>(j) * w;
+    for (int i = 0; i < w; ++i, a += 4)
+      if (g[i] > *a) *a = g[i];
+  }
+}
+
+// The text's colour: white, its coverage in the alpha (through a pointer: the vector's
+// operator[] is a call too).
+void Whiten(Bitmap& b) {
+  uint8_t* p = b.pixels.data();
+  for (size_t i = 0, n = b.pixels.size(); i < n; i += 4) p[i] = p[i + 1] = p[i + 2] = 255;
+}
+
+}  // namespace
 
 struct Font::Impl {
   std::vector<unsigned char> data;
@@ -290,20 +323,9 @@ TextImage Font::Render(std::string_view text, float px, TextAlign align, float m
   out.bitmap = Bitmap(maxX - minX + 2 * pad, maxY - minY + 2 * pad);
   const int ox = pad - minX, oy = pad - minY;
   std::vector<unsigned char> glyph;
-  for (const Placed& p : placed) {
-    glyph.assign(static_cast<size_t>(p.w) * p.h, 0);
-    stbtt_MakeGlyphBitmapSubpixel(&info, glyph.data(), p.w, p.h, p.w, scale, scale, p.shift, 0,
-                                  p.glyph);
-    for (int y = 0; y < p.h; ++y)
-      for (int x = 0; x < p.w; ++x) {
-        uint8_t* a =
-            &out.bitmap.pixels
-                 [(static_cast<size_t>(p.y + oy + y) * out.bitmap.width + (p.x + ox + x)) * 4 + 3];
-        *a = std::max(*a, glyph[static_cast<size_t>(y) * p.w + x]);  // overlaps keep the inkier
-      }
-  }
-  for (size_t i = 0; i < out.bitmap.pixels.size(); i += 4)
-    out.bitmap.pixels[i] = out.bitmap.pixels[i + 1] = out.bitmap.pixels[i + 2] = 255;
+  for (const Placed& p : placed)
+    InkGlyph(info, glyph, p.glyph, p.w, p.h, scale, p.shift, out.bitmap, p.x + ox, p.y + oy);
+  Whiten(out.bitmap);
   const float capHeight = CapHeight(px);
   const float middle = (static_cast<float>(lines.size() - 1) * lineHeight - capHeight) * 0.5f;
   out.anchorX = static_cast<float>(ox);

@@ -3,6 +3,13 @@
 
 #include <vector>
 
+namespace tp {
+
+// Here, in a file built for speed, the vector's fill becomes one memset.
+Bitmap::Bitmap(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4, 0) {}
+
+}  // namespace tp
+
 namespace tp::raster {
 
 namespace {

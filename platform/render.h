@@ -26,7 +26,10 @@ struct Bitmap {
   int height = 0;
   std::vector<uint8_t> pixels;  // width * height * 4
   Bitmap() = default;
-  Bitmap(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4, 0) {}
+  // Clear (transparent black). Out of line (raster.cpp, built for speed), so that its pixels
+  // are cleared by one memset even where a file built for size makes one: there the
+  // vector's fill stays a call per byte.
+  Bitmap(int w, int h);
 };
 
 using SpriteId = int32_t;

@@ -12,6 +12,42 @@
 namespace tp {
 namespace {
 
+// A new bitmap is clear, and the ink's box is the inked pixels' bounds grown by one pixel
+// within the bitmap, wherever the ink lies: none, one pixel in a corner or the middle, two far
+// apart (the left-most found on a lower row than the right-most), the whole bitmap.
+TEST(InkRectTest, BoundsTheInkGrownByOnePixelInsideTheBitmap) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> inked;  // (x, y) of 10 x 6
+    PixelRect want;
+  };
+  const Case cases[] = {
+      {"none", {}, {0, 0, 0, 0}},
+      {"top left corner", {{0, 0}}, {0, 0, 2, 2}},
+      {"bottom right corner", {{9, 5}}, {8, 4, 2, 2}},
+      {"middle", {{4, 2}}, {3, 1, 3, 3}},
+      {"far apart", {{7, 1}, {2, 4}}, {1, 0, 8, 6}},
+  };
+  for (const Case& c : cases) {
+    Bitmap b(10, 6);
+    ASSERT_EQ(b.pixels.size(), 10u * 6 * 4);
+    for (uint8_t v : b.pixels) ASSERT_EQ(v, 0) << c.name;
+    for (auto [x, y] : c.inked) b.pixels[(static_cast<size_t>(y) * 10 + x) * 4 + 3] = 1;
+    const PixelRect r = InkRect(b);
+    EXPECT_EQ(r.x, c.want.x) << c.name;
+    EXPECT_EQ(r.y, c.want.y) << c.name;
+    EXPECT_EQ(r.w, c.want.w) << c.name;
+    EXPECT_EQ(r.h, c.want.h) << c.name;
+  }
+  Bitmap whole(10, 6);
+  for (size_t i = 3; i < whole.pixels.size(); i += 4) whole.pixels[i] = 255;
+  const PixelRect r = InkRect(whole);
+  EXPECT_EQ(r.x, 0);
+  EXPECT_EQ(r.y, 0);
+  EXPECT_EQ(r.w, 10);
+  EXPECT_EQ(r.h, 6);
+}
+
 class RecordingHost : public TextureHost {
  public:
   TextureHandle Upload(const Bitmap& b) override {

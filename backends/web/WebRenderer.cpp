@@ -7,6 +7,11 @@
 
 namespace tp {
 
+// Each frame's walk of the draw list is a loop over its commands, far inside a frame even
+// kept small (clang's minsize); the file is built for speed for the vector members and the
+// cache's lookups it inlines (apps/web/CMakeLists.txt).
+#pragma clang attribute push(__attribute__((minsize)), apply_to = function)
+
 namespace {
 
 constexpr const char* kVertex = R"(#version 300 es
@@ -308,5 +313,7 @@ void WebRenderer::DrawLine(const DrawCmd& c, float sx, float sy) {
   for (const int k : kLineIndices)
     batch_.push_back({v[k].x, v[k].y, 0.5f, 0.5f, c.color.r, c.color.g, c.color.b, v[k].alpha});
 }
+
+#pragma clang attribute pop
 
 }  // namespace tp
