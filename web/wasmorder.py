@@ -105,9 +105,8 @@ def name_bytes(s):
     return leb(len(raw)) + raw
 
 
-def const_expr(r):
-    """An initialiser (a global's, a segment's offset): one constant or global.get, then end."""
-    op = r.byte()
+def skip_const(r, op):
+    """Reads the immediate of a constant's opcode (i32, i64, f32, f64); False for any other."""
     if op == 0x41:
         r.s(32)
     elif op == 0x42:
@@ -116,6 +115,16 @@ def const_expr(r):
         r.bytes(4)
     elif op == 0x44:
         r.bytes(8)
+    else:
+        return False
+    return True
+
+
+def const_expr(r):
+    """An initialiser (a global's, a segment's offset): one constant or global.get, then end."""
+    op = r.byte()
+    if skip_const(r, op):
+        pass
     elif op == 0x23:
         r.u()
     else:
@@ -180,15 +189,7 @@ def scan_body(data, start, end, what):
         elif op in (0x3f, 0x40):
             if r.byte() != 0:
                 raise Refused(f'{what}: a memory other than the first')
-        elif op == 0x41:
-            r.s(32)
-        elif op == 0x42:
-            r.s(64)
-        elif op == 0x43:
-            r.bytes(4)
-        elif op == 0x44:
-            r.bytes(8)
-        else:
+        elif not skip_const(r, op):
             raise Refused(f'{what}: opcode 0x{op:02x} at byte {r.pos - 1}, which this does not know')
     r.done()
     return calls
