@@ -46,22 +46,10 @@ function quantile(xs, q) {
       const {context, page} = await h.phonePage(browser);
       const cdp = await context.newCDPSession(page);
       await cdp.send('Emulation.setCPUThrottlingRate', {rate});
-      // The first picture is on the screen once the task that drew it is over: the next
-      // animation frame's start stands for that moment.
-      await page.addInitScript(() => {
-        let at;
-        Object.defineProperty(window, 'tumbleplinkFirstFrame', {
-          configurable: true,
-          get: () => at,
-          set: (t) => {
-            at = t;
-            requestAnimationFrame(() => { window.tpFirstShown = performance.now(); });
-          },
-        });
-      });
+      await h.watchFrameAfterFirst(page);  // the first picture on the screen
       await h.openGame(page, `${server.url}?seed=${i + 1}&store=memory`);
       firsts.push(await page.evaluate(() => window.tumbleplinkFirstFrame));
-      shown.push(await page.evaluate(() => window.tpFirstShown));
+      shown.push(await page.evaluate(() => window.tpAfterFirstFrame.at));
       await cdp.detach();
       await context.close();
     }

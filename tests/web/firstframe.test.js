@@ -48,25 +48,12 @@ test('the first frame is drawn from drafts, painted whole after it: the picture 
 // drawn one frame. The frames after it then paint them whole.
 test('nothing is painted whole in the first frame\'s task', async () => {
   const {context, page} = await h.phonePage(env.browser);
-  await page.addInitScript(() => {
-    let at;
-    Object.defineProperty(window, 'tumbleplinkFirstFrame', {
-      configurable: true,
-      get: () => at,
-      set: (t) => {
-        at = t;
-        requestAnimationFrame(() => {
-          window.tpAtNextFrame = {drafts: window.tumbleplink.drafts(),
-                                  frames: window.tumbleplink.frames()};
-        });
-      },
-    });
-  });
+  await h.watchFrameAfterFirst(page);
   await h.openGame(page, `${env.server.url}?seed=7&store=memory&ads=scripted`);
-  const next = await page.evaluate(() => window.tpAtNextFrame);
+  const {drafts, frames} = await page.evaluate(() => window.tpAfterFirstFrame);
   const firstDrafts = await page.evaluate(() => window.tumbleplinkFirstDrafts);
   h.assert.ok(firstDrafts >= 20, `drafts in the first frame: ${firstDrafts}`);
-  h.assert.deepEqual(next, {drafts: firstDrafts, frames: 1});
+  h.assert.deepEqual({drafts, frames}, {drafts: firstDrafts, frames: 1});
   h.assert.equal(await page.evaluate(() => window.tumbleplink.drafts()), 0);
   h.assert.deepEqual(page.errors, []);
   await context.close();

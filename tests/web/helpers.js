@@ -385,6 +385,26 @@ async function setInsets(page, insets) {
 
 const columnsX = [-2.4, -1.2, 0, 1.2, 2.4];
 
-module.exports = {playerSite, useSiteAndBrowser, closeMenu, nextFrames, worldToCss, fitPlayView, layOut, pageLayout, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
+// Before the page loads: at the animation frame after the first one drawn (the first
+// picture is on the screen once the task that drew it is over, and that frame's start stands
+// for the moment), window.tpAfterFirstFrame holds {at: performance.now(), drafts, frames}.
+async function watchFrameAfterFirst(page) {
+  await page.addInitScript(() => {
+    let at;
+    Object.defineProperty(window, 'tumbleplinkFirstFrame', {
+      configurable: true,
+      get: () => at,
+      set: (t) => {
+        at = t;
+        requestAnimationFrame(() => {
+          window.tpAfterFirstFrame = {at: performance.now(), drafts: window.tumbleplink.drafts(),
+                                      frames: window.tumbleplink.frames()};
+        });
+      },
+    });
+  });
+}
+
+module.exports = {watchFrameAfterFirst, playerSite, useSiteAndBrowser, closeMenu, nextFrames, worldToCss, fitPlayView, layOut, pageLayout, ballSeen, touchDrag, columnsX, assert, root, site, sim, phone, serve, launch, phonePage, openGame, run, simStates,
                   screenshotPixels, decodePng, fs, path};
 Object.assign(module.exports, {placeOfControl, touchControl, generator, siteWithConfig, setHidden, emulateInsets, setInsets, screens, screenPage});
