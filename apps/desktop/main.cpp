@@ -161,10 +161,8 @@ int main(int argc, char** argv) {
     s.clipboard = &clipboard;
     s.textInput = &keys;
     s.notify = &reminders;
-    s.clock = tp::SystemWallSeconds;  // the player's day for the daily round
     s.analytics = &analytics;
     s.attribution = &attribution;
-    s.config = &appConfig;
     s.scores = scoreClient.get();
     return s;
   });
@@ -177,7 +175,7 @@ int main(int argc, char** argv) {
     g.scene().services.config = &appConfig;
     g.scene().services.audio = &audio;
     g.scene().services.haptics = &haptics;
-    g.scene().services.clock = tp::SystemWallSeconds;
+    g.scene().services.clock = tp::SystemWallSeconds;  // the player's day for the daily round
     if (!g.watch())
       g.scene().services.openUrl = [](const std::string& address) {
         return SDL_OpenURL(address.c_str()) == 0;
