@@ -14,7 +14,7 @@ site="$build/site"
 test_site="$build/site-test"  # the test page (tests/web): the site with the test hook
 
 install_missing() {
-  local want=(emscripten nodejs python3 python3-fonttools fonts-dejavu-core libstb-dev cmake make zopfli terser binaryen webp)
+  local want=(emscripten nodejs python3 python3-fonttools fonts-dejavu-core libstb-dev cmake make terser binaryen webp)
   local missing=()
   for p in "${want[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -71,25 +71,17 @@ build_site() {
   # The configuration values of the site (its ad key, its store identifier): web/config.json
   # when the one who serves the game keeps one there (it is never committed), else none.
   if [ -f web/config.json ]; then cp web/config.json "$site/"; else echo '{}' > "$site/config.json"; fi
-  # The 192 icon (the tab's and the home screen's of a phone that reads no manifest) as a
-  # palette PNG of 96 colours (web/png.py): 256 took 7.7 KB more for no difference one sees
-  # side by side (at 64 the ball's shading shows bands); zopfli packs the same pixels into a
-  # tenth fewer bytes again than zlib does. The manifest's 512 icon as a lossy WebP at quality
-  # 70: 6.7 KB where its PNG took 12.2, with no banding nor the palette's speckle on the ball
-  # (at 60 its rim shows blocks); sharp_yuv keeps the digits' edges.
-  local pngs=()
-  (cd "$out" && "${node[@]}" tumbleplink-icon.js 192 "$out/icon-192.rgba")
-  (/usr/bin/python3 web/png.py "$out/icon-192.rgba" 192 192 "$out/icon-192.png" 96 &&
-     zopflipng -y --filters=0 "$out/icon-192.png" "$site/icon-192.png" >/dev/null) &
-  pngs+=($!)
+  # The one icon, for the manifest, the tab and the home screen of a phone that reads no
+  # manifest: the 512 picture as a lossy WebP at quality 70, 6.7 KB where its PNG took 12.2,
+  # with no banding nor a palette's speckle on the ball (at 60 its rim shows blocks);
+  # sharp_yuv keeps the digits' edges. A browser scales it down where it wants a smaller one,
+  # so a 192 file of its own (4.3 KB as a palette PNG) is not sent too.
   (cd "$out" && "${node[@]}" tumbleplink-icon.js 512 "$out/icon-512.rgba")
   { printf 'P7\nWIDTH 512\nHEIGHT 512\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n'
     cat "$out/icon-512.rgba"; } > "$out/icon-512.pam"
   cwebp -quiet -q 70 -m 6 -sharp_yuv -noalpha "$out/icon-512.pam" -o "$site/icon-512.webp"
-  for p in "${pngs[@]}"; do wait "$p"; done
   # The worker's version is a hash of every other file, so each new build replaces the cache.
-  local files=(index.html tumbleplink.js tumbleplink.wasm manifest.webmanifest icon-192.png icon-512.webp
-               config.json)
+  local files=(index.html tumbleplink.js tumbleplink.wasm manifest.webmanifest icon-512.webp config.json)
   local version list
   version="$(cd "$site" && cat "${files[@]}" | sha256sum | cut -c1-16)"
   list="'./'"

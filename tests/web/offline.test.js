@@ -1,5 +1,5 @@
-// Installable and offline: the manifest names the game, portrait, its colours and icons of
-// 192 and 512 pixels, each a file of the type it says; the service worker caches every file of the site, so with the server
+// Installable and offline: the manifest names the game, portrait, its colours and its icon of
+// 512 pixels, a file of the type it says, which the browser itself finds fit to install; the service worker caches every file of the site, so with the server
 // stopped a reload still starts the game; a new build's worker replaces the old cache. All of
 // it on the players' site, what is served.
 'use strict';
@@ -74,16 +74,20 @@ test('the manifest is installable: name, standalone or fullscreen, portrait, col
   h.assert.equal(m.orientation, 'portrait');
   h.assert.match(m.theme_color, /^#[0-9a-f]{6}$/i);
   h.assert.match(m.background_color, /^#[0-9a-f]{6}$/i);
-  for (const size of [192, 512]) {
-    const icon = m.icons.find((i) => i.sizes === `${size}x${size}`);
-    h.assert.ok(icon, `an icon of ${size}`);
-    // A browser takes the icon by the type the manifest gives, and its size from the file.
-    const picture = pictureSize(h.fs.readFileSync(h.path.join(h.playerSite, icon.src)));
-    h.assert.deepEqual(picture, {type: icon.type, width: size, height: size}, icon.src);
-  }
+  // One icon serves every size: a browser scales it down for the tab and the home screen.
+  h.assert.equal(m.icons.length, 1);
+  const icon = m.icons[0];
+  h.assert.equal(icon.sizes, '512x512');
+  // A browser takes the icon by the type the manifest gives, and its size from the file.
+  const picture = pictureSize(h.fs.readFileSync(h.path.join(h.playerSite, icon.src)));
+  h.assert.deepEqual(picture, {type: icon.type, width: 512, height: 512}, icon.src);
+  // The page's own links name the same file.
+  const html = h.fs.readFileSync(h.path.join(h.playerSite, 'index.html'), 'utf8');
+  for (const rel of ['icon', 'apple-touch-icon'])
+    h.assert.match(html, new RegExp(`<link rel="?${rel}"? href="?${icon.src.replace('.', '\\.')}"?`), rel);
   // The site is these files and nothing else.
   h.assert.deepEqual(h.fs.readdirSync(h.playerSite).sort(),
-                     ['config.json', 'icon-192.png', 'icon-512.webp', 'index.html', 'manifest.webmanifest', 'sw.js',
+                     ['config.json', 'icon-512.webp', 'index.html', 'manifest.webmanifest', 'sw.js',
                       'tumbleplink.js', 'tumbleplink.wasm']);
 });
 
@@ -103,7 +107,7 @@ test('with the server stopped, a reload still starts the game', async () => {
     const c = await caches.open(names.find((n) => n.startsWith('tumbleplink-')));
     return (await c.keys()).map((r) => new URL(r.url).pathname).sort();
   });
-  h.assert.deepEqual(cached, ['/', '/config.json', '/icon-192.png', '/icon-512.webp', '/index.html',
+  h.assert.deepEqual(cached, ['/', '/config.json', '/icon-512.webp', '/index.html',
                               '/manifest.webmanifest', '/tumbleplink.js', '/tumbleplink.wasm']);
   // The browser decodes each of the manifest's icons at its size.
   const decoded = await page.evaluate(async () => {
@@ -115,7 +119,12 @@ test('with the server stopped, a reload still starts the game', async () => {
       img.src = i.src;
     })));
   });
-  h.assert.deepEqual(decoded, ['192x192', '512x512']);
+  h.assert.deepEqual(decoded, ['512x512']);
+  // And the browser's own installability check finds nothing missing: a manifest, an icon it
+  // can use, a worker. (The test's profile is an incognito one, which it always names.)
+  const cdp = await context.newCDPSession(page);
+  const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+  h.assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), []);
   await server.stop();
   await h.assert.rejects(fetch(server.url), 'the server is down');
   await page.reload();
