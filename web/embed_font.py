@@ -38,6 +38,13 @@ s.subset(f)
 hmtx = f["hmtx"].metrics
 for name, (advance, _) in hmtx.items():
     hmtx[name] = (advance, 0)
+# Every outline written again by fontTools, whose packing of the flags and coordinates gzip
+# takes in fewer bytes than the font's own (the same points, the same size), and the tables
+# in their recommended order, the outlines last: 0.03 KB less of the wasm gzip -9 together.
+glyf = f["glyf"]
+for name in f.getGlyphOrder():
+    glyf[name].expand(glyf)
+options.canonical_order = True
 subset.save_font(f, out_ttf, options)
 
 data = open(out_ttf, "rb").read()
