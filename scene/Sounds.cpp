@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -17,19 +18,21 @@ using synth::Tone;
 
 namespace {
 
-// Partials of the voices the effects share.
-const std::vector<Partial> kSoft = {{1, 1, 1}, {2, 0.2f, 0.6f}};
-const std::vector<Partial> kBell = {{1, 1, 1}, {2, 0.35f, 0.5f}, {3, 0.1f, 0.3f}};
+// Partials of the voices the effects share. The voices are constant lists, read in place: a
+// vector for each would be built at start-up, and one at each call for a voice written there.
+using Voice = std::initializer_list<Partial>;
+constexpr Voice kSoft = {{1, 1, 1}, {2, 0.2f, 0.6f}};
+constexpr Voice kBell = {{1, 1, 1}, {2, 0.35f, 0.5f}, {3, 0.1f, 0.3f}};
 // A struck bar: partials off the harmonic series ring brighter and shorter.
-const std::vector<Partial> kChime = {{1, 1, 1}, {2.76f, 0.25f, 0.35f}, {5.4f, 0.08f, 0.2f}};
+constexpr Voice kChime = {{1, 1, 1}, {2.76f, 0.25f, 0.35f}, {5.4f, 0.08f, 0.2f}};
 // Odd partials only, soon falling off: a rounded, hollow tone.
-const std::vector<Partial> kHollow = {{1, 1, 1}, {3, 0.11f, 0.7f}, {5, 0.04f, 0.5f}};
+constexpr Voice kHollow = {{1, 1, 1}, {3, 0.11f, 0.7f}, {5, 0.04f, 0.5f}};
 // A soft horn: the saw's first partials, cut well before they turn harsh.
-const std::vector<Partial> kHorn = {{1, 1, 1},     {2, 0.5f, 1}, {3, 0.3f, 1},
-                                    {4, 0.18f, 1}, {5, 0.1f, 1}, {6, 0.05f, 1}};
+constexpr Voice kHorn = {{1, 1, 1},     {2, 0.5f, 1}, {3, 0.3f, 1},
+                         {4, 0.18f, 1}, {5, 0.1f, 1}, {6, 0.05f, 1}};
 
-Tone Note(double start, float midi, double length, float amp, float decay,
-          const std::vector<Partial>& partials, float attack = 0.003f, float release = 0.03f) {
+Tone Note(double start, float midi, double length, float amp, float decay, Voice partials,
+          float attack = 0.003f, float release = 0.03f) {
   Tone t;
   t.start = start;
   t.freq = MidiHz(midi);
@@ -125,7 +128,7 @@ std::vector<int16_t> MaxBall() {
 
 std::vector<int16_t> AddCoins() {
   Buffer b;
-  const std::vector<Partial> coin = {{1, 1, 1}, {3, 0.2f, 0.4f}};
+  static constexpr Voice coin = {{1, 1, 1}, {3, 0.2f, 0.4f}};
   synth::AddTone(b, Note(0, 95, 0.12, 0.5f, 0.04f, coin, 0.001f, 0.02f));
   synth::AddTone(b, Note(0.05, 100, 0.25, 0.5f, 0.08f, coin, 0.001f, 0.05f));
   return synth::ToPcm(std::move(b), 0.35f);
