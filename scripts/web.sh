@@ -62,6 +62,9 @@ build_site() {
   # their one-byte call indices, then each next to the ones it shares the most byte strings
   # with. 9.3 KB less gzip -9 (204.4 to 195.1 KB), in 2.5 s.
   /usr/bin/python3 web/wasmorder.py "$site/tumbleplink.wasm" "$site/tumbleplink.wasm"
+  # Its data in one segment (web/wasmdata.py): binaryen cuts it at every run of zeros, into 285
+  # segments of a header each, where gzip packs the zeros into less. 1.0 KB less gzip -9.
+  /usr/bin/python3 web/wasmdata.py "$site/tumbleplink.wasm" "$site/tumbleplink.wasm"
   # Emscripten's script with its names shortened and dead branches dropped (there is no
   # closure compiler here), its top-level ones too: what the page reads of it is Module's
   # members (index.html's Module, whose name is kept) and window.tumbleplink. Two passes and

@@ -21,6 +21,9 @@ options = subset.Options()
 options.layout_features = []  # no shaping is done
 # Nor are the layout tables read (no features are kept in them): their headers go too.
 options.drop_tables += ["GSUB", "GPOS", "GDEF"]
+# stb_truetype reads cmap, head, hhea, hmtx, loca, glyf and maxp (OS/2 only for metrics
+# platform/font.cpp never asks for), so the rest goes: 0.2 KB of the font, 0.1 KB gzip -9.
+options.drop_tables += ["OS/2", "post", "name", "gasp"]
 options.hinting = False
 options.name_IDs = []
 options.notdef_outline = True
@@ -29,6 +32,19 @@ f = subset.load_font(font, options)
 s = subset.Subsetter(options)
 s.populate(unicodes=sorted(chars))
 s.subset(f)
+# Each glyph's left side bearing is in its outline's box too, where the rasteriser takes it
+# from; the game never asks for hmtx's copy (platform/font.cpp), so it is written as 0, which
+# gzip packs into almost nothing: 0.1 KB less.
+hmtx = f["hmtx"].metrics
+for name, (advance, _) in hmtx.items():
+    hmtx[name] = (advance, 0)
+# Every outline written again by fontTools, whose packing of the flags and coordinates gzip
+# takes in fewer bytes than the font's own (the same points, the same size), and the tables
+# in their recommended order, the outlines last: 0.03 KB less of the wasm gzip -9 together.
+glyf = f["glyf"]
+for name in f.getGlyphOrder():
+    glyf[name].expand(glyf)
+options.canonical_order = True
 subset.save_font(f, out_ttf, options)
 
 data = open(out_ttf, "rb").read()
