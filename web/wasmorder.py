@@ -12,9 +12,11 @@ sees the same module.
 The other orders, for measuring one against another and for the tests: original, reverse,
 prefix (by each body's first 12 bytes) and random:SEED.
 
-It knows the first version of the format and mutable globals (what the page's wasm-opt pass
-allows) and nothing more: anything else (another opcode, a segment kind, a custom section
-that could hold code offsets) and it writes nothing and exits with status 1 and the reason.
+It knows the first version of the format and what the page's wasm-opt pass allows beside it:
+mutable globals, sign extension (0xc0-0xc4), the non-trapping float-to-int conversions (0xfc
+0-7) and bulk memory (0xfc 8-17, and the data count section they need), and nothing more:
+anything else (another opcode, a segment kind, a custom section that could hold code
+offsets) and it writes nothing and exits with status 1 and the reason.
 """
 import random
 import sys
@@ -22,6 +24,8 @@ import sys
 MAGIC = b'\0asm\1\0\0\0'
 VALTYPES = {0x7f, 0x7e, 0x7d, 0x7c}  # i32 i64 f32 f64
 BLOCKTYPES = VALTYPES | {0x40}
+# The sections' order in a module: the data count (12) comes before the code.
+SECTION_RANK = {sid: rank for rank, sid in enumerate([1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 10, 11], 1)}
 # Custom sections copied as they are: none holds a function index nor a code offset.
 PLAIN_CUSTOM = {'producers', 'target_features'}
 
@@ -142,6 +146,37 @@ def limits(r):
         r.u()
 
 
+def misc(r, what):
+    """The rest of an instruction of the 0xfc prefix: the saturating conversions (0-7, no
+    immediate) and bulk memory's (8-17), whose immediates are segment and table indices and
+    the memory's 0."""
+    sub = r.u()
+    if sub <= 7:
+        return
+    if sub == 8:  # memory.init data, memory
+        r.u()
+        memory_zero(r, what)
+    elif sub == 9 or sub == 13:  # data.drop data, elem.drop elem
+        r.u()
+    elif sub == 10:  # memory.copy memory memory
+        memory_zero(r, what)
+        memory_zero(r, what)
+    elif sub == 11:  # memory.fill memory
+        memory_zero(r, what)
+    elif sub == 12 or sub == 14:  # table.init elem table, table.copy table table
+        r.u()
+        r.u()
+    elif sub <= 17:  # table.grow, table.size, table.fill: table
+        r.u()
+    else:
+        raise Refused(f'{what}: opcode 0xfc {sub} at byte {r.pos - 1}, which this does not know')
+
+
+def memory_zero(r, what):
+    if r.byte() != 0:
+        raise Refused(f'{what}: a memory other than the first')
+
+
 def scan_body(data, start, end, what):
     """The body's instructions from start to end: the offsets of its calls' immediates, as
     (offset of the immediate, its end, the function index). Every instruction is decoded, so
@@ -157,7 +192,7 @@ def scan_body(data, start, end, what):
         if r.pos >= end:
             raise Refused(f'{what}: no end')
         op = r.byte()
-        if op <= 0x01 or op == 0x0f or op == 0x1a or op == 0x1b or 0x45 <= op <= 0xbf:
+        if op <= 0x01 or op == 0x0f or op == 0x1a or op == 0x1b or 0x45 <= op <= 0xc4:
             continue
         if op in (0x02, 0x03, 0x04):
             if r.byte() not in BLOCKTYPES:
@@ -189,6 +224,8 @@ def scan_body(data, start, end, what):
         elif op in (0x3f, 0x40):
             if r.byte() != 0:
                 raise Refused(f'{what}: a memory other than the first')
+        elif op == 0xfc:
+            misc(r, what)
         elif not skip_const(r, op):
             raise Refused(f'{what}: opcode 0x{op:02x} at byte {r.pos - 1}, which this does not know')
     r.done()
@@ -212,11 +249,11 @@ class Module:
             size = r.u()
             r.need(size)
             if sid != 0:
-                if sid > 11:
+                if sid not in SECTION_RANK:
                     raise Refused(f'section {sid}, which this does not know')
-                if sid <= last:
+                if SECTION_RANK[sid] <= last:
                     raise Refused(f'section {sid} out of order')
-                last = sid
+                last = SECTION_RANK[sid]
             self.sections.append((sid, r.pos, r.pos + size))
             self.read(sid, Reader(data, r.pos, r.pos + size, f'section {sid}'))
             r.pos += size
@@ -281,7 +318,7 @@ class Module:
                 if kind > 3:
                     raise Refused(f'an export of kind {kind}')
                 r.u()
-        elif sid == 8:
+        elif sid == 8 or sid == 12:
             r.u()
         elif sid == 9:
             for _ in range(r.u()):
