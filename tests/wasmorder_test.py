@@ -19,6 +19,8 @@ import unittest
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOOL = os.path.join(ROOT, 'web', 'wasmorder.py')
 FEATURES = ['--mvp-features', '--enable-mutable-globals']
+# What the page's wasm may use besides (scripts/web.sh's second pass).
+PAGE_FEATURES = ['--enable-sign-ext', '--enable-nontrapping-float-to-int']
 SKIP = 77
 
 # Every instruction kind the page's wasm may hold, several of them with immediates whose bytes
@@ -426,10 +428,10 @@ class Site(Fixture):
         shutil.copy(site, named)
         count = name_every_function(named)
         self.assertGreater(count, 1000)
-        self.validate(named)
-        self.assert_same_module(named, self.reordered(named), moved=True)
+        self.validate(named, PAGE_FEATURES)
+        self.assert_same_module(named, self.reordered(named, features=PAGE_FEATURES), moved=True)
         # And as the site's build runs it: on the wasm without names.
-        self.validate(self.reordered(site))
+        self.validate(self.reordered(site, features=PAGE_FEATURES), PAGE_FEATURES)
 
 
 def main():
