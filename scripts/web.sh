@@ -61,7 +61,9 @@ build_site() {
     --enable-sign-ext --enable-nontrapping-float-to-int --low-memory-unused -aimfs 6 -o "$site/tumbleplink.wasm"
   # Its functions in the order that packs best (web/wasmorder.py): the most called first, for
   # their one-byte call indices, then each next to the ones it shares the most byte strings
-  # with. 9.3 KB less gzip -9 (204.4 to 195.1 KB), in 2.5 s.
+  # with. 9.3 KB less gzip -9 (204.4 to 195.1 KB), in 2.5 s. Of seven such clusterings, by
+  # strings of 6 to 8 bytes and two weights of a function's size, the one that deflates
+  # smallest: 0.75 KB less than the one by 8-byte strings alone (167.3 to 166.6 KB), in 9 s.
   /usr/bin/python3 web/wasmorder.py "$site/tumbleplink.wasm" "$site/tumbleplink.wasm"
   # Emscripten's script with its names shortened and dead branches dropped (there is no
   # closure compiler here), its top-level ones too: what the page reads of it is Module's

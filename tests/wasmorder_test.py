@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOOL = os.path.join(ROOT, 'web', 'wasmorder.py')
@@ -430,8 +431,16 @@ class Site(Fixture):
         self.assertGreater(count, 1000)
         self.validate(named, PAGE_FEATURES)
         self.assert_same_module(named, self.reordered(named, features=PAGE_FEATURES), moved=True)
-        # And as the site's build runs it: on the wasm without names.
-        self.validate(self.reordered(site, features=PAGE_FEATURES), PAGE_FEATURES)
+        # And as the site's build runs it: on the wasm without names, where the order it
+        # chooses packs no larger than the clustering by 8-byte strings alone.
+        packed = self.reordered(site, features=PAGE_FEATURES)
+        self.validate(packed, PAGE_FEATURES)
+        cluster = self.reordered(site, 'cluster', PAGE_FEATURES)
+
+        def deflated(path):
+            with open(path, 'rb') as f:
+                return len(zlib.compress(f.read(), 9))
+        self.assertLessEqual(deflated(packed), deflated(cluster))
 
 
 def main():

@@ -2,15 +2,16 @@
 """The page's wasm with its functions in another order: wasmorder.py [--order NAME] IN.wasm OUT.wasm
 
 gzip looks back 32 KB, so functions that look alike pack better side by side. This reads the
-module, chooses an order of its defined functions (--order, default "cluster": below) and
+module, chooses an order of its defined functions (--order, default "packed": below) and
 writes the same module with the bodies in that order and every function index renumbered to
 match: the calls in every body, the table's element segments, the exports, the start function
 and the name section's function-keyed maps. Imported functions keep their indices, and the
 types, the table's slots and the exports' names stay what they were, so the page's script
 sees the same module.
 
-The other orders, for measuring one against another and for the tests: original, reverse,
-prefix (by each body's first 12 bytes) and random:SEED.
+The other orders, for measuring one against another and for the tests: cluster (one of the
+clusterings packed tries, by 8-byte strings), original, reverse, prefix (by each body's first
+12 bytes) and random:SEED.
 
 It knows the first version of the format and what the page's wasm-opt pass allows beside it:
 mutable globals, sign extension (0xc0-0xc4), the non-trapping float-to-int conversions (0xfc
@@ -20,6 +21,7 @@ offsets) and it writes nothing and exits with status 1 and the reason.
 """
 import random
 import sys
+import zlib
 
 MAGIC = b'\0asm\1\0\0\0'
 VALTYPES = {0x7f, 0x7e, 0x7d, 0x7c}  # i32 i64 f32 f64
@@ -494,12 +496,13 @@ def hottest(m):
     return sorted(counts, key=lambda n: (-counts[n], n))[:max(0, 128 - m.imported)]
 
 
-def order_cluster(m, gram=8, window=32768):
+def order_cluster(m, gram=8, window=32768, weight=1.0):
     """First the most called functions, so that their calls take one byte; then, one at a time,
     the function with the largest share of its byte strings of length gram found in the last
-    window bytes placed (what deflate can still point back to). Each function's score is kept
-    up to date as strings come into the window and fall out of it, through an index from each
-    string to the functions that hold it."""
+    window bytes placed (what deflate can still point back to): found / strings ** weight, so
+    that a weight below 1 leans to the larger functions, whose strings found save more bytes.
+    Each function's score is kept up to date as strings come into the window and fall out of
+    it, through an index from each string to the functions that hold it."""
     n = len(m.types)
     bodies = [m.body(i) for i in range(n)]
     grams = [set(b[j:j + gram] for j in range(len(b) - gram + 1)) or {b} for b in bodies]
@@ -509,6 +512,7 @@ def order_cluster(m, gram=8, window=32768):
             holders.setdefault(g, []).append(i)
     in_window = dict.fromkeys(holders, 0)
     found = [0] * n
+    scale = [1 / len(gs) ** weight for gs in grams]
     order = []
     window_fns = []
     window_start = window_bytes = 0
@@ -538,12 +542,31 @@ def order_cluster(m, gram=8, window=32768):
     for f in sorted(hottest(m), key=lambda i: (bodies[i][:64], i)):
         place(f)
     while left:
-        place(max(left, key=lambda c: (found[c] / len(grams[c]), -c)))
+        place(max(left, key=lambda c: (found[c] * scale[c], -c)))
     return order
 
 
+# The clusterings order_packed tries: string lengths and weights about those that packed the
+# page's wasm best, and cluster's own (8, 1), so that no build packs worse than with it alone.
+# Which of them packs a given build best moves by up to a kilobyte with small changes to its
+# code, so each build tries them all.
+PACKED_TRIES = [(gram, weight) for gram in (6, 7, 8) for weight in (0.6, 0.8)] + [(8, 1.0)]
+
+
+def order_packed(m):
+    """Of the clusterings of PACKED_TRIES, the one whose module deflates smallest (zlib at level
+    9, as the page's benchmark counts a download); the first of them on a tie."""
+    best = None
+    for gram, weight in PACKED_TRIES:
+        order = order_cluster(m, gram=gram, weight=weight)
+        size = len(zlib.compress(m.remap(order), 9))
+        if best is None or size < best[0]:
+            best = (size, order)
+    return best[1]
+
+
 ORDERS = {'original': order_original, 'reverse': order_reverse, 'prefix': order_prefix,
-          'cluster': order_cluster}
+          'cluster': order_cluster, 'packed': order_packed}
 
 
 def choose(m, name):
@@ -556,7 +579,7 @@ def choose(m, name):
 
 def main(argv):
     args = list(argv[1:])
-    order_name = 'cluster'
+    order_name = 'packed'
     if len(args) == 4 and args[0] == '--order':
         order_name = args[1]
         args = args[2:]
