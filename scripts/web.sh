@@ -56,9 +56,12 @@ build_site() {
   # members that -Oz leaves as calls. 1.9 KB less again, and a fifth fewer functions for the
   # browser to compile at their first call before the first frame (at 8 the wasm grows).
   # Nothing lies in the first 1 KB of memory (the data starts at 1024, the stack above it), so
-  # a constant address's offset folds into its load or store: 0.6 KB less.
+  # a constant address's offset folds into its load or store: 0.6 KB less. At each round, after
+  # -Oz, every function's control flow flattened and laid out again by binaryen's relooper, and
+  # -Oz over that: 1.4 KB less before compression, 0.4 KB gzip -9, for 6 s more.
   wasm-opt "$out/tumbleplink.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
-    --enable-sign-ext --enable-nontrapping-float-to-int --low-memory-unused -aimfs 6 -o "$site/tumbleplink.wasm"
+    --enable-sign-ext --enable-nontrapping-float-to-int --low-memory-unused -aimfs 6 \
+    --flatten --rereloop -Oz -o "$site/tumbleplink.wasm"
   # Its functions in the order that packs best (web/wasmorder.py): the most called first, for
   # their one-byte call indices, then each next to the ones it shares the most byte strings
   # with. 9.3 KB less gzip -9 (204.4 to 195.1 KB), in 2.5 s. Of seven such clusterings, by
