@@ -50,17 +50,23 @@ build_site() {
   /usr/bin/python3 web/minify.py html web/index.html "$site/index.html"
   /usr/bin/python3 web/minify.py json web/manifest.webmanifest "$site/manifest.webmanifest"
   # A second pass of binaryen's size optimisations over what emcc made, to a fixed point: 1.9 KB
-  # less (the wasm uses no feature past the first version's but mutable globals). It inlines
+  # less (the wasm uses no feature past the first version's but mutable globals, sign extension
+  # and the saturating float-to-int conversions: CMakeLists.txt). It inlines
   # every function of up to 6 instructions, where -Oz stops at 2: the containers' one-line
   # members that -Oz leaves as calls. 1.9 KB less again, and a fifth fewer functions for the
   # browser to compile at their first call before the first frame (at 8 the wasm grows).
   # Nothing lies in the first 1 KB of memory (the data starts at 1024, the stack above it), so
-  # a constant address's offset folds into its load or store: 0.6 KB less.
+  # a constant address's offset folds into its load or store: 0.6 KB less. At each round, after
+  # -Oz, every function's control flow flattened and laid out again by binaryen's relooper, and
+  # -Oz over that: 1.4 KB less before compression, 0.4 KB gzip -9, for 6 s more.
   wasm-opt "$out/tumbleplink.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
-    --low-memory-unused -aimfs 6 -o "$site/tumbleplink.wasm"
+    --enable-sign-ext --enable-nontrapping-float-to-int --low-memory-unused -aimfs 6 \
+    --flatten --rereloop -Oz -o "$site/tumbleplink.wasm"
   # Its functions in the order that packs best (web/wasmorder.py): the most called first, for
   # their one-byte call indices, then each next to the ones it shares the most byte strings
-  # with. 9.3 KB less gzip -9 (204.4 to 195.1 KB), in 2.5 s.
+  # with. 9.3 KB less gzip -9 (204.4 to 195.1 KB), in 2.5 s. Of seven such clusterings, by
+  # strings of 6 to 8 bytes and two weights of a function's size, the one that deflates
+  # smallest: 0.75 KB less than the one by 8-byte strings alone (167.3 to 166.6 KB), in 9 s.
   /usr/bin/python3 web/wasmorder.py "$site/tumbleplink.wasm" "$site/tumbleplink.wasm"
   # Its data in one segment (web/wasmdata.py): binaryen cuts it at every run of zeros, into 285
   # segments of a header each, where gzip packs the zeros into less. 1.0 KB less gzip -9.

@@ -15,10 +15,13 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOOL = os.path.join(ROOT, 'web', 'wasmorder.py')
 FEATURES = ['--mvp-features', '--enable-mutable-globals']
+# What the page's wasm may use besides (scripts/web.sh's second pass).
+PAGE_FEATURES = ['--enable-sign-ext', '--enable-nontrapping-float-to-int']
 SKIP = 77
 
 # Every instruction kind the page's wasm may hold, several of them with immediates whose bytes
@@ -123,6 +126,46 @@ PROGRAM = r'''
 )
 '''
 
+# The instructions of sign extension, the saturating conversions and bulk memory, each next to
+# calls, with segment indices of 16 (0x10, the call opcode) in the immediates: the module has
+# 17 data segments and 17 element segments.
+FEATURES_USED = ['--enable-sign-ext', '--enable-nontrapping-float-to-int', '--enable-bulk-memory',
+                 '--enable-reference-types']
+FEATURED = r'''
+(module
+  (import "env" "log" (func $log (param i32)))
+  (memory (export "mem") 1)
+  (table 20 funcref)
+%(segments)s
+  (func $one (result i32) (i32.const 1))
+  (func $two (result i32) (i32.const 2))
+  (func $signs (export "signs") (param $x i64) (result i64)
+    (call $log (i32.extend8_s (i32.wrap_i64 (local.get $x))))
+    (call $log (i32.add (call $one) (i32.extend16_s (i32.wrap_i64 (local.get $x)))))
+    (i64.add
+      (i64.add (i64.extend8_s (local.get $x)) (i64.extend16_s (local.get $x)))
+      (i64.add (i64.extend32_s (local.get $x)) (i64.extend_i32_u (call $two)))))
+  (func $sat (export "sat") (param $f f32) (param $d f64) (result i64)
+    (call $log (i32.trunc_sat_f32_s (local.get $f)))
+    (call $log (i32.trunc_sat_f32_u (local.get $f)))
+    (call $log (i32.trunc_sat_f64_s (local.get $d)))
+    (call $log (i32.add (call $one) (i32.trunc_sat_f64_u (local.get $d))))
+    (i64.add
+      (i64.add (i64.trunc_sat_f32_s (local.get $f)) (i64.trunc_sat_f32_u (local.get $f)))
+      (i64.add (i64.trunc_sat_f64_s (local.get $d)) (i64.trunc_sat_f64_u (local.get $d)))))
+  (func $bulk (export "bulk") (param $n i32) (result i32)
+    (memory.init 16 (i32.const 0x110) (i32.const 0) (i32.const 0))
+    (data.drop 16)
+    (call $log (call $two))
+    (memory.copy (i32.const 0x10) (i32.const 0x40) (local.get $n))
+    (memory.fill (i32.const 0x20) (i32.const 0x11) (local.get $n))
+    (call $log (table.size 0))
+    (i32.add (call $one) (call_indirect (result i32) (i32.const 16))))
+)
+''' % {'segments': '\n'.join(
+    [f'  (data (i32.const {64 + 2 * i}) "\\10\\{i:02x}")' for i in range(17)] +
+    [f'  (elem (i32.const {i}) ${"two" if i == 16 else "one"})' for i in range(17)])}
+
 # Runs a module's exports in a fixed order and prints what they returned, what they logged and
 # the memory's first bytes.
 RUNNER = r'''
@@ -150,6 +193,26 @@ WebAssembly.instantiate(fs.readFileSync(process.argv[1]), imports).then(({ insta
   out.logged = logged;
   console.log(JSON.stringify(out));
 });
+'''
+
+# The same for the module of the later instructions: values out of each conversion's range and
+# each extension's sign bit set and clear.
+FEATURED_RUNNER = r'''
+const fs = require('fs');
+const logged = [];
+WebAssembly.instantiate(fs.readFileSync(process.argv[1]), { env: { log: (x) => logged.push(x) } })
+  .then(({ instance }) => {
+    const e = instance.exports;
+    const s = (v) => v.toString();
+    const out = {};
+    out.signs = [0x7fn, 0x80n, 0x8000n, 0x80000000n, 0x123456789abcdefn].map((x) => s(e.signs(x)));
+    out.sat = [[NaN, NaN], [Infinity, -Infinity], [-1.5, -2.5], [1e10, 3e19], [3.75, 1e9]]
+      .map(([f, d]) => s(e.sat(f, d)));
+    out.bulk = [4, 0].map((n) => e.bulk(n));
+    out.mem = Array.from(new Uint8Array(e.mem.buffer, 0, 104));
+    out.logged = logged;
+    console.log(JSON.stringify(out));
+  });
 '''
 
 
@@ -222,15 +285,15 @@ class Fixture(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         return self.path(name + '.wasm')
 
-    def validate(self, wasm):
-        done = run(['wasm-opt', wasm, *FEATURES, '-o', os.devnull])
+    def validate(self, wasm, features=()):
+        done = run(['wasm-opt', wasm, *FEATURES, *features, '-o', os.devnull])
         self.assertEqual(done.returncode, 0, done.stderr)
 
-    def reordered(self, src, order=None):
+    def reordered(self, src, order=None, features=()):
         dst = self.path(f'{os.path.basename(src)}.{order or "default"}.wasm')
         done = reorder(src, dst, order)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.validate(dst)
+        self.validate(dst, features)
         return dst
 
     def assert_same_module(self, before, after, moved):
@@ -247,8 +310,8 @@ class Fixture(unittest.TestCase):
 class Modules(Fixture):
     ORDERS = [None, 'reverse', 'prefix', 'random:1', 'random:2', 'random:3']
 
-    def outcome(self, wasm):
-        done = run(['node', '-e', RUNNER, wasm])
+    def outcome(self, wasm, runner=RUNNER):
+        done = run(['node', '-e', runner, wasm])
         self.assertEqual(done.returncode, 0, done.stderr)
         return json.loads(done.stdout)
 
@@ -268,6 +331,25 @@ class Modules(Fixture):
                     if order == 'reverse':
                         self.assertNotEqual(a.read(), b.read())
                 self.assertEqual(self.outcome(after), expected)
+
+    def test_later_instructions_run_the_same_in_every_order(self):
+        plain = self.assemble(FEATURED, 'featured', *FEATURES_USED)
+        expected = self.outcome(plain, FEATURED_RUNNER)
+        # The conversions saturate (NaN to 0, past the range to its end), the extensions take
+        # the sign of their low bits and the copy and the fill reached the memory.
+        self.assertEqual(expected['sat'][0], '0')
+        self.assertEqual(expected['logged'][10:14], [0, 0, 0, 1])
+        self.assertEqual(expected['logged'][:2], [127, 1 + 127])
+        self.assertEqual(expected['signs'][1], str(-128 + 128 + 128 + 2))
+        self.assertEqual(expected['mem'][16:20], [0x10, 0x00, 0x10, 0x01])
+        self.assertEqual(expected['mem'][32:37], [0x11] * 4 + [0])
+        self.assertEqual(expected['bulk'], [3, 3])
+        for order in self.ORDERS:
+            with self.subTest(order=order):
+                after = self.reordered(plain, order, FEATURES_USED)
+                self.assertEqual(self.outcome(after, FEATURED_RUNNER), expected)
+        named = self.assemble(FEATURED, 'featured_named', '-g', *FEATURES_USED)
+        self.assert_same_module(named, self.reordered(named, 'reverse', FEATURES_USED), moved=True)
 
     def test_names_follow_their_functions(self):
         # Assembled with its names: binaryen's text of the module after must be the text of
@@ -293,28 +375,38 @@ class Modules(Fixture):
         with open(good, 'rb') as f:
             good_bytes = f.read()
         cases = {
-            'sign extension': (self.assemble(simple % '(i32.extend8_s (local.get 0))', 'signext',
-                                             '--enable-sign-ext'), 'opcode 0xc0'),
-            'bulk memory': (self.assemble(
+            'a vector instruction': (self.assemble(
+                simple % '(i32x4.extract_lane 0 (v128.const i32x4 0 0 0 0))', 'simd',
+                '--enable-simd'), 'opcode 0xfd'),
+            'a reference': (self.assemble(simple % '(ref.is_null (ref.null func))', 'ref',
+                                          '--enable-reference-types'), 'opcode 0xd0'),
+            'an atomic load': (self.assemble(
                 '(module (memory 1) (func (export "f") (param i32) (result i32)'
-                ' (memory.fill (i32.const 0) (i32.const 0) (i32.const 4)) (local.get 0)))',
-                'bulk', '--enable-bulk-memory'), 'opcode 0xfc'),
+                ' (i32.atomic.load (local.get 0))))', 'atomic', '--enable-threads'), 'opcode 0xfe'),
             'a tail call': (self.assemble(
                 '(module (func $g (param i32) (result i32) (local.get 0))'
                 ' (func (export "f") (param i32) (result i32) (return_call $g (local.get 0))))',
                 'tail', '--enable-tail-call'), 'opcode 0x12'),
         }
+        saturating = self.assemble(simple % '(i32.trunc_sat_f32_s (f32.const 0))', 'sat',
+                                   '--enable-nontrapping-float-to-int')
+        with open(saturating, 'rb') as f:
+            saturating_bytes = f.read()
+        self.assertEqual(saturating_bytes.count(b'\xfc\x00'), 1)
         for name, data in {
-            'a source map': good_bytes + b'\x00\x15\x10sourceMappingURL\x03a.m',
-            'debugging info': good_bytes + b'\x00\x0d\x0b.debug_info\x00',
-            'a cut body': good_bytes[:-3],
-            'not a module': b'\x7fELF\x02\x01\x01\x00',
-            'a data count': good_bytes[:8] + b'\x0c\x01\x00' + good_bytes[8:],
+            'a prefixed opcode past bulk memory': (saturating_bytes.replace(b'\xfc\x00', b'\xfc\x12'),
+                                                   'opcode 0xfc 18'),
+            'a source map': (good_bytes + b'\x00\x15\x10sourceMappingURL\x03a.m', ''),
+            'debugging info': (good_bytes + b'\x00\x0d\x0b.debug_info\x00', ''),
+            'a cut body': (good_bytes[:-3], ''),
+            'not a module': (b'\x7fELF\x02\x01\x01\x00', ''),
+            'a data count before the types': (good_bytes[:8] + b'\x0c\x01\x00' + good_bytes[8:],
+                                              'out of order'),
         }.items():
             path = self.path(name.replace(' ', '_') + '.wasm')
             with open(path, 'wb') as f:
-                f.write(data)
-            cases[name] = (path, '')
+                f.write(data[0])
+            cases[name] = (path, data[1])
         for name, (src, why) in cases.items():
             with self.subTest(name=name):
                 dst = self.path('out.wasm')
@@ -337,10 +429,18 @@ class Site(Fixture):
         shutil.copy(site, named)
         count = name_every_function(named)
         self.assertGreater(count, 1000)
-        self.validate(named)
-        self.assert_same_module(named, self.reordered(named), moved=True)
-        # And as the site's build runs it: on the wasm without names.
-        self.validate(self.reordered(site))
+        self.validate(named, PAGE_FEATURES)
+        self.assert_same_module(named, self.reordered(named, features=PAGE_FEATURES), moved=True)
+        # And as the site's build runs it: on the wasm without names, where the order it
+        # chooses packs no larger than the clustering by 8-byte strings alone.
+        packed = self.reordered(site, features=PAGE_FEATURES)
+        self.validate(packed, PAGE_FEATURES)
+        cluster = self.reordered(site, 'cluster', PAGE_FEATURES)
+
+        def deflated(path):
+            with open(path, 'rb') as f:
+                return len(zlib.compress(f.read(), 9))
+        self.assertLessEqual(deflated(packed), deflated(cluster))
 
 
 def main():

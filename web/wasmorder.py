@@ -2,26 +2,32 @@
 """The page's wasm with its functions in another order: wasmorder.py [--order NAME] IN.wasm OUT.wasm
 
 gzip looks back 32 KB, so functions that look alike pack better side by side. This reads the
-module, chooses an order of its defined functions (--order, default "cluster": below) and
+module, chooses an order of its defined functions (--order, default "packed": below) and
 writes the same module with the bodies in that order and every function index renumbered to
 match: the calls in every body, the table's element segments, the exports, the start function
 and the name section's function-keyed maps. Imported functions keep their indices, and the
 types, the table's slots and the exports' names stay what they were, so the page's script
 sees the same module.
 
-The other orders, for measuring one against another and for the tests: original, reverse,
-prefix (by each body's first 12 bytes) and random:SEED.
+The other orders, for measuring one against another and for the tests: cluster (one of the
+clusterings packed tries, by 8-byte strings), original, reverse, prefix (by each body's first
+12 bytes) and random:SEED.
 
-It knows the first version of the format and mutable globals (what the page's wasm-opt pass
-allows) and nothing more: anything else (another opcode, a segment kind, a custom section
-that could hold code offsets) and it writes nothing and exits with status 1 and the reason.
+It knows the first version of the format and what the page's wasm-opt pass allows beside it:
+mutable globals, sign extension (0xc0-0xc4), the non-trapping float-to-int conversions (0xfc
+0-7) and bulk memory (0xfc 8-17, and the data count section they need), and nothing more:
+anything else (another opcode, a segment kind, a custom section that could hold code
+offsets) and it writes nothing and exits with status 1 and the reason.
 """
 import random
 import sys
+import zlib
 
 MAGIC = b'\0asm\1\0\0\0'
 VALTYPES = {0x7f, 0x7e, 0x7d, 0x7c}  # i32 i64 f32 f64
 BLOCKTYPES = VALTYPES | {0x40}
+# The sections' order in a module: the data count (12) comes before the code.
+SECTION_RANK = {sid: rank for rank, sid in enumerate([1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 10, 11], 1)}
 # Custom sections copied as they are: none holds a function index nor a code offset.
 PLAIN_CUSTOM = {'producers', 'target_features'}
 
@@ -142,6 +148,37 @@ def limits(r):
         r.u()
 
 
+def misc(r, what):
+    """The rest of an instruction of the 0xfc prefix: the saturating conversions (0-7, no
+    immediate) and bulk memory's (8-17), whose immediates are segment and table indices and
+    the memory's 0."""
+    sub = r.u()
+    if sub <= 7:
+        return
+    if sub == 8:  # memory.init data, memory
+        r.u()
+        memory_zero(r, what)
+    elif sub == 9 or sub == 13:  # data.drop data, elem.drop elem
+        r.u()
+    elif sub == 10:  # memory.copy memory memory
+        memory_zero(r, what)
+        memory_zero(r, what)
+    elif sub == 11:  # memory.fill memory
+        memory_zero(r, what)
+    elif sub == 12 or sub == 14:  # table.init elem table, table.copy table table
+        r.u()
+        r.u()
+    elif sub <= 17:  # table.grow, table.size, table.fill: table
+        r.u()
+    else:
+        raise Refused(f'{what}: opcode 0xfc {sub} at byte {r.pos - 1}, which this does not know')
+
+
+def memory_zero(r, what):
+    if r.byte() != 0:
+        raise Refused(f'{what}: a memory other than the first')
+
+
 def scan_body(data, start, end, what):
     """The body's instructions from start to end: the offsets of its calls' immediates, as
     (offset of the immediate, its end, the function index). Every instruction is decoded, so
@@ -157,7 +194,7 @@ def scan_body(data, start, end, what):
         if r.pos >= end:
             raise Refused(f'{what}: no end')
         op = r.byte()
-        if op <= 0x01 or op == 0x0f or op == 0x1a or op == 0x1b or 0x45 <= op <= 0xbf:
+        if op <= 0x01 or op == 0x0f or op == 0x1a or op == 0x1b or 0x45 <= op <= 0xc4:
             continue
         if op in (0x02, 0x03, 0x04):
             if r.byte() not in BLOCKTYPES:
@@ -189,6 +226,8 @@ def scan_body(data, start, end, what):
         elif op in (0x3f, 0x40):
             if r.byte() != 0:
                 raise Refused(f'{what}: a memory other than the first')
+        elif op == 0xfc:
+            misc(r, what)
         elif not skip_const(r, op):
             raise Refused(f'{what}: opcode 0x{op:02x} at byte {r.pos - 1}, which this does not know')
     r.done()
@@ -212,11 +251,11 @@ class Module:
             size = r.u()
             r.need(size)
             if sid != 0:
-                if sid > 11:
+                if sid not in SECTION_RANK:
                     raise Refused(f'section {sid}, which this does not know')
-                if sid <= last:
+                if SECTION_RANK[sid] <= last:
                     raise Refused(f'section {sid} out of order')
-                last = sid
+                last = SECTION_RANK[sid]
             self.sections.append((sid, r.pos, r.pos + size))
             self.read(sid, Reader(data, r.pos, r.pos + size, f'section {sid}'))
             r.pos += size
@@ -281,7 +320,7 @@ class Module:
                 if kind > 3:
                     raise Refused(f'an export of kind {kind}')
                 r.u()
-        elif sid == 8:
+        elif sid == 8 or sid == 12:
             r.u()
         elif sid == 9:
             for _ in range(r.u()):
@@ -457,12 +496,13 @@ def hottest(m):
     return sorted(counts, key=lambda n: (-counts[n], n))[:max(0, 128 - m.imported)]
 
 
-def order_cluster(m, gram=8, window=32768):
+def order_cluster(m, gram=8, window=32768, weight=1.0):
     """First the most called functions, so that their calls take one byte; then, one at a time,
     the function with the largest share of its byte strings of length gram found in the last
-    window bytes placed (what deflate can still point back to). Each function's score is kept
-    up to date as strings come into the window and fall out of it, through an index from each
-    string to the functions that hold it."""
+    window bytes placed (what deflate can still point back to): found / strings ** weight, so
+    that a weight below 1 leans to the larger functions, whose strings found save more bytes.
+    Each function's score is kept up to date as strings come into the window and fall out of
+    it, through an index from each string to the functions that hold it."""
     n = len(m.types)
     bodies = [m.body(i) for i in range(n)]
     grams = [set(b[j:j + gram] for j in range(len(b) - gram + 1)) or {b} for b in bodies]
@@ -472,6 +512,7 @@ def order_cluster(m, gram=8, window=32768):
             holders.setdefault(g, []).append(i)
     in_window = dict.fromkeys(holders, 0)
     found = [0] * n
+    scale = [1 / len(gs) ** weight for gs in grams]
     order = []
     window_fns = []
     window_start = window_bytes = 0
@@ -501,12 +542,31 @@ def order_cluster(m, gram=8, window=32768):
     for f in sorted(hottest(m), key=lambda i: (bodies[i][:64], i)):
         place(f)
     while left:
-        place(max(left, key=lambda c: (found[c] / len(grams[c]), -c)))
+        place(max(left, key=lambda c: (found[c] * scale[c], -c)))
     return order
 
 
+# The clusterings order_packed tries: string lengths and weights about those that packed the
+# page's wasm best, and cluster's own (8, 1), so that no build packs worse than with it alone.
+# Which of them packs a given build best moves by up to a kilobyte with small changes to its
+# code, so each build tries them all.
+PACKED_TRIES = [(gram, weight) for gram in (6, 7, 8) for weight in (0.6, 0.8)] + [(8, 1.0)]
+
+
+def order_packed(m):
+    """Of the clusterings of PACKED_TRIES, the one whose module deflates smallest (zlib at level
+    9, as the page's benchmark counts a download); the first of them on a tie."""
+    best = None
+    for gram, weight in PACKED_TRIES:
+        order = order_cluster(m, gram=gram, weight=weight)
+        size = len(zlib.compress(m.remap(order), 9))
+        if best is None or size < best[0]:
+            best = (size, order)
+    return best[1]
+
+
 ORDERS = {'original': order_original, 'reverse': order_reverse, 'prefix': order_prefix,
-          'cluster': order_cluster}
+          'cluster': order_cluster, 'packed': order_packed}
 
 
 def choose(m, name):
@@ -519,7 +579,7 @@ def choose(m, name):
 
 def main(argv):
     args = list(argv[1:])
-    order_name = 'cluster'
+    order_name = 'packed'
     if len(args) == 4 and args[0] == '--order':
         order_name = args[1]
         args = args[2:]

@@ -107,6 +107,34 @@ test('without WebGL 2 the page says in one plain line that the browser cannot ru
   await context.close();
 });
 
+// A browser from before the saturating conversions and sign extension (the page's wasm uses
+// both): its engine finds any module with them invalid, the page's among them.
+test('a browser whose WebAssembly is too old for the program is told so in one plain line', async () => {
+  const {context, page} = await h.phonePage(env.browser);
+  await context.addInitScript(() => {
+    const later = (bytes) => {
+      const b = new Uint8Array(bytes.buffer || bytes);
+      return b.some((x, i) => i >= 8 && (x === 0xfc || (x >= 0xc0 && x <= 0xc4)));
+    };
+    const validate = WebAssembly.validate;
+    WebAssembly.validate = (bytes) => !later(bytes) && validate(bytes);
+    const refuse = () => {
+      window.tpRefused = (window.tpRefused || 0) + 1;
+      return Promise.reject(new WebAssembly.CompileError('an opcode this engine does not know'));
+    };
+    WebAssembly.instantiate = refuse;
+    WebAssembly.instantiateStreaming = refuse;
+  });
+  await page.goto(env.server.url + '?store=memory');
+  await page.waitForSelector('p.nogame', {timeout: 30000});
+  // And it stays once the loader has tried the program and failed.
+  await page.waitForFunction(() => window.tpRefused > 0, null, {timeout: 30000});
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+  const text = await page.evaluate(() => document.body.innerText.trim());
+  h.assert.equal(text, 'This browser cannot run the game: its WebAssembly is too old.');
+  await context.close();
+});
+
 test('a lost GPU context comes back and the board is drawn again', async () => {
   const {context, page} = await h.phonePage(env.browser);
   await h.openGame(page, env.server.url + '?seed=12&store=memory');
