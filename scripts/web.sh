@@ -56,7 +56,11 @@ build_site() {
   # browser to compile at their first call before the first frame (at 8 the wasm grows).
   # Nothing lies in the first 1 KB of memory (the data starts at 1024, the stack above it), so
   # a constant address's offset folds into its load or store: 0.6 KB less.
-  wasm-opt "$out/tumbleplink.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
+  # Before it, the exports that the script takes off the instance but never calls (the
+  # stack's helpers, the table's 64-bit calls) and what only they reach, which emcc keeps for
+  # the small runtime's script (web/dropexports.py): 0.2 KB less.
+  /usr/bin/python3 web/dropexports.py "$out/tumbleplink.js" "$out/tumbleplink.wasm" "$out/tumbleplink.used.wasm"
+  wasm-opt "$out/tumbleplink.used.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
     --low-memory-unused -aimfs 6 -o "$site/tumbleplink.wasm"
   # Its functions in the order that packs best (web/wasmorder.py): the most called first, for
   # their one-byte call indices, then each next to the ones it shares the most byte strings
