@@ -107,6 +107,48 @@ test('without WebGL 2 the page says in one plain line that the browser cannot ru
   await context.close();
 });
 
+// The page loads the program itself (web/index.html): compiled as it downloads, or, when the
+// server gives it another type or the browser cannot compile a download, asked for again and
+// compiled from its bytes, with one console line; the game starts alike either way.
+const loads = [
+  {name: 'served as application/wasm', fallback: false},
+  {name: 'served under another type', type: 'application/octet-stream', fallback: true},
+  {name: 'in a browser that cannot compile a download', fallback: true,
+   init: () => { delete WebAssembly.compileStreaming; }},
+];
+for (const c of loads) {
+  test(`the program ${c.name} starts the game, no console error`, async () => {
+    const {context, page} = await h.phonePage(env.browser);
+    if (c.type) {
+      await page.route('**/tumbleplink.wasm', async (route) => {
+        const response = await route.fetch();
+        await route.fulfill({response, headers: {...response.headers(), 'content-type': c.type}});
+      });
+    }
+    if (c.init) await context.addInitScript(c.init);
+    await h.openGame(page, env.server.url + '?seed=11&store=memory');
+    h.assert.equal((await page.evaluate(() => window.tumbleplink.state())).columns
+                       .filter((col) => col.length === 1).length, 5, 'the first row dealt');
+    h.assert.equal(page.logs.filter((l) => /compiled from its bytes/.test(l)).length,
+                   c.fallback ? 1 : 0, page.logs.join('\n'));
+    h.assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+}
+
+// (The game's script, run without WebAssembly, would throw: a page error.)
+test('without WebAssembly the page says so in one plain line and runs no script', async () => {
+  const {context, page} = await h.phonePage(env.browser);
+  await context.addInitScript(() => { delete window.WebAssembly; });
+  await page.goto(env.server.url + '?store=memory');
+  await page.waitForSelector('p.nogame', {timeout: 30000});
+  await page.waitForTimeout(500);  // the time a script would take to run
+  const text = await page.evaluate(() => document.body.innerText.trim());
+  h.assert.equal(text, 'This browser cannot run the game: it has no WebAssembly.');
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a lost GPU context comes back and the board is drawn again', async () => {
   const {context, page} = await h.phonePage(env.browser);
   await h.openGame(page, env.server.url + '?seed=12&store=memory');
