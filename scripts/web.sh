@@ -67,15 +67,17 @@ build_site() {
   # with. 9.3 KB less gzip -9 (204.4 to 195.1 KB), in 2.5 s.
   /usr/bin/python3 web/wasmorder.py "$site/tumbleplink.wasm" "$site/tumbleplink.wasm"
   # Emscripten's script with its names shortened and dead branches dropped (there is no
-  # closure compiler here), its top-level ones too: what the page reads of it is Module's
-  # members (index.html's Module, whose name is kept) and window.tumbleplink. Two passes and
+  # closure compiler here), its top-level ones too: what the page reads of it is tpGame, the
+  # function that runs it, Module's members (index.html's Module, whose name is kept) and
+  # window.tumbleplink. Two passes and
   # the top level took 1.8 KB more than the local names alone. Its function expressions that
   # read no this nor arguments as arrows and its objects' functions as methods (ECMAScript
   # 2015, which every browser with WebAssembly reads, and emscripten's own code is written
   # in): 0.08 KB less. (The page's inline script stays ECMAScript 5, so that a browser too old
   # for the game still reads it and says so.)
-  terser "$out/tumbleplink.js" --ecma 2015 --compress passes=2,toplevel,unsafe_arrows,unsafe_methods \
-    --mangle "toplevel,reserved=['Module']" -o "$site/tumbleplink.js"
+  terser "$out/tumbleplink.js" --ecma 2015 \
+    --compress "passes=2,toplevel,top_retain=['tpGame'],unsafe_arrows,unsafe_methods" \
+    --mangle "toplevel,reserved=['Module','tpGame']" -o "$site/tumbleplink.js"
   # The configuration values of the site (its ad key, its store identifier): web/config.json
   # when the one who serves the game keeps one there (it is never committed), else none.
   if [ -f web/config.json ]; then cp web/config.json "$site/"; else echo '{}' > "$site/config.json"; fi
