@@ -59,7 +59,11 @@ build_site() {
   # a constant address's offset folds into its load or store: 0.6 KB less. At each round, after
   # -Oz, every function's control flow flattened and laid out again by binaryen's relooper, and
   # -Oz over that: 1.4 KB less before compression, 0.4 KB gzip -9, for 6 s more.
-  wasm-opt "$out/tumbleplink.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
+  # Before it, the exports that the script takes off the instance but never calls (the
+  # stack's helpers, the table's 64-bit calls) and what only they reach, which emcc keeps for
+  # the small runtime's script (web/dropexports.py): 0.2 KB less.
+  /usr/bin/python3 web/dropexports.py "$out/tumbleplink.js" "$out/tumbleplink.wasm" "$out/tumbleplink.used.wasm"
+  wasm-opt "$out/tumbleplink.used.wasm" -Oz --converge --mvp-features --enable-mutable-globals \
     --enable-sign-ext --enable-nontrapping-float-to-int --low-memory-unused -aimfs 6 \
     --flatten --rereloop -Oz -o "$site/tumbleplink.wasm"
   # Its functions in the order that packs best (web/wasmorder.py): the most called first, for
@@ -72,11 +76,17 @@ build_site() {
   # segments of a header each, where gzip packs the zeros into less. 1.0 KB less gzip -9.
   /usr/bin/python3 web/wasmdata.py "$site/tumbleplink.wasm" "$site/tumbleplink.wasm"
   # Emscripten's script with its names shortened and dead branches dropped (there is no
-  # closure compiler here), its top-level ones too: what the page reads of it is Module's
-  # members (index.html's Module, whose name is kept) and window.tumbleplink. Two passes and
-  # the top level took 1.8 KB more than the local names alone.
-  terser "$out/tumbleplink.js" --compress passes=2,toplevel --mangle "toplevel,reserved=['Module']" \
-    -o "$site/tumbleplink.js"
+  # closure compiler here), its top-level ones too: what the page reads of it is tpGame, the
+  # function that runs it, Module's members (index.html's Module, whose name is kept) and
+  # window.tumbleplink. Two passes and
+  # the top level took 1.8 KB more than the local names alone. Its function expressions that
+  # read no this nor arguments as arrows and its objects' functions as methods (ECMAScript
+  # 2015, which every browser with WebAssembly reads, and emscripten's own code is written
+  # in): 0.08 KB less. (The page's inline script stays ECMAScript 5, so that a browser too old
+  # for the game still reads it and says so.)
+  terser "$out/tumbleplink.js" --ecma 2015 \
+    --compress "passes=2,toplevel,top_retain=['tpGame'],unsafe_arrows,unsafe_methods" \
+    --mangle "toplevel,reserved=['Module','tpGame']" -o "$site/tumbleplink.js"
   # The configuration values of the site (its ad key, its store identifier): web/config.json
   # when the one who serves the game keeps one there (it is never committed), else none.
   if [ -f web/config.json ]; then cp web/config.json "$site/"; else echo '{}' > "$site/config.json"; fi

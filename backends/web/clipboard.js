@@ -45,7 +45,7 @@ mergeInto(LibraryManager.library, {
   tp_web_copy__deps: ['$tpClipboardWrite', '$tpCall'],
   tp_web_copy: function(id, text) {
     tpClipboardWrite(UTF8ToString(text)).then(function(ok) {
-      tpCall('tp_web_copy_done', [id, ok ? 1 : 0]);
+      tpCall(_tp_web_copy_done, [id, ok ? 1 : 0]);
     });
   },
   // The page's own address, its origin and path without the query or the fragment (the

@@ -50,11 +50,11 @@ var tpGLLibrary = {
     if (!tpGL.c) return 0;
     c.addEventListener('webglcontextlost', function(e) {
       e.preventDefault();  // else the browser never gives it back
-      Module['_tp_web_context_lost']();
+      _tp_web_context_lost();
     });
     c.addEventListener('webglcontextrestored', function() {
       tpGL.o = [null];
-      Module['_tp_web_context_restored']();
+      _tp_web_context_restored();
     });
     return 1;
   },

@@ -11,10 +11,10 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(v, p, n);
     return p;
   },
-  // The game's exported function name called with args, numbers and texts: each text is a C
-  // string for the call's length only (a function that keeps one copies it).
+  // One of the game's exported functions (_tp_web_*) called with args, numbers and texts:
+  // each text is a C string for the call's length only (a function that keeps one copies it).
   $tpCall__deps: ['$tpCString', 'free'],
-  $tpCall: function(name, args) {
+  $tpCall: function(f, args) {
     var texts = [];
     var values = (args || []).map(function(v) {
       if (typeof v !== 'string') return v;
@@ -22,21 +22,23 @@ mergeInto(LibraryManager.library, {
       return texts[texts.length - 1];
     });
     try {
-      return Module['_' + name].apply(null, values);
+      return f.apply(null, values);
     } finally {
       texts.forEach(function(p) { _free(p); });
     }
   },
-  // A text the game's function name hands back (a pointer it keeps).
+  // A text the game's exported function hands back (a pointer it keeps).
   $tpText__deps: ['$tpCall'],
-  $tpText: function(name, args) {
-    return UTF8ToString(tpCall(name, args));
+  $tpText: function(f, args) {
+    return UTF8ToString(tpCall(f, args));
   },
   // The first frame is drawn: when, since the navigation (performance.now), and how many of
-  // its sprites were drafts.
+  // its sprites were drafts. The page's own first-frame work (index.html's Module.firstFrame)
+  // runs once the task that drew it is over.
   tp_web_first_frame: function(drafts) {
     window.tumbleplinkFirstFrame = performance.now();
     window.tumbleplinkFirstDrafts = drafts;
+    if (Module['firstFrame']) setTimeout(Module['firstFrame'], 0);
   },
   tp_storage_get__deps: ['$tpCString'],
   tp_storage_get: function(key, status) {
@@ -140,7 +142,7 @@ mergeInto(LibraryManager.library, {
   tp_web_setup__deps: ['$tpCall', '$tpText'],
   tp_web_setup: function() {
     var c = Module['canvas'];
-    var pointer = Module['_tp_web_pointer'];
+    var pointer = _tp_web_pointer;
     function send(kind, e) {
       var r = c.getBoundingClientRect();
       var x = (e.clientX - r.left) * c.width / Math.max(1, r.width);
@@ -168,14 +170,14 @@ mergeInto(LibraryManager.library, {
 
     // At rest the page asks for no frame: a resize, a rotation or a zoom wakes it to lay the
     // view out and draw it anew.
-    var wake = Module['_tp_web_wake'];
+    var wake = _tp_web_wake;
     window.addEventListener('resize', function() { wake(); });
     window.addEventListener('orientationchange', function() { wake(); });
     if (window.ResizeObserver) new ResizeObserver(function() { wake(); }).observe(c);
 
     // The back key: Escape, and the phone's back gesture through a history entry the page
     // keeps (each back takes it, and it is laid again).
-    var back = Module['_tp_web_back'];
+    var back = _tp_web_back;
     window.addEventListener('keydown', function(e) {
       if (e.key === 'Escape' || e.key === 'GoBack' || e.key === 'BrowserBack') {
         e.preventDefault();
@@ -192,7 +194,7 @@ mergeInto(LibraryManager.library, {
     });
 
     // The application pause hook: hidden or left pauses, shown again resumes.
-    var pause = Module['_tp_web_pause'];
+    var pause = _tp_web_pause;
     var paused = false;
     function set(p) {
       if (p === paused) return;
@@ -210,13 +212,13 @@ mergeInto(LibraryManager.library, {
     // apps/web/hook.js).
     window.tumbleplink = Object.assign(window.tumbleplink || {}, {
       // The lifecycle the page saw: pause hook calls (true, false) and back keys, in order.
-      lifecycle: function() { return JSON.parse(tpText('tp_web_lifecycle')); },
-      frames: function() { return tpCall('tp_web_frames'); },
+      lifecycle: function() { return JSON.parse(tpText(_tp_web_lifecycle)); },
+      frames: function() { return tpCall(_tp_web_frames); },
       // How many sprites of the first picture are still drafts, painted whole over the frames
       // after it (the page rests only once none is left).
-      drafts: function() { return tpCall('tp_web_drafts'); },
+      drafts: function() { return tpCall(_tp_web_drafts); },
       // True while the page rests (nothing moves, no frame asked for).
-      resting: function() { return tpCall('tp_web_resting') !== 0; },
+      resting: function() { return tpCall(_tp_web_resting) !== 0; },
     });
   },
 });

@@ -9,7 +9,7 @@ mergeInto(LibraryManager.library, {
     var m = UTF8ToString(method), u = UTF8ToString(url), b = UTF8ToString(body);
     var t = UTF8ToString(token);
     var done = function(status, text, retryAfter) {
-      tpCall('tp_web_score_done', [id, status, text, retryAfter]);
+      tpCall(_tp_web_score_done, [id, status, text, retryAfter]);
     };
     var headers = {'Accept': 'application/json'};
     if (m === 'POST') headers['Content-Type'] = 'application/json';

@@ -9,7 +9,7 @@ mergeInto(LibraryManager.library, {
   tp_web_share: function(id, pixels, width, height, name, subject, text, link) {
     var SHARED = 1, NOT_SHARED = 2;
     var done = function(result, target) {
-      tpCall('tp_web_share_done', [id, result, target]);
+      tpCall(_tp_web_share_done, [id, result, target]);
     };
     var later = function(result, target) {
       Promise.resolve().then(function() { done(result, target); });
@@ -42,7 +42,7 @@ mergeInto(LibraryManager.library, {
     var copy = function() { return tpClipboardWrite(body); };
     // What the fallback left with the player, for the game to say on screen.
     var kept = function(picture, text) {
-      tpCall('tp_web_share_kept', [picture ? 1 : 0, text ? 1 : 0]);
+      tpCall(_tp_web_share_kept, [picture ? 1 : 0, text ? 1 : 0]);
     };
     // No Web Share of files: the picture as a download, the text to the clipboard.
     var fallback = function() {

@@ -28,7 +28,7 @@ mergeInto(LibraryManager.library, {
       st.fontSize = '16px';
       st.opacity = '0';
       st.zIndex = '2';
-      var wake = Module['_tp_web_wake'];
+      var wake = _tp_web_wake;
       input.addEventListener('input', function() { wake(); });
       input.addEventListener('keydown', function(e) {
         if (e.key === 'Enter') {

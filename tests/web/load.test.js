@@ -107,8 +107,51 @@ test('without WebGL 2 the page says in one plain line that the browser cannot ru
   await context.close();
 });
 
+// The page loads the program itself (web/index.html): compiled as it downloads, or, when the
+// server gives it another type or the browser cannot compile a download, asked for again and
+// compiled from its bytes, with one console line; the game starts alike either way.
+const loads = [
+  {name: 'served as application/wasm', fallback: false},
+  {name: 'served under another type', type: 'application/octet-stream', fallback: true},
+  {name: 'in a browser that cannot compile a download', fallback: true,
+   init: () => { delete WebAssembly.compileStreaming; }},
+];
+for (const c of loads) {
+  test(`the program ${c.name} starts the game, no console error`, async () => {
+    const {context, page} = await h.phonePage(env.browser);
+    if (c.type) {
+      await page.route('**/tumbleplink.wasm', async (route) => {
+        const response = await route.fetch();
+        await route.fulfill({response, headers: {...response.headers(), 'content-type': c.type}});
+      });
+    }
+    if (c.init) await context.addInitScript(c.init);
+    await h.openGame(page, env.server.url + '?seed=11&store=memory');
+    h.assert.equal((await page.evaluate(() => window.tumbleplink.state())).columns
+                       .filter((col) => col.length === 1).length, 5, 'the first row dealt');
+    h.assert.equal(page.logs.filter((l) => /compiled from its bytes/.test(l)).length,
+                   c.fallback ? 1 : 0, page.logs.join('\n'));
+    h.assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+}
+
+// (The game's script, run without WebAssembly, would throw: a page error.)
+test('without WebAssembly the page says so in one plain line and runs no script', async () => {
+  const {context, page} = await h.phonePage(env.browser);
+  await context.addInitScript(() => { delete window.WebAssembly; });
+  await page.goto(env.server.url + '?store=memory');
+  await page.waitForSelector('p.nogame', {timeout: 30000});
+  await page.waitForTimeout(500);  // the time a script would take to run
+  const text = await page.evaluate(() => document.body.innerText.trim());
+  h.assert.equal(text, 'This browser cannot run the game: it has no WebAssembly.');
+  h.assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 // A browser from before the saturating conversions and sign extension (the page's wasm uses
-// both): its engine finds any module with them invalid, the page's among them.
+// both): its engine finds any module with them invalid, the page's among them. It is told so,
+// and the game's script is not asked for (the program is, by the html's preload).
 test('a browser whose WebAssembly is too old for the program is told so in one plain line', async () => {
   const {context, page} = await h.phonePage(env.browser);
   await context.addInitScript(() => {
@@ -118,20 +161,16 @@ test('a browser whose WebAssembly is too old for the program is told so in one p
     };
     const validate = WebAssembly.validate;
     WebAssembly.validate = (bytes) => !later(bytes) && validate(bytes);
-    const refuse = () => {
-      window.tpRefused = (window.tpRefused || 0) + 1;
-      return Promise.reject(new WebAssembly.CompileError('an opcode this engine does not know'));
-    };
-    WebAssembly.instantiate = refuse;
-    WebAssembly.instantiateStreaming = refuse;
   });
+  const asked = [];
+  page.on('request', (r) => asked.push(new URL(r.url()).pathname));
   await page.goto(env.server.url + '?store=memory');
   await page.waitForSelector('p.nogame', {timeout: 30000});
-  // And it stays once the loader has tried the program and failed.
-  await page.waitForFunction(() => window.tpRefused > 0, null, {timeout: 30000});
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+  await page.waitForTimeout(500);  // the time the script's download would take to start
   const text = await page.evaluate(() => document.body.innerText.trim());
   h.assert.equal(text, 'This browser cannot run the game: its WebAssembly is too old.');
+  h.assert.deepEqual(asked.filter((p) => p.endsWith('tumbleplink.js')), [], asked.join(' '));
+  h.assert.deepEqual(page.errors, []);
   await context.close();
 });
 

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""The page's wasm without the exports its script never calls: dropexports.py JS IN.wasm OUT.wasm
+
+The small runtime's script takes every export the module has off the instance, each into a
+name of its own (`_main = asm["Ma"]`), so emcc's own dead-code pass, which reads the script to
+see which exports it uses, keeps them all: the stack's helpers and the table's calls with
+64-bit values among them, which nothing here calls. This drops each export whose name the
+script reads nowhere but in that assignment and its declaration, and binaryen's wasm-metadce
+then whatever only those reached (functions, imports). Every other export stays: one the
+script reads off the instance another way (the constructors' call), or never names.
+
+Exits 1 with the reason, writing nothing, when the script takes no export so (another
+runtime's script, of which nothing could be told) or wasm-metadce fails.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+IDENT = r'[A-Za-z_$][\w$]*'
+# name = asm["export"]  (or asm['export'])
+TAKEN = re.compile(r'(?<![\w$.])(' + IDENT + r')\s*=\s*asm\[\s*(["\'])(.*?)\2\s*\]')
+# var a, b, c;  (declarations without a value)
+DECLARED = re.compile(r'\bvar\s+' + IDENT + r'(?:\s*,\s*' + IDENT + r')*\s*;')
+
+
+class Refused(Exception):
+    pass
+
+
+def leb(data, at):
+    value = shift = 0
+    while True:
+        if at >= len(data):
+            raise Refused('the module ends inside a number')
+        b = data[at]
+        at += 1
+        value |= (b & 0x7f) << shift
+        shift += 7
+        if b < 0x80:
+            return value, at
+
+
+def export_names(data):
+    """The names of the module's exports, in order."""
+    if data[:8] != b'\0asm\1\0\0\0':
+        raise Refused('not a wasm module of the first version')
+    at = 8
+    while at < len(data):
+        section = data[at]
+        size, at = leb(data, at + 1)
+        end = at + size
+        if section == 7:
+            count, at = leb(data, at)
+            names = []
+            for _ in range(count):
+                n, at = leb(data, at)
+                names.append(data[at:at + n].decode('utf-8'))
+                _, at = leb(data, at + n + 1)  # the kind's byte, then the index
+            return names
+        at = end
+    return []
+
+
+def unused_exports(script):
+    """The exports the script takes off the instance into names it never reads."""
+    taken = [(m.group(1), m.group(3), m.span()) for m in TAKEN.finditer(script)]
+    if not taken:
+        raise Refused('the script takes no export off the instance as name = asm["..."]')
+    rest = script
+    for _, _, (start, end) in reversed(taken):
+        rest = rest[:start] + ' ' + rest[end:]
+    rest = DECLARED.sub(' ', rest)
+    unused = []
+    for name, export, _ in taken:
+        if not re.search(r'(?<![\w$.])' + re.escape(name) + r'(?![\w$])', rest):
+            unused.append(export)
+    return unused
+
+
+def main(argv):
+    if len(argv) != 4:
+        print('usage: dropexports.py JS IN.wasm OUT.wasm', file=sys.stderr)
+        return 2
+    with open(argv[1], encoding='utf-8') as f:
+        script = f.read()
+    with open(argv[2], 'rb') as f:
+        data = f.read()
+    try:
+        unused = set(unused_exports(script))
+        kept = [e for e in export_names(data) if e not in unused]
+    except Refused as e:
+        print(f'dropexports.py: {argv[2]}: {e}', file=sys.stderr)
+        return 1
+    graph = [{'name': 'script', 'root': True, 'reaches': [f'export:{e}' for e in kept]}]
+    graph += [{'name': f'export:{e}', 'export': e} for e in kept]
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, 'graph.json')
+        with open(path, 'w', encoding='utf-8') as f:
+            json.dump(graph, f)
+        # The features the page's wasm is built with (CMakeLists.txt), and no others.
+        done = subprocess.run(['wasm-metadce', argv[2], '--graph-file', path, '-o', argv[3],
+                               '--mvp-features', '--enable-mutable-globals', '--enable-sign-ext',
+                               '--enable-nontrapping-float-to-int'],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        print(f'dropexports.py: wasm-metadce: {done.stderr.strip()}', file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
