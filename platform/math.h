@@ -6,6 +6,17 @@
 
 namespace tp {
 
+// The remainder of doubles, out of line: the compiler would turn fmod of two widened floats
+// back into fmodf.
+[[gnu::noinline]] inline double DoubleMod(double x, double y) {
+  return std::fmod(x, y);
+}
+// The remainder of floats, worked in doubles: a remainder is exact in either, so the answer is
+// fmodf's bit for bit, and the page links one fmod rather than two.
+inline float FloatMod(float x, float y) {
+  return static_cast<float>(DoubleMod(x, y));
+}
+
 struct Vec2 {
   float x = 0, y = 0;
   friend constexpr Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }

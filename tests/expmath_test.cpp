@@ -1,5 +1,5 @@
 // Our own exp, log and powers (platform/expmath.h) against the C library's long double ones,
-// in ulps of the double answer.
+// in ulps of the double answer; and the float remainder (platform/math.h) against fmodf.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/expmath.h"
+#include "platform/math.h"
 
 namespace tp::expmath {
 namespace {
@@ -119,6 +120,26 @@ TEST(ExpMathTest, TwoToIsPowOfTwoForEveryExponent) {
   for (const int e : {std::numeric_limits<int>::min(), -100000, 100000,
                       std::numeric_limits<int>::max()})
     EXPECT_EQ(TwoTo(e), std::pow(2.0, e)) << e;
+}
+
+TEST(ExpMathTest, FloatModIsTheLibrarysFloatRemainder) {
+  auto expectSame = [](float x, float y) {
+    const float got = FloatMod(x, y), want = std::fmod(x, y);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got)) << x << " " << y;
+    else
+      EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want)) << x << " " << y;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float cases[][2] = {{5.5f, 2}, {-5.5f, 2}, {5.5f, -2}, {-0.f, 1}, {0.f, 1}, {1, 0},
+                            {inf, 1},  {1, inf},   {-1, inf},  {1e30f, 3.1f}, {3e-45f, 1e-45f},
+                            {700.f, 360.f}, {-30.f, 360.f}, {7.25f, 6.2831855f}};
+  for (const auto& c : cases) expectSame(c[0], c[1]);
+  // Floats of every size and sign, by their bits (NaNs and infinities among them).
+  std::mt19937 rng(3);
+  for (int i = 0; i < 200000; ++i)
+    expectSame(std::bit_cast<float>(static_cast<uint32_t>(rng())),
+               std::bit_cast<float>(static_cast<uint32_t>(rng())));
 }
 
 }  // namespace
