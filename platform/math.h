@@ -1,4 +1,5 @@
-// Small value types shared by the engine and the game: vectors, rects and colours.
+// Small value types shared by the engine and the game: vectors, rects and colours; and the
+// remainder of a division, the same on every platform.
 #pragma once
 
 #include <cmath>
@@ -6,15 +7,25 @@
 
 namespace tp {
 
-// The remainder of doubles, out of line: the compiler would turn fmod of two widened floats
-// back into fmodf.
-[[gnu::noinline]] inline double DoubleMod(double x, double y) {
-  return std::fmod(x, y);
+// fmod(x, y), exactly: x less the whole multiple of y that leaves x's sign and less than |y|
+// (NaN where fmod gives it). Binary long division: y doubled up to the largest y 2^k <= |x|,
+// then taken off wherever it fits while it halves back to y. Each doubling, halving and
+// subtraction there is exact (r stays below twice the step it is compared with), so this is
+// the C library's answer bit for bit, in under a third of its code on the page.
+[[gnu::noinline]] inline double Mod(double x, double y) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  if (!(ax <= 1.7976931348623157e308) || !(ay > 0)) return (x * y) / (x * y);
+  if (ax < ay) return x;  // infinite y among them
+  double r = ax, step = ay;
+  while (step + step <= r) step += step;
+  for (; step >= ay; step *= 0.5)
+    if (r >= step) r -= step;
+  return std::copysign(r, x);
 }
 // The remainder of floats, worked in doubles: a remainder is exact in either, so the answer is
-// fmodf's bit for bit, and the page links one fmod rather than two.
+// fmodf's bit for bit.
 inline float FloatMod(float x, float y) {
-  return static_cast<float>(DoubleMod(x, y));
+  return static_cast<float>(Mod(x, y));
 }
 
 struct Vec2 {

@@ -1,5 +1,5 @@
 // Our own exp, log and powers (platform/expmath.h) against the C library's long double ones,
-// in ulps of the double answer; and the float remainder (platform/math.h) against fmodf.
+// in ulps of the double answer; and the remainders (platform/math.h) against fmod and fmodf.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -120,6 +120,35 @@ TEST(ExpMathTest, TwoToIsPowOfTwoForEveryExponent) {
   for (const int e : {std::numeric_limits<int>::min(), -100000, 100000,
                       std::numeric_limits<int>::max()})
     EXPECT_EQ(TwoTo(e), std::pow(2.0, e)) << e;
+}
+
+TEST(ExpMathTest, ModIsTheLibrarysRemainder) {
+  auto expectSame = [](double x, double y) {
+    const double got = Mod(x, y), want = std::fmod(x, y);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got)) << x << " " << y;
+    else
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << x << " " << y;
+  };
+  const double dmax = std::numeric_limits<double>::max();
+  const double dmin = std::numeric_limits<double>::denorm_min();
+  const double cases[][2] = {{5.5, 2},    {-5.5, 2},  {5.5, -2},     {-0.0, 1},    {0.0, 1},
+                             {1, 0},      {kInf, 1},  {1, kInf},     {-1, -kInf},  {dmax, dmin},
+                             {dmax, 3},   {dmax, dmax / 3}, {3 * dmin, 2 * dmin}, {1, dmin},
+                             {0.1, 0.01}, {12.3456, 1.06},  {-7.77, 0.53}, {1e300, 1e-300}};
+  for (const auto& c : cases) expectSame(c[0], c[1]);
+  expectSame(std::nan(""), 1);
+  expectSame(1, std::nan(""));
+  // The game's own: seconds by a blink's period or an animation's length.
+  for (int i = 0; i <= 20000; ++i) expectSame(i * 0.0171, 1.06), expectSame(i * 0.0171, 0.53);
+  // Doubles of every size and sign, by their bits (NaNs and infinities among them), and
+  // pairs of a like size.
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = std::bit_cast<double>(rng()), y = std::bit_cast<double>(rng());
+    expectSame(x, y);
+    expectSame(x, x * std::ldexp(1.0, -static_cast<int>(rng() % 60)) / 3);
+  }
 }
 
 TEST(ExpMathTest, FloatModIsTheLibrarysFloatRemainder) {
