@@ -1,5 +1,5 @@
 // Small value types shared by the engine and the game: vectors, rects and colours; and the
-// remainder of a division, the same on every platform.
+// remainder of a division and the rounding of halves, the same on every platform.
 #pragma once
 
 #include <cmath>
@@ -21,6 +21,17 @@ namespace tp {
   for (; step >= ay; step *= 0.5)
     if (r >= step) r -= step;
   return std::copysign(r, x);
+}
+// Halves away from zero, as round and roundf do, by the machine's truncation: a number less
+// its whole part is exact, so the half is compared exactly (the page's round, roundf and
+// lround: backends/web/rounding.cpp).
+inline double RoundHalfAway(double x) {
+  const double whole = std::trunc(x);
+  return std::fabs(x - whole) >= 0.5 ? whole + std::copysign(1.0, x) : whole;
+}
+inline float RoundHalfAway(float x) {
+  const float whole = std::trunc(x);
+  return std::fabs(x - whole) >= 0.5f ? whole + std::copysign(1.f, x) : whole;
 }
 // The remainder of floats, worked in doubles: a remainder is exact in either, so the answer is
 // fmodf's bit for bit.

@@ -1,5 +1,6 @@
 // Our own exp, log and powers (platform/expmath.h) against the C library's long double ones,
-// in ulps of the double answer; and the remainders (platform/math.h) against fmod and fmodf.
+// in ulps of the double answer; and the remainders and rounding (platform/math.h) against
+// fmod, fmodf, round and roundf.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -149,6 +150,34 @@ TEST(ExpMathTest, ModIsTheLibrarysRemainder) {
     expectSame(x, y);
     expectSame(x, x * std::ldexp(1.0, -static_cast<int>(rng() % 60)) / 3);
   }
+}
+
+TEST(ExpMathTest, RoundHalfAwayIsTheLibrarysRound) {
+  auto expectSame = [](double x) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(RoundHalfAway(x)), std::bit_cast<uint64_t>(std::round(x)))
+        << x;
+    const auto f = static_cast<float>(x);
+    EXPECT_EQ(std::bit_cast<uint32_t>(RoundHalfAway(f)), std::bit_cast<uint32_t>(std::round(f)))
+        << f;
+  };
+  // Halves and their neighbours, the last numbers with a fraction, zeros and infinities.
+  for (const double x : {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
+                         -0.49999999999999994, 0.5000000000000001, 0.3, -0.3, 4503599627370495.5,
+                         -4503599627370495.5, 4503599627370497.0, 8388607.5, -8388607.5,
+                         8388609.0, 0.49999997, 1e300, kInf, -kInf,
+                         std::numeric_limits<double>::denorm_min()})
+    expectSame(x);
+  EXPECT_TRUE(std::isnan(RoundHalfAway(std::nan(""))));
+  EXPECT_TRUE(std::isnan(RoundHalfAway(std::nanf(""))));
+  // Numbers of every size and sign by their bits, and the quarters around the integers.
+  std::mt19937_64 rng(9);
+  for (int i = 0; i < 200000; ++i) {
+    const double x = std::bit_cast<double>(rng());
+    if (!std::isnan(x)) expectSame(x);
+    const float f = std::bit_cast<float>(static_cast<uint32_t>(rng()));
+    if (!std::isnan(f)) expectSame(f);
+  }
+  for (int q = -4000; q <= 4000; ++q) expectSame(q * 0.25), expectSame(std::nextafter(q * 0.25, 0.0));
 }
 
 TEST(ExpMathTest, FloatModIsTheLibrarysFloatRemainder) {
