@@ -7,6 +7,7 @@
 #include "board/UserController.h"
 #include "effects/BonusTextManager.h"
 #include "platform/clip.h"
+#include "platform/expmath.h"
 #include "platform/tween.h"
 #include "progress/DataManagerController.h"
 #include "services/SoundController.h"
@@ -151,7 +152,7 @@ void BallController::SelectedAnimation(int i, int j, int changeValue, bool left,
                                        bool isRightAnimation, bool isTopAnimation,
                                        bool isLongTopAnimation, bool isEmptyAnimation) {
   if (auto* dm = dataManager.Get<DataManagerController>())
-    dm->AddResultCount(static_cast<int>(std::lround(std::pow(2.0, _ballValue + 1))));
+    dm->AddResultCount(static_cast<int>(std::lround(expmath::TwoTo(_ballValue + 1))));
   _collBackI = i;
   _collBackJ = j;
   _collBackChangeValue = changeValue;

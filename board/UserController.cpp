@@ -14,6 +14,7 @@
 #include "menus/DailyResultController.h"
 #include "menus/HummerBankMenuButtonGroupController.h"
 #include "menus/LooseMenuButtonGroupController.h"
+#include "platform/expmath.h"
 #include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -197,7 +198,7 @@ int UserController::GetMaxBallIndex() const {
 
 int UserController::GetMaxBallValue() const {
   const int m = GetMaxBallIndex();
-  return static_cast<int>(std::lround(std::pow(2.0, m + 1)));
+  return static_cast<int>(std::lround(expmath::TwoTo(m + 1)));
 }
 
 bool UserController::GetLooseStatus(int currentBallValue) const {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/expmath.h"
 #include "platform/font.h"
 #include "platform/render.h"
 #include "platform/tween.h"
@@ -41,7 +42,7 @@ float AlphaAt(double t) {
 }  // namespace
 
 void BonusTextManager::BonusTextShow(GameObject& obj, int val, BonusLanes lanes) {
-  const auto n = static_cast<long long>(std::pow(2.0, val + 1));
+  const auto n = static_cast<long long>(expmath::TwoTo(val + 1));
   std::string txt = std::to_string(n);
   if (CallLog* log = scene().services.calls) log->Record("bonus:+" + txt);
   // The texts are decoration: the play never waits for them.

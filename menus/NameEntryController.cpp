@@ -5,6 +5,7 @@
 
 #include "menus/Panel.h"
 #include "platform/font.h"
+#include "platform/math.h"
 #include "platform/textinput.h"
 #include "platform/ui.h"
 #include "progress/ScoreSender.h"
@@ -75,7 +76,7 @@ void NameEntryController::Update() {
     if (keys->TakeEnter() && !Confirm()) return;
   }
   if (GameObject* c = caret.Get()) {
-    const bool on = std::fmod(scene().time.realTime - openedAt_, 2 * kBlink) < kBlink;
+    const bool on = Mod(scene().time.realTime - openedAt_, 2 * kBlink) < kBlink;
     if (c->activeSelf() != on) c->SetActive(on);
   }
 }
@@ -84,7 +85,7 @@ double NameEntryController::SecondsUntilChange() const {
   if (!Shown()) return std::numeric_limits<double>::infinity();
   // Keys may come at any moment from outside the scene, and the caret blinks.
   if (scene().services.textInput && !closing_) return 0.1;
-  const double into = std::fmod(scene().time.realTime - openedAt_, kBlink);
+  const double into = Mod(scene().time.realTime - openedAt_, kBlink);
   return kBlink - into;
 }
 

@@ -120,7 +120,7 @@ void ClipPlayer::Step(float dt) {
       ended = true;
     }
     anim->time_ = to;
-    anim->Apply(clip->loop && clip->length > 0 ? std::fmod(to, clip->length) : to);
+    anim->Apply(clip->loop && clip->length > 0 ? FloatMod(to, clip->length) : to);
 
     // Events whose time is in (from, to]; an event at time 0 fires on the first advance (a
     // frame of paused time is no advance). A loop's events recur every length: each one's time

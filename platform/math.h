@@ -1,10 +1,43 @@
-// Small value types shared by the engine and the game: vectors, rects and colours.
+// Small value types shared by the engine and the game: vectors, rects and colours; and the
+// remainder of a division and the rounding of halves, the same on every platform.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
 namespace tp {
+
+// fmod(x, y), exactly: x less the whole multiple of y that leaves x's sign and less than |y|
+// (NaN where fmod gives it). Binary long division: y doubled up to the largest y 2^k <= |x|,
+// then taken off wherever it fits while it halves back to y. Each doubling, halving and
+// subtraction there is exact (r stays below twice the step it is compared with), so this is
+// the C library's answer bit for bit, in under a third of its code on the page.
+[[gnu::noinline]] inline double Mod(double x, double y) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  if (!(ax <= 1.7976931348623157e308) || !(ay > 0)) return (x * y) / (x * y);
+  if (ax < ay) return x;  // infinite y among them
+  double r = ax, step = ay;
+  while (step + step <= r) step += step;
+  for (; step >= ay; step *= 0.5)
+    if (r >= step) r -= step;
+  return std::copysign(r, x);
+}
+// Halves away from zero, as round and roundf do, by the machine's truncation: a number less
+// its whole part is exact, so the half is compared exactly (the page's round, roundf and
+// lround: backends/web/rounding.cpp).
+inline double RoundHalfAway(double x) {
+  const double whole = std::trunc(x);
+  return std::fabs(x - whole) >= 0.5 ? whole + std::copysign(1.0, x) : whole;
+}
+inline float RoundHalfAway(float x) {
+  const float whole = std::trunc(x);
+  return std::fabs(x - whole) >= 0.5f ? whole + std::copysign(1.f, x) : whole;
+}
+// The remainder of floats, worked in doubles: a remainder is exact in either, so the answer is
+// fmodf's bit for bit.
+inline float FloatMod(float x, float y) {
+  return static_cast<float>(Mod(x, y));
+}
 
 struct Vec2 {
   float x = 0, y = 0;

@@ -155,13 +155,27 @@ int CompareDecimal(const std::string& digits, int k, uint64_t c, int t) {
   return Compare(left, right);
 }
 
+// 10^n for |n| <= 172 (all that Nearest asks for). Exact up to 10^22; beyond, 10^22 (exact)
+// times itself and an exact 10^(n mod 22): up to 7 products that round by half an ulp each,
+// and a division for n < 0, so within 8 * 2^-53 of 10^n.
 double Pow10(int n) {
-  // Exact up to 10^22; beyond, within an ulp or so, which the correction then removes.
   static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (n >= 0 && n <= 22) return kExact[n];
-  return std::pow(10.0, n);
+  if (n < 0) return 1 / Pow10(-n);
+  double p = kExact[n % 22];
+  for (int q = n / 22; q > 0; --q) p *= 1e22;
+  return p;
+}
+
+// The double next to x up (by 1) or down (by -1), for a positive finite x: its neighbour in
+// the order of the bits.
+double Neighbour(double x, int by) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits += static_cast<uint64_t>(static_cast<int64_t>(by));
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
 }
 
 // digits (no leading zeros, not empty) * 10^k, positive, to the nearest double.
@@ -179,7 +193,11 @@ double Nearest(const std::string& digits, int k) {
     const double m = static_cast<double>(lead);
     return scale >= 0 ? m * Pow10(scale) : m / Pow10(-scale);
   }
-  // A first guess, split so that neither factor leaves the range of doubles.
+  // A first guess, split so that neither factor leaves the range of doubles: scale is in
+  // [-344, 309], so either power's exponent is at most 172 either way. lead's conversion and
+  // the two products round by half an ulp each, and each power is within 8 * 2^-53, so the
+  // guess is within 19 * 2^-53 of the value: 19 ulps at most, which the steps below (one
+  // ulp each, up to 64) mend.
   const int half = scale / 2;
   double x = static_cast<double>(lead) * Pow10(half) * Pow10(scale - half);
   if (!(x > 0)) x = std::numeric_limits<double>::denorm_min();
@@ -192,7 +210,7 @@ double Nearest(const std::string& digits, int k) {
     if (up > 0 || (up == 0 && (b.m & 1))) {
       // Above the largest double's upper midpoint (or on it: its m is odd) lies infinity.
       if (x == std::numeric_limits<double>::max()) return std::numeric_limits<double>::infinity();
-      x = std::nextafter(x, std::numeric_limits<double>::infinity());
+      x = Neighbour(x, 1);
       if (up == 0) return x;
       continue;
     }
@@ -201,7 +219,7 @@ double Nearest(const std::string& digits, int k) {
     const int down = narrow ? CompareDecimal(digits, k, 4 * b.m - 1, b.e - 2)
                             : CompareDecimal(digits, k, 2 * b.m - 1, b.e - 1);
     if (down < 0 || (down == 0 && (b.m & 1))) {
-      x = std::nextafter(x, 0.0);
+      x = Neighbour(x, -1);
       if (down == 0 || x == 0) return x;
       continue;
     }

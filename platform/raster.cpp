@@ -172,7 +172,7 @@ float SdArc(Vec2 p, Vec2 centre, float radius, float a0, float a1) {
   const Vec2 d = p - centre;
   const float span = a1 - a0;
   if (span >= kTwoPi) return std::fabs(Length(d) - radius);
-  float t = std::fmod(std::atan2(d.y, d.x) - a0, kTwoPi);
+  float t = FloatMod(std::atan2(d.y, d.x) - a0, kTwoPi);
   if (t < 0.f) t += kTwoPi;
   if (t <= span) return std::fabs(Length(d) - radius);
   const Vec2 e0 = centre + Vec2{std::cos(a0), std::sin(a0)} * radius;
@@ -462,11 +462,11 @@ Color Darken(Color c, float amount) {
 }
 
 Color Hsl(float hue, float s, float l, float alpha) {
-  hue = std::fmod(hue, 360.f);
+  hue = FloatMod(hue, 360.f);
   if (hue < 0.f) hue += 360.f;
   const float c = (1.f - std::fabs(2.f * l - 1.f)) * s;
   const float hp = hue / 60.f;
-  const float x = c * (1.f - std::fabs(std::fmod(hp, 2.f) - 1.f));
+  const float x = c * (1.f - std::fabs(FloatMod(hp, 2.f) - 1.f));
   const int sector = std::clamp(static_cast<int>(hp), 0, 5);
   const float rgb[6][3] = {{c, x, 0}, {x, c, 0}, {0, c, x}, {0, x, c}, {x, 0, c}, {c, 0, x}};
   const float r = rgb[sector][0], g = rgb[sector][1], b = rgb[sector][2];

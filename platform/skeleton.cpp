@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/math.h"
+
 namespace tp {
 
 namespace {
@@ -135,7 +137,7 @@ const SkeletonAnimationData* SkeletonData::FindAnimation(std::string_view name) 
 float SkeletonTrackEntry::AnimationTime() const {
   if (!animation) return 0;
   const double d = animation->duration;
-  if (loop) return d > 0 ? static_cast<float>(std::fmod(trackTime, d)) : 0.f;
+  if (loop) return d > 0 ? static_cast<float>(Mod(trackTime, d)) : 0.f;
   return static_cast<float>(std::min(trackTime, d));
 }
 

@@ -3,9 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/expmath.h"
+
 namespace tp::synth {
 
 namespace {
+
+// Our own exp and pow (platform/expmath.h), not the C library's: the same on every platform.
+using expmath::Exp;
+using expmath::Pow;
+
+// 2^x.
+inline double Exp2(double x) {
+  return Exp(x * 0.69314718055994531);
+}
 
 constexpr double kPi = 3.14159265358979323846;
 // Inner loops run over blocks of a fixed length, which the compiler turns into vector code.
@@ -145,13 +156,13 @@ void AddSteady(float* out, const Shape& shape, std::vector<Voice>& voices) {
 }  // namespace
 
 float MidiHz(float note) {
-  return 440.f * std::pow(2.f, (note - 69.f) / 12.f);
+  return 440.f * static_cast<float>(Exp2((note - 69.f) / 12.f));
 }
 
 float Envelope(double t, double length, float attack, float decay, float release) {
   if (t < 0 || t >= length) return 0.f;
   float e = attack > 0 ? RaisedCosine(static_cast<float>(t / attack)) : 1.f;
-  if (decay > 0) e *= static_cast<float>(std::exp(-t / decay));
+  if (decay > 0) e *= static_cast<float>(Exp(-t / decay));
   if (release > 0) e *= RaisedCosine(static_cast<float>((length - t) / release));
   return e;
 }
@@ -164,17 +175,17 @@ void AddTone(Buffer& buf, const Tone& tone, bool wrap) {
   Buffer note(static_cast<size_t>(n), 0.f);
   const Shape shape(n, tone.attack, tone.release, tone.amp);
   std::vector<float> env;  // for the glides only
-  const double glide = tone.glideTo > 0 ? std::pow(tone.glideTo / tone.freq, 1.0 / n) : 1.0;
+  const double glide = tone.glideTo > 0 ? Pow(tone.glideTo / tone.freq, 1.0 / n) : 1.0;
   const int voices = tone.detuneCents != 0 ? 2 : 1;
   static const std::vector<Partial> kFundamental = {Partial{}};
   std::vector<Voice> steady;
   for (const Partial& p : tone.partials.empty() ? kFundamental : tone.partials) {
     // Per-sample decay as a multiplier: exp(-1 / (rate * tau)).
     const float tau = tone.decay * p.decayMul;
-    const float fall = tau > 0 ? static_cast<float>(std::exp(-1.0 / (kRate * tau))) : 1.f;
+    const float fall = tau > 0 ? static_cast<float>(Exp(-1.0 / (kRate * tau))) : 1.f;
     for (int v = 0; v < voices; ++v) {
       const double cents = voices == 2 ? (v == 0 ? tone.detuneCents : -tone.detuneCents) : 0;
-      const double step0 = PhaseStep(tone.freq * p.ratio * std::pow(2.0, cents / 1200.0));
+      const double step0 = PhaseStep(tone.freq * p.ratio * Exp2(cents / 1200.0));
       if (step0 >= 2147483648.0) continue;  // above half the rate: it would alias
       // The two voices of a chorus pair start a quarter cycle apart, so they never cancel.
       const uint32_t phase0 = v == 0 ? 0u : 0x40000000u;
@@ -208,12 +219,12 @@ void AddNoise(Buffer& buf, const Noise& noise, bool wrap) {
   Buffer burst(static_cast<size_t>(n), 0.f);
   uint32_t x = noise.seed ? noise.seed : 1u;
   float low = 0, highIn = 0, highOut = 0;
-  const float hpA = static_cast<float>(std::exp(-2.0 * kPi * noise.highpassHz / kRate));
+  const float hpA = static_cast<float>(Exp(-2.0 * kPi * noise.highpassHz / kRate));
   const double lpEnd = noise.lowpassToHz > 0 ? noise.lowpassToHz : noise.lowpassHz;
-  const double lpGlide = std::pow(lpEnd / noise.lowpassHz, 1.0 / n);
+  const double lpGlide = Pow(lpEnd / noise.lowpassHz, 1.0 / n);
   double corner = noise.lowpassHz;
   const float fall =
-      noise.decay > 0 ? static_cast<float>(std::exp(-1.0 / (kRate * noise.decay))) : 1.f;
+      noise.decay > 0 ? static_cast<float>(Exp(-1.0 / (kRate * noise.decay))) : 1.f;
   float level = 1;
   const std::vector<float> env = Ramps(n, noise.attack, noise.release, noise.amp);
   for (long i = 0; i < n; ++i) {
@@ -221,7 +232,7 @@ void AddNoise(Buffer& buf, const Noise& noise, bool wrap) {
     x ^= x >> 17;
     x ^= x << 5;
     const float white = static_cast<float>(static_cast<int32_t>(x)) * (1.f / 2147483648.f);
-    const float lpA = static_cast<float>(std::exp(-2.0 * kPi * std::min(corner, 20000.0) / kRate));
+    const float lpA = static_cast<float>(Exp(-2.0 * kPi * std::min(corner, 20000.0) / kRate));
     low = white + (low - white) * lpA;
     highOut = hpA * (highOut + low - highIn);
     highIn = low;
@@ -256,7 +267,7 @@ void AddBuffer(Buffer& dst, const Buffer& src, long offset, float gain, bool wra
 
 void LowPass(Buffer& buf, float cornerHz, bool wrap) {
   if (buf.empty()) return;
-  const float a = static_cast<float>(std::exp(-2.0 * kPi * cornerHz / kRate));
+  const float a = static_cast<float>(Exp(-2.0 * kPi * cornerHz / kRate));
   float y = 0;
   // A ring's filter starts as it would stand at the loop point: run over its last samples
   // first (a thousand samples settle any corner above 50 Hz).

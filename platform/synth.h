@@ -7,7 +7,7 @@
 // is seamless by construction.
 // Sines come from a short polynomial (error below 4e-6) over blocks of samples that the
 // compiler turns into vector code, so that a game's sounds are made in milliseconds.
-// Dependencies: the standard library only.
+// Dependencies: platform/expmath.h (its exp and pow) and the standard library.
 #pragma once
 
 #include <cstdint>

@@ -97,6 +97,21 @@ TEST(NumberTextTest, ReadsTextsOfAnyLengthAsTheCLibraryDoes) {
   EXPECT_EQ(*Parse(tie + zeros), 1.0);
 }
 
+TEST(NumberTextTest, ReadsLongDigitsAtEveryExponentAsTheCLibraryDoes) {
+  // More than 15 digits, or a power past 10^22: the reading starts from a guess made with
+  // the powers of ten and steps to the nearest double from there, which needs the guess
+  // within the steps it may take, at every power that can still give a finite non-zero.
+  std::mt19937_64 rng(20261225);
+  const char* const leads[] = {"1", "9999999999999999999", "1000000000000000000000001",
+                               "17976931348623157", "24703282292062327208828439643",
+                               "44501477170144022721148195934182639518696"};
+  for (int e = -370; e <= 330; ++e) {
+    for (const char* lead : leads) ExpectReadsAsStrtod(std::string(lead) + "e" + std::to_string(e));
+    const std::string digits = std::to_string(rng()) + std::to_string(rng() % 100000 + 100000);
+    ExpectReadsAsStrtod(digits + "e" + std::to_string(e));
+  }
+}
+
 TEST(NumberTextTest, RefusesWhatIsNotADecimalNumber) {
   for (const char* c : {"", "-", "+", ".", "e5", "1e", "1e+", "1.2.3", " 1", "1 ", "0x10", "inf",
                         "nan", "1,5", "--1", "1e5x"})
