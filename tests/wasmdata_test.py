@@ -21,7 +21,9 @@ sys.path.insert(0, os.path.join(ROOT, 'web'))
 import wasmdata  # noqa: E402
 
 TOOL = os.path.join(ROOT, 'web', 'wasmdata.py')
-FEATURES = ['--mvp-features', '--enable-mutable-globals']
+# The features the page's wasm is built with (CMakeLists.txt): what binaryen checks it by.
+FEATURES = ['--mvp-features', '--enable-mutable-globals', '--enable-sign-ext',
+            '--enable-nontrapping-float-to-int']
 SKIP = 77
 
 # Segments a few bytes apart, one right after another, one across a 64 KB page and one far past
