@@ -1,6 +1,7 @@
 #include "scene/Sounds.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -16,19 +17,20 @@ using synth::Tone;
 
 namespace {
 
-// Partials of the voices the effects share.
-const std::vector<Partial> kSoft = {{1, 1, 1}, {2, 0.2f, 0.6f}};
-const std::vector<Partial> kBell = {{1, 1, 1}, {2, 0.35f, 0.5f}, {3, 0.1f, 0.3f}};
+// Partials of the voices the effects share: constant data, made by no code at start-up.
+using Partials = std::initializer_list<Partial>;
+constexpr Partials kSoft = {{1, 1, 1}, {2, 0.2f, 0.6f}};
+constexpr Partials kBell = {{1, 1, 1}, {2, 0.35f, 0.5f}, {3, 0.1f, 0.3f}};
 // A struck bar: partials off the harmonic series ring brighter and shorter.
-const std::vector<Partial> kChime = {{1, 1, 1}, {2.76f, 0.25f, 0.35f}, {5.4f, 0.08f, 0.2f}};
+constexpr Partials kChime = {{1, 1, 1}, {2.76f, 0.25f, 0.35f}, {5.4f, 0.08f, 0.2f}};
 // Odd partials only, soon falling off: a rounded, hollow tone.
-const std::vector<Partial> kHollow = {{1, 1, 1}, {3, 0.11f, 0.7f}, {5, 0.04f, 0.5f}};
+constexpr Partials kHollow = {{1, 1, 1}, {3, 0.11f, 0.7f}, {5, 0.04f, 0.5f}};
 // A soft horn: the saw's first partials, cut well before they turn harsh.
-const std::vector<Partial> kHorn = {{1, 1, 1},     {2, 0.5f, 1}, {3, 0.3f, 1},
-                                    {4, 0.18f, 1}, {5, 0.1f, 1}, {6, 0.05f, 1}};
+constexpr Partials kHorn = {{1, 1, 1},     {2, 0.5f, 1}, {3, 0.3f, 1},
+                            {4, 0.18f, 1}, {5, 0.1f, 1}, {6, 0.05f, 1}};
 
 Tone Note(double start, float midi, double length, float amp, float decay,
-          const std::vector<Partial>& partials, float attack = 0.003f, float release = 0.03f) {
+          Partials partials, float attack = 0.003f, float release = 0.03f) {
   Tone t;
   t.start = start;
   t.freq = MidiHz(midi);
@@ -124,7 +126,7 @@ std::vector<int16_t> MaxBall() {
 
 std::vector<int16_t> AddCoins() {
   Buffer b;
-  const std::vector<Partial> coin = {{1, 1, 1}, {3, 0.2f, 0.4f}};
+  const Partials coin = {{1, 1, 1}, {3, 0.2f, 0.4f}};
   synth::AddTone(b, Note(0, 95, 0.12, 0.5f, 0.04f, coin, 0.001f, 0.02f));
   synth::AddTone(b, Note(0.05, 100, 0.25, 0.5f, 0.08f, coin, 0.001f, 0.05f));
   return synth::ToPcm(std::move(b), 0.35f);
@@ -274,9 +276,9 @@ struct Bar {
   struct Step {
     double beat;
     int midi;
-    double beats;
+    double beats;  // 0: no note (the bar's tune has ended)
   };
-  std::vector<Step> melody;
+  Step melody[4];  // constant data, made by no code at start-up
 };
 
 const Bar kSong[kBars] = {
@@ -340,6 +342,7 @@ class MusicMaker {
     // The tune, on a soft electric-piano voice, with two soft echoes three and six eighths
     // later for some room. A note rings at most two seconds (it has fallen by 14 dB by then).
     for (const Bar::Step& s : bar.melody) {
+      if (s.beats == 0) break;
       const Tone key = Note(0, static_cast<float>(s.midi), std::min(2.0, s.beats * kBeat + 0.9),
                             0.14f, 0.8f, {{1, 1, 1}, {2, 0.3f, 0.45f}}, 0.006f, 0.25f);
       const Buffer& note = Render(2 + static_cast<int>(s.beats * 2), s.midi, key);
