@@ -42,7 +42,9 @@ class Callback<R(Args...)> {
   template <class D>
   static constexpr bool Callable = std::is_invocable_r_v<R, D&, Args...> && !std::is_member_pointer_v<D>;
 
-  Callback() noexcept = default;
+  // Inlined where it is made, as a default ObjectRef is (platform/scene.h): 0.25 KB of the
+  // page's wasm gzip -9 that its -Oz build spent calling it.
+  [[gnu::always_inline]] Callback() noexcept = default;
   Callback(std::nullptr_t) noexcept {}  // NOLINT: nullptr converts to the empty callback
 
   template <class F, class D = std::decay_t<F>>

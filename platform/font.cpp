@@ -139,6 +139,18 @@ float Scale(const stbtt_fontinfo& info, float px) {
   return stbtt_ScaleForMappingEmToPixels(&info, px);
 }
 
+// The kerning between two glyphs in a line, in pixels (none before a line's first glyph).
+// The page's font is cut without its kerning tables (web/embed_font.py keeps neither kern nor
+// GPOS, and LoadMemory says so if one comes back), so the page links no reader of them.
+float Kern(const stbtt_fontinfo& info, int prev, int g, float scale) {
+#ifdef TP_FONT_IN_PROGRAM
+  static_cast<void>(info), static_cast<void>(prev), static_cast<void>(g), static_cast<void>(scale);
+  return 0;
+#else
+  return prev ? static_cast<float>(stbtt_GetGlyphKernAdvance(&info, prev, g)) * scale : 0.f;
+#endif
+}
+
 // The advance of one line, in pixels.
 float LineWidth(const stbtt_fontinfo& info, std::string_view line, float scale) {
   float w = 0;
@@ -147,7 +159,7 @@ float LineWidth(const stbtt_fontinfo& info, std::string_view line, float scale) 
     const int g = stbtt_FindGlyphIndex(&info, static_cast<int>(NextCodepoint(line, i)));
     int advance = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&info, g, &advance, &lsb);
-    if (prev) w += static_cast<float>(stbtt_GetGlyphKernAdvance(&info, prev, g)) * scale;
+    w += Kern(info, prev, g, scale);
     w += static_cast<float>(advance) * scale;
     prev = g;
   }
@@ -217,6 +229,11 @@ bool Font::LoadMemory(std::vector<unsigned char> ttf) {
   impl->capHeight = stbtt_GetCodepointBox(&impl->info, 'H', &x0, &y0, &x1, &y1)
                         ? static_cast<float>(y1)
                         : impl->ascent * 0.7f;
+#ifdef TP_FONT_IN_PROGRAM
+  if (impl->info.kern || impl->info.gpos)
+    emscripten_console_warn(
+        "tumbleplink: the font inside the program has kerning the page does not read");
+#endif
   impl->ok = true;
   impl_ = std::move(impl);
   return true;
@@ -300,7 +317,7 @@ TextImage Font::Render(std::string_view text, float px, TextAlign align, float m
     int prev = 0;
     for (size_t i = 0; i < lines[li].size();) {
       const int g = stbtt_FindGlyphIndex(&info, static_cast<int>(NextCodepoint(lines[li], i)));
-      if (prev) pen += static_cast<float>(stbtt_GetGlyphKernAdvance(&info, prev, g)) * scale;
+      pen += Kern(info, prev, g, scale);
       prev = g;
       const float base = std::floor(pen);
       const float shift = pen - base;

@@ -51,7 +51,10 @@ TypeKey TypeKeyOf() {
 // A checked reference to a scene object: reads as null once the object is destroyed.
 class ObjectRef {
  public:
-  ObjectRef() = default;
+  // Inlined where it is made: the page's build (-Oz) keeps it as a call otherwise, one for
+  // each of some 330 references the controllers' constructors make, where the stores of
+  // its zeros are as short and fold with their neighbours' (0.46 KB of the wasm gzip -9).
+  [[gnu::always_inline]] ObjectRef() = default;
   ObjectRef(const Scene* scene, ObjectId id) : scene_(scene), id_(id) {}
   ObjectRef(const GameObject* object);  // NOLINT: a live object converts to its reference
 
