@@ -15,6 +15,9 @@ with status 1 and the reason.
 """
 import sys
 
+# The unsigned LEB128 writer the reorderer uses too (the same folder).
+from wasmorder import leb as put_uleb
+
 MAGIC = b'\0asm\1\0\0\0'
 DATA = 11
 DATA_COUNT = 12
@@ -57,18 +60,6 @@ def sleb32(data, pos, what):
                 raise Refused(f'{what}: a number too large at byte {pos}')
             return result, pos
     raise Refused(f'{what}: a number too long at byte {pos}')
-
-
-def put_uleb(n):
-    out = bytearray()
-    while True:
-        b = n & 0x7f
-        n >>= 7
-        if n:
-            out.append(b | 0x80)
-        else:
-            out.append(b)
-            return bytes(out)
 
 
 def put_sleb(n):
