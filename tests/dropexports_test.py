@@ -5,15 +5,13 @@ Exits 77 (ctest's skip) when binaryen or node is missing.
 """
 import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import unittest
+
+import wasmtest
+from wasmtest import run
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOOL = os.path.join(ROOT, 'web', 'dropexports.py')
-SKIP = 77
 
 # main and helper share a function; stack_save and never_named each reach one of their own,
 # stack_save through an import that nothing else calls.
@@ -63,19 +61,13 @@ TAKEN = ('var _main,_b,stackSave,wasmMemory,wasmTable;'
          'function grow(){return wasmMemory.buffer}function entry(i){return wasmTable.get(i)}')
 
 
-def run(cmd, **kw):
-    return subprocess.run(cmd, capture_output=True, text=True, **kw)
+class DropExports(wasmtest.Fixture):
+    prefix = 'dropexports-'
+    features = ()  # binaryen's defaults: the module needs no more
 
-
-class DropExports(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix='dropexports-')
-        self.addCleanup(shutil.rmtree, self.dir)
-        self.wasm = os.path.join(self.dir, 'in.wasm')
-        with open(os.path.join(self.dir, 'in.wat'), 'w') as f:
-            f.write(PROGRAM)
-        done = run(['wasm-as', os.path.join(self.dir, 'in.wat'), '-o', self.wasm])
-        self.assertEqual(done.returncode, 0, done.stderr)
+        super().setUp()
+        self.wasm = self.assemble(PROGRAM, 'in')
         self.runner = os.path.join(self.dir, 'run.js')
         with open(self.runner, 'w') as f:
             f.write(RUNNER)
@@ -139,13 +131,7 @@ class DropExports(unittest.TestCase):
 
 
 def main():
-    missing = [t for t in ('wasm-as', 'wasm-dis', 'wasm-metadce', 'node') if not shutil.which(t)]
-    if missing:
-        print(f'dropexports_test: skipped, {" ".join(missing)} not installed')
-        return SKIP
-    result = unittest.main(argv=[sys.argv[0], '-v'], exit=False).result
-    return 0 if result.wasSuccessful() else 1
-
+    return wasmtest.main('dropexports_test', ('wasm-as', 'wasm-dis', 'wasm-metadce', 'node'))
 
 if __name__ == '__main__':
     sys.exit(main())

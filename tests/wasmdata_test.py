@@ -10,21 +10,18 @@ Exits 77 (ctest's skip) when binaryen or node is missing, or the page has not be
 """
 import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import unittest
+
+import wasmtest
+from wasmtest import run
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'web'))
 import wasmdata  # noqa: E402
 
 TOOL = os.path.join(ROOT, 'web', 'wasmdata.py')
-# The features the page's wasm is built with (CMakeLists.txt): what binaryen checks it by.
-FEATURES = ['--mvp-features', '--enable-mutable-globals', '--enable-sign-ext',
-            '--enable-nontrapping-float-to-int']
-SKIP = 77
+# The features the page's wasm is built with: what binaryen checks it by.
+FEATURES = wasmtest.FEATURES + wasmtest.PAGE_FEATURES
 
 # Segments a few bytes apart, one right after another, one across a 64 KB page and one far past
 # the others (a gap longer than the joining takes). A function reads across the joined gaps.
@@ -52,10 +49,6 @@ WebAssembly.instantiate(fs.readFileSync(process.argv[1]), {}).then(({ instance }
 '''
 
 
-def run(cmd):
-    return subprocess.run(cmd, capture_output=True, text=True)
-
-
 def segments(wasm):
     with open(wasm, 'rb') as f:
         data = f.read()
@@ -79,21 +72,9 @@ def other_sections(wasm):
             if sid != wasmdata.DATA]
 
 
-class Fixture(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix='wasmdata-')
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def assemble(self, text, name, *flags):
-        wat = self.path(name + '.wat')
-        with open(wat, 'w') as f:
-            f.write(text)
-        done = run(['wasm-as', *FEATURES, *flags, wat, '-o', self.path(name + '.wasm')])
-        self.assertEqual(done.returncode, 0, done.stderr)
-        return self.path(name + '.wasm')
+class Fixture(wasmtest.Fixture):
+    prefix = 'wasmdata-'
+    features = FEATURES
 
     def joined(self, src):
         dst = self.path(os.path.basename(src) + '.joined.wasm')
@@ -183,23 +164,8 @@ class Site(Fixture):
 
 
 def main():
-    missing = [t for t in ('wasm-as', 'wasm-opt', 'node') if not shutil.which(t)]
-    if missing:
-        print(f'wasmdata_test: skipped, {" ".join(missing)} not installed')
-        return SKIP
-    args = sys.argv[1:]
-    if args[:1] == ['Site'] and len(args) == 2:
-        args[1] = os.environ.get('TP_WEB_BUILD') or args[1]  # as scripts/web.sh reads it
-    if args[:1] == ['Site']:
-        if len(args) != 2 or not os.path.isfile(
-                os.path.join(args[1], 'apps', 'web', 'tumbleplink.wasm')):
-            print('wasmdata_test: skipped, no page built (scripts/web.sh build)')
-            return SKIP
-        Site.build = args[1]
-        args = args[:1]
-    result = unittest.main(argv=[sys.argv[0], '-v'] + args, exit=False).result
-    return 0 if result.wasSuccessful() else 1
-
+    return wasmtest.main('wasmdata_test', ('wasm-as', 'wasm-opt', 'node'), Site,
+                         ('apps', 'web', 'tumbleplink.wasm'))
 
 if __name__ == '__main__':
     sys.exit(main())

@@ -11,18 +11,14 @@ Exits 77 (ctest's skip) when binaryen or node is missing, or the site has not be
 import json
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
-import unittest
 import zlib
+
+import wasmtest
+from wasmtest import FEATURES, PAGE_FEATURES, run
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOOL = os.path.join(ROOT, 'web', 'wasmorder.py')
-FEATURES = ['--mvp-features', '--enable-mutable-globals']
-# What the page's wasm may use besides (scripts/web.sh's second pass).
-PAGE_FEATURES = ['--enable-sign-ext', '--enable-nontrapping-float-to-int']
-SKIP = 77
 
 # Every instruction kind the page's wasm may hold, several of them with immediates whose bytes
 # are 0x10 (the call opcode) or 0x11, so that a reader that loses its place renumbers them.
@@ -216,10 +212,6 @@ WebAssembly.instantiate(fs.readFileSync(process.argv[1]), { env: { log: (x) => l
 '''
 
 
-def run(cmd, **kw):
-    return subprocess.run(cmd, capture_output=True, text=True, **kw)
-
-
 def reorder(src, dst, order=None):
     cmd = [sys.executable, TOOL] + (['--order', order] if order else []) + [src, dst]
     return run(cmd)
@@ -269,21 +261,8 @@ def fields(wasm):
     return funcs, types + rest
 
 
-class Fixture(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix='wasmorder-')
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def assemble(self, text, name, *flags):
-        wat = self.path(name + '.wat')
-        with open(wat, 'w') as f:
-            f.write(text)
-        done = run(['wasm-as', *FEATURES, *flags, wat, '-o', self.path(name + '.wasm')])
-        self.assertEqual(done.returncode, 0, done.stderr)
-        return self.path(name + '.wasm')
+class Fixture(wasmtest.Fixture):
+    prefix = 'wasmorder-'
 
     def validate(self, wasm, features=()):
         done = run(['wasm-opt', wasm, *FEATURES, *features, '-o', os.devnull])
@@ -444,22 +423,8 @@ class Site(Fixture):
 
 
 def main():
-    missing = [t for t in ('wasm-as', 'wasm-dis', 'wasm-opt', 'node') if not shutil.which(t)]
-    if missing:
-        print(f'wasmorder_test: skipped, {" ".join(missing)} not installed')
-        return SKIP
-    args = sys.argv[1:]
-    if args[:1] == ['Site'] and len(args) == 2:
-        args[1] = os.environ.get('TP_WEB_BUILD') or args[1]  # as scripts/web.sh reads it
-    if args[:1] == ['Site']:
-        if len(args) != 2 or not os.path.isfile(os.path.join(args[1], 'site', 'tumbleplink.wasm')):
-            print('wasmorder_test: skipped, no page built (scripts/web.sh build)')
-            return SKIP
-        Site.build = args[1]
-        args = args[:1]
-    result = unittest.main(argv=[sys.argv[0], '-v'] + args, exit=False).result
-    return 0 if result.wasSuccessful() else 1
-
+    return wasmtest.main('wasmorder_test', ('wasm-as', 'wasm-dis', 'wasm-opt', 'node'), Site,
+                         ('site', 'tumbleplink.wasm'))
 
 if __name__ == '__main__':
     sys.exit(main())
