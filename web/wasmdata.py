@@ -15,51 +15,14 @@ with status 1 and the reason.
 """
 import sys
 
-# The unsigned LEB128 writer the reorderer uses too (the same folder).
-from wasmorder import leb as put_uleb
+# The reorderer's reader of a module's numbers, its refusal and its LEB128 writer (the same
+# folder).
+from wasmorder import Reader, Refused, leb as put_uleb
 
 MAGIC = b'\0asm\1\0\0\0'
 DATA = 11
 DATA_COUNT = 12
 MAX_GAP = 256  # a longer zero run costs more in the file than a segment's header
-
-
-class Refused(Exception):
-    pass
-
-
-def uleb(data, pos, what):
-    result = shift = 0
-    for _ in range(5):
-        if pos >= len(data):
-            raise Refused(f'{what}: ends early at byte {pos}')
-        b = data[pos]
-        pos += 1
-        result |= (b & 0x7f) << shift
-        shift += 7
-        if b < 0x80:
-            if result >> 32:
-                raise Refused(f'{what}: a number too large at byte {pos}')
-            return result, pos
-    raise Refused(f'{what}: a number too long at byte {pos}')
-
-
-def sleb32(data, pos, what):
-    result = shift = 0
-    for _ in range(5):
-        if pos >= len(data):
-            raise Refused(f'{what}: ends early at byte {pos}')
-        b = data[pos]
-        pos += 1
-        result |= (b & 0x7f) << shift
-        shift += 7
-        if b < 0x80:
-            if b & 0x40:
-                result -= 1 << shift
-            if not -(1 << 31) <= result < (1 << 31):
-                raise Refused(f'{what}: a number too large at byte {pos}')
-            return result, pos
-    raise Refused(f'{what}: a number too long at byte {pos}')
 
 
 def put_sleb(n):
@@ -78,38 +41,40 @@ def sections(data):
     if data[:8] != MAGIC:
         raise Refused('not a wasm module of the first version')
     out = []
-    pos = 8
-    while pos < len(data):
-        head = pos
-        sid = data[pos]
-        size, pos = uleb(data, pos + 1, 'a section header')
-        if pos + size > len(data):
+    r = Reader(data, 8, what='a section header')
+    while r.pos < len(data):
+        head = r.pos
+        sid = r.byte()
+        size = r.u()
+        if r.pos + size > len(data):
             raise Refused(f'section {sid}: ends past the module')
-        out.append((sid, head, pos, pos + size))
-        pos += size
+        out.append((sid, head, r.pos, r.pos + size))
+        r.pos += size
     return out
 
 
 def read_segments(body):
     """The data section's segments as [(offset, bytes)], in the module's order."""
-    what = 'the data section'
-    count, pos = uleb(body, 0, what)
+    r = Reader(body, what='the data section')
     segments = []
-    for k in range(count):
-        flags, pos = uleb(body, pos, what)
+    for k in range(r.u()):
+        flags = r.u()
         if flags != 0:
             raise Refused(f'data segment {k}: of kind {flags} (only active ones of memory 0)')
-        if pos >= len(body) or body[pos] != 0x41:
+        if r.pos >= len(body) or body[r.pos] != 0x41:
             raise Refused(f'data segment {k}: an offset that is not an i32.const')
-        offset, pos = sleb32(body, pos + 1, what)
-        if pos >= len(body) or body[pos] != 0x0b:
+        r.pos += 1
+        offset = r.s(32)
+        if not -(1 << 31) <= offset < (1 << 31):
+            raise Refused(f'the data section: a number too large at byte {r.pos}')
+        if r.pos >= len(body) or body[r.pos] != 0x0b:
             raise Refused(f'data segment {k}: an offset of more than one constant')
-        size, pos = uleb(body, pos + 1, what)
-        if pos + size > len(body):
+        r.pos += 1
+        size = r.u()
+        if r.pos + size > len(body):
             raise Refused(f'data segment {k}: ends past the section')
-        segments.append((offset & 0xffffffff, body[pos:pos + size]))
-        pos += size
-    if pos != len(body):
+        segments.append((offset & 0xffffffff, r.bytes(size)))
+    if r.pos != len(body):
         raise Refused('the data section: bytes after its last segment')
     return segments
 

@@ -72,10 +72,14 @@ class Reader:
         raise Refused(f'{self.what}: a number too long at byte {self.pos}')
 
     def s(self, bits):
-        # Signed: only its extent matters here (the bytes are copied as they are).
+        # Signed. (The reorderer needs only its extent: the bytes are copied as they are.)
+        result = shift = 0
         for _ in range((bits + 6) // 7):
-            if self.byte() < 0x80:
-                return
+            b = self.byte()
+            result |= (b & 0x7f) << shift
+            shift += 7
+            if b < 0x80:
+                return result - (1 << shift) if b & 0x40 else result
         raise Refused(f'{self.what}: a number too long at byte {self.pos}')
 
     def name(self):
