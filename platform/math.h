@@ -25,13 +25,10 @@ namespace tp {
 // Halves away from zero, as round and roundf do, by the machine's truncation: a number less
 // its whole part is exact, so the half is compared exactly (the page's round, roundf and
 // lround: backends/web/rounding.cpp).
-inline double RoundHalfAway(double x) {
-  const double whole = std::trunc(x);
-  return std::fabs(x - whole) >= 0.5 ? whole + std::copysign(1.0, x) : whole;
-}
-inline float RoundHalfAway(float x) {
-  const float whole = std::trunc(x);
-  return std::fabs(x - whole) >= 0.5f ? whole + std::copysign(1.f, x) : whole;
+template <typename Real>  // float or double
+inline Real RoundHalfAway(Real x) {
+  const Real whole = std::trunc(x);
+  return std::fabs(x - whole) >= Real(0.5) ? whole + std::copysign(Real(1), x) : whole;
 }
 // The remainder of floats, worked in doubles: a remainder is exact in either, so the answer is
 // fmodf's bit for bit.
