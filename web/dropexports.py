@@ -19,6 +19,13 @@ import subprocess
 import sys
 import tempfile
 
+# The reorderer's reader of a module's numbers and its refusal, and the data joiner's list of
+# a module's sections (the same folder).
+from wasmdata import sections
+from wasmorder import Reader, Refused
+
+EXPORT = 7
+
 IDENT = r'[A-Za-z_$][\w$]*'
 # name = asm["export"]  (or asm['export'])
 TAKEN = re.compile(r'(?<![\w$.])(' + IDENT + r')\s*=\s*asm\[\s*(["\'])(.*?)\2\s*\]')
@@ -26,41 +33,17 @@ TAKEN = re.compile(r'(?<![\w$.])(' + IDENT + r')\s*=\s*asm\[\s*(["\'])(.*?)\2\s*
 DECLARED = re.compile(r'\bvar\s+' + IDENT + r'(?:\s*,\s*' + IDENT + r')*\s*;')
 
 
-class Refused(Exception):
-    pass
-
-
-def leb(data, at):
-    value = shift = 0
-    while True:
-        if at >= len(data):
-            raise Refused('the module ends inside a number')
-        b = data[at]
-        at += 1
-        value |= (b & 0x7f) << shift
-        shift += 7
-        if b < 0x80:
-            return value, at
-
-
 def export_names(data):
     """The names of the module's exports, in order."""
-    if data[:8] != b'\0asm\1\0\0\0':
-        raise Refused('not a wasm module of the first version')
-    at = 8
-    while at < len(data):
-        section = data[at]
-        size, at = leb(data, at + 1)
-        end = at + size
-        if section == 7:
-            count, at = leb(data, at)
+    for sid, _, start, end in sections(data):
+        if sid == EXPORT:
+            r = Reader(data, start, end, 'the export section')
             names = []
-            for _ in range(count):
-                n, at = leb(data, at)
-                names.append(data[at:at + n].decode('utf-8'))
-                _, at = leb(data, at + n + 1)  # the kind's byte, then the index
+            for _ in range(r.u()):
+                names.append(r.name())
+                r.byte()  # its kind
+                r.u()  # its index
             return names
-        at = end
     return []
 
 
